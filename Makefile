@@ -1,0 +1,30 @@
+# The two set-up commands: `make` (install what is missing, build, install into ./dist and run the
+# main job) and `make test` (build and run every test, also under the sanitizers).
+PREFIX ?= $(CURDIR)/dist
+JOBS := $(shell nproc)
+
+.PHONY: all test bench fuzz clean
+
+all:
+	scripts/setup.sh
+	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQEL_TESTS=OFF
+	cmake --build build/release -j $(JOBS)
+	cmake --install build/release --prefix $(PREFIX)
+	scripts/consumer.sh $(PREFIX) build/consumer
+
+test:
+	scripts/test.sh
+
+bench:
+	scripts/setup.sh --bench
+	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQEL_TESTS=OFF -DQEL_BENCH=ON
+	cmake --build build/bench -j $(JOBS)
+	build/bench/bench/qelBench
+
+fuzz:
+	scripts/setup.sh
+	CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEL_TESTS=OFF -DQEL_FUZZ=ON
+	cmake --build build/fuzz -j $(JOBS)
+
+clean:
+	rm -rf build dist

@@ -1,0 +1,25 @@
+#pragma once
+// Objects that write themselves into a serializer and read themselves back.
+
+#include "qelTypes.h"
+
+namespace QELLIB
+{
+class qelISerializer;
+
+// No virtual destructor: objects are destroyed through their own class, never through this
+// interface, so the destructor is protected to make a delete through it fail to compile.
+// Implementers derive from it virtually.
+class QEL_API qelISerializable
+{
+public:
+    virtual void serializeTo(qelISerializer& serializer) const = 0;
+    virtual void deserializeFrom(qelISerializer& serializer) = 0;
+
+protected:
+    qelISerializable();
+    qelISerializable(const qelISerializable& other);
+    qelISerializable& operator=(const qelISerializable& other);
+    ~qelISerializable();
+};
+} // namespace QELLIB

@@ -1,0 +1,725 @@
+#include "qelString.h"
+
+#include "qelISerializer.h"
+#include "internal/TemporaryBuffer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace QELLIB
+{
+namespace
+{
+// A text argument after the terminator rule.
+struct Text
+{
+    const char* data;
+    std::size_t size;
+};
+
+inline Text textOf(const char* text)
+{
+    if (text == nullptr)
+    {
+        return Text{"", 0};
+    }
+    return Text{text, std::strlen(text)};
+}
+
+// A qelString argument through its text object: calls to the exported members would go through
+// the PLT from inside the library.
+inline Text textOf(const std::string& text)
+{
+    return Text{text.c_str(), std::strlen(text.c_str())};
+}
+
+// c must outlive the result: pass the caller's own parameter.
+inline Text textOf(const char& c)
+{
+    return Text{&c, c == '\0' ? 0U : 1U};
+}
+
+// The bytes of [data, data + count) before the first NUL.
+inline std::size_t lengthWithin(const char* data, std::size_t count)
+{
+    const void* nul = std::memchr(data, '\0', count);
+    return nul == nullptr ? count : static_cast<std::size_t>(static_cast<const char*>(nul) - data);
+}
+
+int compareTexts(const std::string& own, const Text& other)
+{
+    const std::size_t common = std::min(own.size(), other.size);
+    if (common > 0)
+    {
+        // memcmp orders bytes as unsigned values, so 0x80-0xFF sort after ASCII.
+        const int result = std::memcmp(own.data(), other.data, common);
+        if (result != 0)
+        {
+            return result;
+        }
+    }
+    if (own.size() == other.size)
+    {
+        return 0;
+    }
+    return own.size() < other.size ? -1 : 1;
+}
+
+inline bool equalTexts(const std::string& own, const Text& other)
+{
+    return own.size() == other.size && (other.size == 0 || std::memcmp(own.data(), other.data, other.size) == 0);
+}
+
+// Equality with another string's text (up to its first NUL) without measuring that text first:
+// most unequal pairs are settled by one byte or one memcmp.
+bool equalsTextOf(const std::string& own, const std::string& other)
+{
+    const std::size_t size = own.size();
+    // The other text is exactly size bytes long only when its first NUL is at size.
+    if (size > other.size() || other.c_str()[size] != '\0')
+    {
+        return false;
+    }
+    if (size == 0)
+    {
+        return true;
+    }
+    if (std::memcmp(own.data(), other.data(), size) != 0)
+    {
+        return false;
+    }
+    // Same bytes: an earlier NUL in the other would sit in this string too.
+    return std::memchr(own.data(), '\0', size) == nullptr;
+}
+
+// One pass that builds the result aside. Equivalent to searching again after each inserted text,
+// because that search only ever sees the untouched rest of the original. from and to may point
+// into text: both stay valid until the swap.
+uint32 replaceAll(std::string& text, const Text& from, const Text& to)
+{
+    if (from.size == 0)
+    {
+        return 0;
+    }
+    std::size_t position = text.find(from.data, 0, from.size);
+    if (position == std::string::npos)
+    {
+        return 0;
+    }
+    std::string result;
+    result.reserve(text.size());
+    std::size_t rest = 0;
+    uint32 count = 0;
+    while (position != std::string::npos)
+    {
+        result.append(text, rest, position - rest);
+        result.append(to.data, to.size);
+        rest = position + from.size;
+        ++count;
+        position = text.find(from.data, rest, from.size);
+    }
+    result.append(text, rest, std::string::npos);
+    text.swap(result);
+    return count;
+}
+
+uint32 replaceRange(std::string& text, uint32 index, uint32 count, const Text& with)
+{
+    const std::size_t oldSize = text.size();
+    if (index >= oldSize)
+    {
+        return 0;
+    }
+    const std::size_t removed = std::min<std::size_t>(count, oldSize - index);
+    text.replace(index, removed, with.data, with.size);
+    return text.size() != oldSize ? 1 : 0;
+}
+
+bool findText(const std::string& text, const Text& what, uint32 start, uint32& index)
+{
+    if (start > text.size())
+    {
+        return false;
+    }
+    const std::size_t position = text.find(what.data, start, what.size);
+    if (position == std::string::npos)
+    {
+        return false;
+    }
+    index = static_cast<uint32>(position);
+    return true;
+}
+
+void insertText(std::string& text, uint32 index, const Text& what)
+{
+    if (what.size == 0)
+    {
+        return;
+    }
+    text.insert(std::min<std::size_t>(index, text.size()), what.data, what.size);
+}
+
+inline char upperAscii(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+inline char lowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+template <typename Mapping>
+void mapBytes(std::string& text, Mapping mapping)
+{
+    TemporaryBuffer buffer;
+    buffer.setText(text.c_str());
+    char* copy = buffer.getCursor();
+    for (char* byte = copy; *byte != '\0'; ++byte)
+    {
+        *byte = mapping(*byte);
+    }
+    text.assign(copy);
+}
+} // namespace
+
+qelString::qelString() : mText(new std::string())
+{
+}
+
+qelString::qelString(const qelString& other) : qelISerializable(other), qelIHashable(other), mText(nullptr)
+{
+    const Text text = textOf(*other.mText);
+    mText = new std::string(text.data, text.size);
+}
+
+qelString::qelString(const char* text) : mText(nullptr)
+{
+    const Text value = textOf(text);
+    mText = new std::string(value.data, value.size);
+}
+
+qelString::qelString(char c) : mText(new std::string(1, c))
+{
+}
+
+qelString::~qelString()
+{
+    delete mText;
+}
+
+const qelString& qelString::operator=(const qelString& other)
+{
+    if (this != &other)
+    {
+        const Text text = textOf(*other.mText);
+        mText->assign(text.data, text.size);
+    }
+    return *this;
+}
+
+const qelString& qelString::operator=(const char* text)
+{
+    // text may point into this string: assign copes with the overlap.
+    const Text value = textOf(text);
+    mText->assign(value.data, value.size);
+    return *this;
+}
+
+const qelString& qelString::operator=(char c)
+{
+    mText->assign(1, c);
+    return *this;
+}
+
+const char* qelString::c_str() const
+{
+    return mText->c_str();
+}
+
+uint32 qelString::size() const
+{
+    return static_cast<uint32>(mText->size());
+}
+
+bool qelString::empty() const
+{
+    return mText->empty();
+}
+
+void qelString::clear()
+{
+    mText->clear();
+}
+
+char& qelString::operator[](uint32 index)
+{
+    return (*mText)[index];
+}
+
+const char& qelString::operator[](uint32 index) const
+{
+    return static_cast<const std::string&>(*mText)[index];
+}
+
+void qelString::trim()
+{
+    trim(' ');
+}
+
+void qelString::trimRight()
+{
+    trimRight(' ');
+}
+
+void qelString::trimLeft()
+{
+    trimLeft(' ');
+}
+
+void qelString::trim(char c)
+{
+    trimRight(c);
+    trimLeft(c);
+}
+
+void qelString::trimRight(char c)
+{
+    if (mText->empty())
+    {
+        return;
+    }
+    TemporaryBuffer buffer;
+    buffer.setText(mText->c_str());
+    char* copy = buffer.getCursor();
+    // The copy ends at the text's first NUL, so the walk never leaves it; a NUL c never matches.
+    std::size_t end = std::strlen(copy);
+    bool trimmed = false;
+    while (end > 0 && copy[end - 1] == c)
+    {
+        copy[--end] = '\0';
+        trimmed = true;
+    }
+    if (trimmed)
+    {
+        mText->assign(copy, end);
+    }
+}
+
+void qelString::trimLeft(char c)
+{
+    if (mText->empty())
+    {
+        return;
+    }
+    TemporaryBuffer buffer;
+    buffer.setText(mText->c_str());
+    char* const copy = buffer.getCursor();
+    // Stops at the copy's NUL, so a NUL c never moves the cursor.
+    while (*buffer.getCursor() != '\0' && *buffer.getCursor() == c)
+    {
+        buffer.setCursor(buffer.getCursor() + 1);
+    }
+    if (buffer.getCursor() != copy)
+    {
+        mText->assign(buffer.getCursor());
+    }
+}
+
+void qelString::reverse()
+{
+    if (mText->empty())
+    {
+        return;
+    }
+    TemporaryBuffer buffer;
+    buffer.setText(mText->c_str());
+    char* copy = buffer.getCursor();
+    const std::size_t length = std::strlen(copy);
+    if (length > 1)
+    {
+        for (std::size_t i = 0, j = length - 1; i < j; ++i, --j)
+        {
+            const char held = copy[i];
+            copy[i] = copy[j];
+            copy[j] = held;
+        }
+    }
+    mText->assign(copy, length);
+}
+
+void qelString::makeUpper()
+{
+    mapBytes(*mText, upperAscii);
+}
+
+void qelString::makeLower()
+{
+    mapBytes(*mText, lowerAscii);
+}
+
+void qelString::insert(uint32 index, const qelString& text)
+{
+    insertText(*mText, index, textOf(*text.mText));
+}
+
+void qelString::insert(uint32 index, const char* text)
+{
+    insertText(*mText, index, textOf(text));
+}
+
+void qelString::insert(uint32 index, char c)
+{
+    insertText(*mText, index, textOf(c));
+}
+
+void qelString::append(const qelString& text)
+{
+    // Also for text == *this: append reads the source before it frees any storage.
+    const Text value = textOf(*text.mText);
+    mText->append(value.data, value.size);
+}
+
+void qelString::append(const char* text)
+{
+    const Text value = textOf(text);
+    mText->append(value.data, value.size);
+}
+
+void qelString::append(char c)
+{
+    if (c != '\0')
+    {
+        mText->push_back(c);
+    }
+}
+
+const qelString& qelString::operator+=(const qelString& text)
+{
+    const Text value = textOf(*text.mText);
+    mText->append(value.data, value.size);
+    return *this;
+}
+
+const qelString& qelString::operator+=(const char* text)
+{
+    const Text value = textOf(text);
+    mText->append(value.data, value.size);
+    return *this;
+}
+
+const qelString& qelString::operator+=(char c)
+{
+    mText->push_back(c);
+    return *this;
+}
+
+void qelString::erase(uint32 index)
+{
+    if (index < mText->size())
+    {
+        mText->erase(index, 1);
+    }
+}
+
+void qelString::erase(uint32 index, uint32 count)
+{
+    if (index < mText->size())
+    {
+        mText->erase(index, std::min<std::size_t>(count, mText->size() - index));
+    }
+}
+
+uint32 qelString::replace(const char* from, const char* to)
+{
+    return replaceAll(*mText, textOf(from), textOf(to));
+}
+
+uint32 qelString::replace(const qelString& from, const qelString& to)
+{
+    return replaceAll(*mText, textOf(*from.mText), textOf(*to.mText));
+}
+
+uint32 qelString::replace(const qelString& from, const char* to)
+{
+    return replaceAll(*mText, textOf(*from.mText), textOf(to));
+}
+
+uint32 qelString::replace(const char* from, const qelString& to)
+{
+    return replaceAll(*mText, textOf(from), textOf(*to.mText));
+}
+
+uint32 qelString::replace(char from, char to)
+{
+    if (from == '\0')
+    {
+        return 0;
+    }
+    std::string& text = *mText;
+    uint32 count = 0;
+    if (to == '\0')
+    {
+        const auto end = std::remove(text.begin(), text.end(), from);
+        count = static_cast<uint32>(text.end() - end);
+        text.erase(end, text.end());
+        return count;
+    }
+    for (char& byte : text)
+    {
+        if (byte == from)
+        {
+            byte = to;
+            ++count;
+        }
+    }
+    return count;
+}
+
+uint32 qelString::replace(uint32 index, uint32 count, const char* text)
+{
+    return replaceRange(*mText, index, count, textOf(text));
+}
+
+uint32 qelString::replace(uint32 index, uint32 count, const qelString& text)
+{
+    return replaceRange(*mText, index, count, textOf(*text.mText));
+}
+
+bool qelString::find(const char* text, uint32 start, uint32& index) const
+{
+    return findText(*mText, textOf(text), start, index);
+}
+
+bool qelString::find(const char* text, uint32& index) const
+{
+    return findText(*mText, textOf(text), 0, index);
+}
+
+bool qelString::find(const qelString& text, uint32 start, uint32& index) const
+{
+    return findText(*mText, textOf(*text.mText), start, index);
+}
+
+bool qelString::find(const qelString& text, uint32& index) const
+{
+    return findText(*mText, textOf(*text.mText), 0, index);
+}
+
+bool qelString::find(char c, uint32 start, uint32& index) const
+{
+    return findText(*mText, textOf(c), start, index);
+}
+
+bool qelString::find(char c, uint32& index) const
+{
+    return findText(*mText, textOf(c), 0, index);
+}
+
+qelString qelString::subString(uint32 start, uint32 count) const
+{
+    qelString result;
+    if (start < mText->size())
+    {
+        // The result is a copy, so it ends at the first NUL of the range.
+        const char* first = mText->data() + start;
+        const std::size_t available = std::min<std::size_t>(count, mText->size() - start);
+        result.mText->assign(first, lengthWithin(first, available));
+    }
+    return result;
+}
+
+qelString qelString::subString(uint32 count) const
+{
+    return subString(0, count);
+}
+
+qelString qelString::subStringLeft(uint32 count) const
+{
+    return subString(0, count);
+}
+
+qelString qelString::subStringRight(uint32 count) const
+{
+    // Wraps for count > size(), giving a start beyond the text and so the empty string.
+    return subString(size() - count, count);
+}
+
+bool qelString::operator==(const qelString& other) const
+{
+    return equalsTextOf(*mText, *other.mText);
+}
+
+bool qelString::operator==(const char* other) const
+{
+    return equalTexts(*mText, textOf(other));
+}
+
+bool qelString::operator==(char other) const
+{
+    return equalTexts(*mText, textOf(other));
+}
+
+bool qelString::operator!=(const qelString& other) const
+{
+    return !equalsTextOf(*mText, *other.mText);
+}
+
+bool qelString::operator!=(const char* other) const
+{
+    return !equalTexts(*mText, textOf(other));
+}
+
+bool qelString::operator!=(char other) const
+{
+    return !equalTexts(*mText, textOf(other));
+}
+
+bool qelString::operator<(const qelString& other) const
+{
+    return compareTexts(*mText, textOf(*other.mText)) < 0;
+}
+
+bool qelString::operator<(const char* other) const
+{
+    return compareTexts(*mText, textOf(other)) < 0;
+}
+
+bool qelString::operator<(char other) const
+{
+    return compareTexts(*mText, textOf(other)) < 0;
+}
+
+bool qelString::operator<=(const qelString& other) const
+{
+    return compareTexts(*mText, textOf(*other.mText)) <= 0;
+}
+
+bool qelString::operator<=(const char* other) const
+{
+    return compareTexts(*mText, textOf(other)) <= 0;
+}
+
+bool qelString::operator<=(char other) const
+{
+    return compareTexts(*mText, textOf(other)) <= 0;
+}
+
+bool qelString::operator>(const qelString& other) const
+{
+    return compareTexts(*mText, textOf(*other.mText)) > 0;
+}
+
+bool qelString::operator>(const char* other) const
+{
+    return compareTexts(*mText, textOf(other)) > 0;
+}
+
+bool qelString::operator>(char other) const
+{
+    return compareTexts(*mText, textOf(other)) > 0;
+}
+
+bool qelString::operator>=(const qelString& other) const
+{
+    return compareTexts(*mText, textOf(*other.mText)) >= 0;
+}
+
+bool qelString::operator>=(const char* other) const
+{
+    return compareTexts(*mText, textOf(other)) >= 0;
+}
+
+bool qelString::operator>=(char other) const
+{
+    return compareTexts(*mText, textOf(other)) >= 0;
+}
+
+qelString qelString::operator+(const qelString& text)
+{
+    *this += text;
+    return *this;
+}
+
+qelString qelString::operator+(const char* text)
+{
+    *this += text;
+    return *this;
+}
+
+qelString qelString::operator+(char c)
+{
+    *this += c;
+    return *this;
+}
+
+void qelString::serializeTo(qelISerializer& serializer) const
+{
+    const uint32 length = size();
+    serializer.serialize(length);
+    if (length > 0)
+    {
+        serializer.serialize(reinterpret_cast<const uint8*>(mText->data()), length);
+    }
+}
+
+void qelString::deserializeFrom(qelISerializer& serializer)
+{
+    uint32 length = 0;
+    serializer.deserialize(length);
+    if (length == 0)
+    {
+        mText->clear();
+        return;
+    }
+    // The length is outside data: length + 1 in 32 bits would wrap 0xFFFFFFFF to an empty block.
+    static_assert(sizeof(std::size_t) >= sizeof(uint64), "the block size needs 64 bits");
+    const uint64 blockSize = static_cast<uint64>(length) + 1;
+    std::unique_ptr<uint8[]> block(new uint8[blockSize]);
+    serializer.deserialize(block.get(), length);
+    block[length] = 0;
+    const char* text = reinterpret_cast<const char*>(block.get());
+    mText->assign(text, std::strlen(text));
+}
+
+uint32 qelString::getHashCode() const
+{
+    const std::string& text = *mText;
+    if (text.empty())
+    {
+        return 0;
+    }
+    // Bytes are signed (char is signed on every target); unsigned arithmetic wraps without UB.
+    uint32 hash = static_cast<uint32>(static_cast<sint32>(text[0]));
+    for (std::size_t i = 1; i < text.size(); ++i)
+    {
+        hash *= static_cast<uint32>(static_cast<sint32>(text[i]));
+    }
+    return hash;
+}
+
+uint32 qelString::size(const char* text)
+{
+    return text == nullptr ? 0 : static_cast<uint32>(std::strlen(text));
+}
+
+bool qelString::equals(const char* a, const char* b)
+{
+    if (a == nullptr || b == nullptr)
+    {
+        return a == b;
+    }
+    return std::strcmp(a, b) == 0;
+}
+
+qelString qelString::extractString(const char* data, uint32 count)
+{
+    qelString result;
+    if (data != nullptr && count > 0)
+    {
+        result.mText->assign(data, lengthWithin(data, count));
+    }
+    return result;
+}
+} // namespace QELLIB

@@ -1,0 +1,139 @@
+#pragma once
+// The library's text type: a mutable byte string that owns its bytes.
+//
+// Text arguments are read up to their first NUL byte: a const char* (null counts as the empty
+// text), another qelString through its c_str(), and a char as a one-byte text, so '\0' is the
+// empty text. Only qelString(char), operator=(char), operator+=(char), operator+(char) and writes
+// through operator[] put a NUL byte into a text; size(), find, the hash, serialization and this
+// string's side of a comparison see all size() bytes, while copies and uses of a string as an
+// argument see only the bytes before the first NUL. Case mapping touches ASCII letters only.
+//
+// trim, reverse and the case operations work on the text before its first NUL; when they change
+// the text, the bytes from the first NUL on are dropped (reverse and the case operations always
+// rewrite the text).
+//
+// Not safe for concurrent changes: a string that is being changed must not be used elsewhere.
+
+#include "qelIHashable.h"
+#include "qelISerializable.h"
+#include "qelTypes.h"
+
+#include <string>
+
+namespace QELLIB
+{
+class qelISerializer;
+
+class QEL_API qelString : public virtual qelISerializable, public virtual qelIHashable
+{
+public:
+    qelString();
+    qelString(const qelString& other);
+    qelString(const char* text);
+    qelString(char c); // one byte, also when c is NUL
+    ~qelString() override;
+
+    // Deliberately no move constructor or move assignment: every copy drops the bytes from the
+    // first NUL on, and a move would keep them.
+    const qelString& operator=(const qelString& other); // self-assignment keeps every byte
+    const qelString& operator=(const char* text);
+    const qelString& operator=(char c);
+
+    const char* c_str() const;
+    uint32 size() const;
+    bool empty() const;
+    void clear();
+    // index must be below size(); the const form may also read the terminating NUL at size().
+    char& operator[](uint32 index);
+    const char& operator[](uint32 index) const;
+
+    // Trimming removes the space 0x20 only.
+    void trim();
+    void trimRight();
+    void trimLeft();
+    void trim(char c);
+    void trimRight(char c);
+    void trimLeft(char c);
+    void reverse();
+    void makeUpper();
+    void makeLower();
+
+    // An index above size() appends.
+    void insert(uint32 index, const qelString& text);
+    void insert(uint32 index, const char* text);
+    void insert(uint32 index, char c);
+    void append(const qelString& text);
+    void append(const char* text);
+    void append(char c); // '\0' appends nothing
+    const qelString& operator+=(const qelString& text);
+    const qelString& operator+=(const char* text);
+    const qelString& operator+=(char c); // appends one byte, also when c is NUL
+    void erase(uint32 index);
+    void erase(uint32 index, uint32 count);
+
+    // Replace every occurrence left to right; the search resumes after the inserted text, so
+    // occurrences never overlap. Return the number of replacements.
+    uint32 replace(const char* from, const char* to);
+    uint32 replace(const qelString& from, const qelString& to);
+    uint32 replace(const qelString& from, const char* to);
+    uint32 replace(const char* from, const qelString& to);
+    uint32 replace(char from, char to);
+    // Replace at most count bytes from index; 1 when the size changed, else 0.
+    uint32 replace(uint32 index, uint32 count, const char* text);
+    uint32 replace(uint32 index, uint32 count, const qelString& text);
+
+    // True with index set to the first occurrence at or after start; false leaves index alone.
+    // The empty text is found at start whenever start <= size().
+    bool find(const char* text, uint32 start, uint32& index) const;
+    bool find(const char* text, uint32& index) const;
+    bool find(const qelString& text, uint32 start, uint32& index) const;
+    bool find(const qelString& text, uint32& index) const;
+    bool find(char c, uint32 start, uint32& index) const;
+    bool find(char c, uint32& index) const;
+
+    qelString subString(uint32 start, uint32 count) const;
+    qelString subString(uint32 count) const; // the first count bytes, like subStringLeft
+    qelString subStringLeft(uint32 count) const;
+    qelString subStringRight(uint32 count) const; // empty when count is 0 or above size()
+
+    // Byte-wise, bytes compared as unsigned values; the shorter of a text and its prefix is less.
+    bool operator==(const qelString& other) const;
+    bool operator==(const char* other) const;
+    bool operator==(char other) const;
+    bool operator!=(const qelString& other) const;
+    bool operator!=(const char* other) const;
+    bool operator!=(char other) const;
+    bool operator<(const qelString& other) const;
+    bool operator<(const char* other) const;
+    bool operator<(char other) const;
+    bool operator<=(const qelString& other) const;
+    bool operator<=(const char* other) const;
+    bool operator<=(char other) const;
+    bool operator>(const qelString& other) const;
+    bool operator>(const char* other) const;
+    bool operator>(char other) const;
+    bool operator>=(const qelString& other) const;
+    bool operator>=(const char* other) const;
+    bool operator>=(char other) const;
+
+    // Appends to this string as operator+= does, then returns a copy: the left operand changes.
+    qelString operator+(const qelString& text);
+    qelString operator+(const char* text);
+    qelString operator+(char c);
+
+    // Form: uint32 length, then the bytes without terminator.
+    void serializeTo(qelISerializer& serializer) const override;
+    // The text becomes the bytes read up to the first NUL; when the serializer throws, the
+    // exception passes and the text stays as it was.
+    void deserializeFrom(qelISerializer& serializer) override;
+    uint32 getHashCode() const override;
+
+    static uint32 size(const char* text); // 0 for null
+    static bool equals(const char* a, const char* b); // two nulls are equal
+    // The bytes before the first NUL, at most count of them; reads no byte past count.
+    static qelString extractString(const char* data, uint32 count);
+
+private:
+    std::string* mText;
+};
+} // namespace QELLIB

@@ -1,0 +1,224 @@
+// Reads a qelString from arbitrary bytes, then edits and searches it, checking each result against
+// a plain std::string model. Any mismatch aborts, so the fuzzer reports it like a crash.
+//
+// Input: the serialized string (uint32 length, bytes), then a control byte and a needle.
+
+#include "qelAbstractSerializer.h"
+#include "qelString.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace QELLIB;
+
+namespace
+{
+struct Exhausted
+{
+};
+
+// A byte serializer over the fuzz input that throws when a read runs past it.
+class InputSerializer : public qelAbstractSerializer
+{
+public:
+    InputSerializer(const uint8* data, std::size_t size) : mData(data, data + size), mRead(0) {}
+
+    uint32 getSize() const override { return static_cast<uint32>(mData.size()); }
+    uint32 getRemainingSize() const override { return static_cast<uint32>(mData.size() - mRead); }
+    void clearData() override
+    {
+        mData.clear();
+        mRead = 0;
+    }
+    void loadData(const uint8* data, uint32 size) override
+    {
+        mData.assign(data, data + size);
+        mRead = 0;
+    }
+    void serializeData(const void* data, uint32 size) override
+    {
+        const uint8* first = static_cast<const uint8*>(data);
+        mData.insert(mData.end(), first, first + size);
+    }
+    void deserializeData(void* data, uint32 size) override
+    {
+        if (size > mData.size() - mRead)
+        {
+            throw Exhausted();
+        }
+        if (size > 0)
+        {
+            std::memcpy(data, mData.data() + mRead, size);
+        }
+        mRead += size;
+    }
+    std::size_t readPosition() const { return mRead; }
+    const std::vector<uint8>& data() const { return mData; }
+
+private:
+    std::vector<uint8> mData;
+    std::size_t mRead;
+};
+
+void check(bool condition)
+{
+    if (!condition)
+    {
+        std::abort();
+    }
+}
+
+std::string bytesOf(const qelString& s)
+{
+    return std::string(s.c_str(), s.size());
+}
+
+uint32 modelReplace(std::string& text, const std::string& from, const std::string& to)
+{
+    uint32 count = 0;
+    if (from.empty())
+    {
+        return count;
+    }
+    std::size_t position = 0;
+    while ((position = text.find(from, position)) != std::string::npos)
+    {
+        text.replace(position, from.size(), to);
+        position += to.size();
+        ++count;
+    }
+    return count;
+}
+
+uint32 modelHash(const std::string& text)
+{
+    if (text.empty())
+    {
+        return 0;
+    }
+    uint32 hash = static_cast<uint32>(static_cast<sint32>(text[0]));
+    for (std::size_t i = 1; i < text.size(); ++i)
+    {
+        hash *= static_cast<uint32>(static_cast<sint32>(text[i]));
+    }
+    return hash;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
+{
+    std::vector<uint8> input(data, data + size);
+    // A length far beyond the input only exercises the allocator (a block of up to 4 GiB, which
+    // the unit tests cover) and trips the fuzzer's malloc limit; fold it to near the input size,
+    // keeping lengths a little too long so running out of data stays reachable.
+    if (input.size() >= 4)
+    {
+        uint32 claimed;
+        std::memcpy(&claimed, input.data(), 4);
+        const uint32 reach = static_cast<uint32>(input.size() - 4 + 8);
+        if (claimed > reach)
+        {
+            claimed %= reach + 1;
+            std::memcpy(input.data(), &claimed, 4);
+        }
+    }
+
+    InputSerializer serializer(input.data(), input.size());
+    qelString text("previous");
+    try
+    {
+        text.deserializeFrom(serializer);
+    }
+    catch (const Exhausted&)
+    {
+        check(bytesOf(text) == "previous");
+        return 0;
+    }
+
+    // The model: the serialized bytes up to the first NUL.
+    uint32 length;
+    std::memcpy(&length, input.data(), 4);
+    const std::string raw(reinterpret_cast<const char*>(input.data()) + 4, length);
+    std::string model = raw.substr(0, raw.find('\0'));
+    check(bytesOf(text) == model);
+    check(text.getHashCode() == modelHash(model));
+
+    // What follows: a control byte, then a needle up to the next NUL, then a replacement.
+    const std::string rest(reinterpret_cast<const char*>(input.data()) + serializer.readPosition(),
+                           input.size() - serializer.readPosition());
+    const uint8 control = rest.empty() ? 0 : static_cast<uint8>(rest[0]);
+    const std::string tail = rest.empty() ? std::string() : rest.substr(1);
+    const std::string needle = tail.substr(0, std::min<std::size_t>(tail.find('\0'), 1 + control % 4));
+    const std::string replacement = tail.substr(std::min(tail.size(), needle.size()), control % 3);
+    const std::string to = replacement.substr(0, replacement.find('\0'));
+
+    // Round trip through the serializer.
+    InputSerializer copy(nullptr, 0);
+    text.serializeTo(copy);
+    qelString back;
+    back.deserializeFrom(copy);
+    check(back == text && text == back);
+
+    // Search: every occurrence from every hit on.
+    uint32 start = 0;
+    uint32 index = 0;
+    std::size_t expected = model.find(needle, 0);
+    while (text.find(needle.c_str(), start, index))
+    {
+        check(index == expected);
+        start = index + 1;
+        expected = model.find(needle, start);
+    }
+    check(expected == std::string::npos || needle.empty());
+
+    // Edits against the model.
+    qelString edited(text);
+    std::string editedModel = model;
+    check(edited.replace(needle.c_str(), to.c_str()) == modelReplace(editedModel, needle, to));
+    check(bytesOf(edited) == editedModel);
+
+    const uint32 at = control % (text.size() + 2);
+    edited = text;
+    edited.insert(at, to.c_str());
+    editedModel = model;
+    editedModel.insert(std::min<std::size_t>(at, model.size()), to);
+    check(bytesOf(edited) == editedModel);
+    edited.erase(at, static_cast<uint32>(to.size()));
+    if (at < editedModel.size())
+    {
+        editedModel.erase(at, to.size());
+    }
+    check(bytesOf(edited) == editedModel);
+
+    edited = text;
+    edited.reverse();
+    edited.reverse();
+    check(edited == text);
+
+    const char trimmed = needle.empty() ? ' ' : needle[0];
+    edited.trim(trimmed);
+    editedModel = model;
+    editedModel.erase(editedModel.find_last_not_of(trimmed) + 1);
+    editedModel.erase(0, editedModel.find_first_not_of(trimmed));
+    check(bytesOf(edited) == editedModel);
+
+    edited.makeUpper();
+    edited.makeLower();
+    for (char& c : editedModel)
+    {
+        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    check(bytesOf(edited) == editedModel);
+
+    const qelString part = text.subString(at, control);
+    check(bytesOf(part) == (at < model.size() ? model.substr(at, control) : std::string()));
+    // std::string orders bytes as unsigned values too.
+    check((text < part) == (model < bytesOf(part)));
+    check((part <= text) == (bytesOf(part) <= model));
+    return 0;
+}

@@ -1,0 +1,144 @@
+#pragma once
+// Files: translation between the library's Windows-form paths and Linux paths, and the stdio
+// stand-in that every fopen of the library goes through.
+//
+// Where Linux and Windows differ:
+// - Inbound: every '\' becomes '/'; '/' passes unchanged, so native Linux paths also work.
+// - Inbound: "C:" (any case) is the root file system; any other drive letter is a missing drive (ENOENT).
+// - Inbound: "C:" alone is the root "/" (a folder split off "C:\name" stays usable).
+// - Inbound: "C:rel" (drive-relative) is relative to the current folder, the only drive's current folder.
+// - Inbound: a leading single '\' is the root; UNC forms ("\\server\share", "\\?\", "\\.\") are missing (ENOENT).
+// - Inbound: two leading '/' are a native Linux path and pass; two leading separators with a '\' are UNC.
+// - Inbound: a null path fails with EINVAL; an empty path translates to empty (the OS then answers ENOENT).
+// - Outbound: an absolute Linux path becomes "C:\..." with backslashes; a relative one only swaps '/' for '\'.
+// - A Linux name that contains '\' or starts with a letter and ':' cannot be named by a library path.
+// - Folders are refused in every mode with EACCES (Linux opens folders for reading).
+// - A file whose owner-write bit is clear is read-only for everybody, root included: modes that write
+//   (w, a, +) fail with EACCES before anything is truncated.
+// - Text mode (the default, no 'b'): CR LF reads as LF (a lone CR stays), 0x1A ends reading until a
+//   seek moves past it, LF writes as CR LF; "a+" drops one trailing 0x1A at open. Binary is unchanged.
+// - tell() is the physical file offset, also in text mode; a pushed-back byte counts as one byte.
+// - Reading and writing may follow each other without a seek or flush in between (C leaves it undefined).
+// - End of file is not sticky (a file that grew can be read on), except after 0x1A in text mode.
+// - Each call is atomic per file, as the Windows runtime locks each stream.
+// - Descriptors are close-on-exec; a new file gets mode 0666 less the umask.
+// - Errors set the thread's last error (errno values); open errors ENOTDIR -> ENOENT, EISDIR/EROFS/EPERM -> EACCES.
+
+#include "qelTypes.h"
+
+#include <cstdarg>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace QELLIB
+{
+namespace platform
+{
+namespace fs
+{
+// Library path to native path. False (and nativePath empty) for a missing drive or a UNC path
+// (ENOENT) or a null path (EINVAL).
+QEL_API bool toNativePath(const char* libraryPath, std::string& nativePath);
+
+// Native path to library path: "/" -> "C:\", "/home/x" -> "C:\home\x", "a/b" -> "a\b".
+QEL_API std::string toLibraryPath(const std::string& nativePath);
+
+// The stdio stand-in: a buffered file with the Windows C runtime's modes and text translation.
+class QEL_API StdFile
+{
+public:
+    enum class SeekOrigin
+    {
+        Begin,
+        Current,
+        End
+    };
+
+    static constexpr sint32 END_OF_FILE = -1;
+    static constexpr size_t BUFFER_SIZE = 4096;
+
+    // fopen: mode "r", "w" or "a", then '+', 'b' or 't' in any order (each once; not 'b' with 't'),
+    // and 'x' with "w" (fail when the file exists). Null with the last error set when it fails.
+    static std::unique_ptr<StdFile> open(const char* libraryPath, const char* mode);
+
+    ~StdFile(); // closes; use close() to learn whether buffered data reached the file
+
+    StdFile(const StdFile&) = delete;
+    StdFile& operator=(const StdFile&) = delete;
+
+    // fread / fwrite with items of one byte: the number of bytes read or written.
+    size_t read(void* buffer, size_t count);
+    size_t write(const void* buffer, size_t count);
+
+    // fgetc / ungetc: a byte 0..255 or END_OF_FILE. One byte can be pushed back.
+    sint32 readByte();
+    sint32 unreadByte(sint32 byte);
+
+    // fgets: up to size - 1 bytes, through the first line feed, terminated. Null when nothing was
+    // read before the end of the file, or on an error.
+    char* readLine(char* buffer, sint32 size);
+
+    // fputs: true when all of the text was written.
+    bool writeText(const char* text);
+
+    // fprintf / vfprintf: the number of characters formatted (before CR LF translation), or -1.
+    sint32 print(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    sint32 printList(const char* format, va_list arguments) __attribute__((format(printf, 2, 0)));
+
+    // fseek (_fseeki64): clears end of file and drops a pushed-back byte.
+    bool seek(sint64 offset, SeekOrigin origin);
+    // ftell (_ftelli64): the physical offset; -1 on failure.
+    sint64 tell();
+    // _filelength of the open file, buffered writes included; -1 on failure.
+    sint64 getSize();
+
+    bool eof() const;
+    bool error() const;
+    void clearError(); // clearerr: end of file and error indicators
+
+    bool flush();
+    // fclose: false when buffered data could not be written or the close failed. Later calls fail
+    // with EBADF.
+    bool close();
+
+private:
+    enum class State : uint8
+    {
+        Idle,
+        Reading,
+        Writing
+    };
+
+    StdFile(int descriptor, bool canRead, bool canWrite, bool text);
+
+    size_t readLocked(void* buffer, size_t count);
+    size_t writeLocked(const void* buffer, size_t count);
+    sint32 readByteLocked();
+    bool beginRead();
+    bool beginWrite();
+    sint32 fillBuffer();
+    bool flushLocked();
+    bool dropReadBuffer();
+    size_t writeAll(const char* data, size_t size);
+    sint64 tellLocked();
+    bool closeLocked();
+    void fail(int error);
+
+    mutable std::mutex mLock;
+    int mDescriptor;
+    bool mCanRead;
+    bool mCanWrite;
+    bool mText;
+    bool mEof = false;
+    bool mError = false;
+    State mState = State::Idle;
+    sint32 mPushedBack = END_OF_FILE;
+    size_t mPos = 0; // Reading: next unconsumed byte; Writing: unused
+    size_t mEnd = 0; // Reading: end of the bytes read; Writing: bytes waiting to be written
+    char mBuffer[BUFFER_SIZE];
+};
+} // namespace fs
+} // namespace platform
+} // namespace QELLIB

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds and runs every test: a normal build, then one with AddressSanitizer and
+# UndefinedBehaviorSanitizer, then a consumer project against the installed package.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+
+scripts/setup.sh
+
+run_suite() {
+  local dir=$1; shift
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+  cmake --build "$dir" -j "$jobs"
+  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 300)
+}
+
+echo "== normal build"
+run_suite build/test
+echo "== sanitizer build (address, undefined)"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  run_suite build/asan -DQEL_SANITIZE=ON
+
+echo "== installed package"
+rm -rf build/test-prefix
+cmake --install build/test --prefix build/test-prefix >/dev/null
+scripts/consumer.sh build/test-prefix build/test-consumer

@@ -1,0 +1,64 @@
+#include "qelTestTempDir.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace qeltest
+{
+TempDir::TempDir()
+{
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/qeltest.XXXXXX";
+    if (mkdtemp(&pattern[0]) != nullptr)
+    {
+        mPath = pattern;
+    }
+}
+
+TempDir::~TempDir()
+{
+    if (!mPath.empty())
+    {
+        std::error_code error;
+        // Read-only files and folders are made writable first so nothing is left behind.
+        for (auto& entry : std::filesystem::recursive_directory_iterator(mPath, error))
+        {
+            std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::add, error);
+        }
+        std::filesystem::remove_all(mPath, error);
+    }
+}
+
+std::string uniqueName(const std::string& stem)
+{
+    static std::atomic<unsigned> counter{0};
+    std::ostringstream name;
+    name << stem << "." << getpid() << "." << counter++;
+    return name.str();
+}
+
+bool writeFileBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+bool readFileBytes(const std::string& path, std::string& bytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+    {
+        return false;
+    }
+    std::ostringstream content;
+    content << in.rdbuf();
+    bytes = content.str();
+    return true;
+}
+} // namespace qeltest
