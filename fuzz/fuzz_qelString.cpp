@@ -3,8 +3,9 @@
 //
 // Input: the serialized string (uint32 length, bytes), then a control byte and a needle.
 
-#include "qelAbstractSerializer.h"
 #include "qelString.h"
+#include "qelTestByteSerializer.h"
+#include "qelTestStringModel.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,53 +19,6 @@ using namespace QELLIB;
 
 namespace
 {
-struct Exhausted
-{
-};
-
-// A byte serializer over the fuzz input that throws when a read runs past it.
-class InputSerializer : public qelAbstractSerializer
-{
-public:
-    InputSerializer(const uint8* data, std::size_t size) : mData(data, data + size), mRead(0) {}
-
-    uint32 getSize() const override { return static_cast<uint32>(mData.size()); }
-    uint32 getRemainingSize() const override { return static_cast<uint32>(mData.size() - mRead); }
-    void clearData() override
-    {
-        mData.clear();
-        mRead = 0;
-    }
-    void loadData(const uint8* data, uint32 size) override
-    {
-        mData.assign(data, data + size);
-        mRead = 0;
-    }
-    void serializeData(const void* data, uint32 size) override
-    {
-        const uint8* first = static_cast<const uint8*>(data);
-        mData.insert(mData.end(), first, first + size);
-    }
-    void deserializeData(void* data, uint32 size) override
-    {
-        if (size > mData.size() - mRead)
-        {
-            throw Exhausted();
-        }
-        if (size > 0)
-        {
-            std::memcpy(data, mData.data() + mRead, size);
-        }
-        mRead += size;
-    }
-    std::size_t readPosition() const { return mRead; }
-    const std::vector<uint8>& data() const { return mData; }
-
-private:
-    std::vector<uint8> mData;
-    std::size_t mRead;
-};
-
 void check(bool condition)
 {
     if (!condition)
@@ -76,23 +30,6 @@ void check(bool condition)
 std::string bytesOf(const qelString& s)
 {
     return std::string(s.c_str(), s.size());
-}
-
-uint32 modelReplace(std::string& text, const std::string& from, const std::string& to)
-{
-    uint32 count = 0;
-    if (from.empty())
-    {
-        return count;
-    }
-    std::size_t position = 0;
-    while ((position = text.find(from, position)) != std::string::npos)
-    {
-        text.replace(position, from.size(), to);
-        position += to.size();
-        ++count;
-    }
-    return count;
 }
 
 uint32 modelHash(const std::string& text)
@@ -128,13 +65,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         }
     }
 
-    InputSerializer serializer(input.data(), input.size());
+    qeltest::ByteSerializer serializer;
+    serializer.load(input);
     qelString text("previous");
     try
     {
         text.deserializeFrom(serializer);
     }
-    catch (const Exhausted&)
+    catch (const qeltest::OutOfData&)
     {
         check(bytesOf(text) == "previous");
         return 0;
@@ -158,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     const std::string to = replacement.substr(0, replacement.find('\0'));
 
     // Round trip through the serializer.
-    InputSerializer copy(nullptr, 0);
+    qeltest::ByteSerializer copy;
     text.serializeTo(copy);
     qelString back;
     back.deserializeFrom(copy);
@@ -179,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     // Edits against the model.
     qelString edited(text);
     std::string editedModel = model;
-    check(edited.replace(needle.c_str(), to.c_str()) == modelReplace(editedModel, needle, to));
+    check(edited.replace(needle.c_str(), to.c_str()) == qeltest::modelReplace(editedModel, needle, to));
     check(bytesOf(edited) == editedModel);
 
     const uint32 at = control % (text.size() + 2);

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages qelLib needs when they are missing; runs apt-get update only then.
 #   scripts/setup.sh          build, test and fuzzing tools and libraries
-#   scripts/setup.sh --bench  also what the benchmarks compare against
+#   scripts/setup.sh --bench  also the references the benchmarks compare against (none so far)
 set -euo pipefail
 
 packages=(g++ cmake ninja-build make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libtinyxml-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev clang)
+bench_packages=()
 if [[ "${1:-}" == "--bench" ]]; then
-  packages+=(libssl-dev)
+  packages+=("${bench_packages[@]}")
 fi
 
 missing=()

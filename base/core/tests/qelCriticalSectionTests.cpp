@@ -1,63 +1,21 @@
 #include "qelCriticalSection.h"
 #include "qelILockable.h"
+#include "qelTestWorker.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
-#include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 using namespace QELLIB;
 
 namespace
 {
-// A body on a thread of its own. Still running 5 s after the test asks it to end, it aborts the
-// program: a lock that never frees fails the test instead of hanging the run.
-class Worker
-{
-public:
-    explicit Worker(std::function<void()> body)
-    {
-        mThread = std::thread([this, body] {
-            body();
-            std::lock_guard<std::mutex> hold(mLock);
-            mDone = true;
-            mChanged.notify_all();
-        });
-    }
-    ~Worker()
-    {
-        if (!doneWithin(5000))
-        {
-            std::fprintf(stderr, "a thread of the test is stuck\n");
-            std::abort();
-        }
-        mThread.join();
-    }
-    bool doneWithin(int ms)
-    {
-        std::unique_lock<std::mutex> hold(mLock);
-        return mChanged.wait_for(hold, std::chrono::milliseconds(ms), [this] { return mDone; });
-    }
-
-private:
-    std::mutex mLock;
-    std::condition_variable mChanged;
-    bool mDone = false;
-    std::thread mThread;
-};
-
 // Enters and leaves on another thread; the caller asks whether that has happened.
-std::unique_ptr<Worker> enterElsewhere(qelCriticalSection& lock)
+std::unique_ptr<qeltest::Worker> enterElsewhere(qelCriticalSection& lock)
 {
-    return std::unique_ptr<Worker>(new Worker([&lock] {
+    return std::unique_ptr<qeltest::Worker>(new qeltest::Worker([&lock] {
         lock.enter();
         lock.leave();
     }));
@@ -90,7 +48,7 @@ TEST(qelCriticalSection, IsFreeOnlyAfterAsManyLeavesAsEnters)
     lock.enter();
     std::atomic<bool> entered{false};
     {
-        Worker other([&] {
+        qeltest::Worker other([&] {
             lock.enter();
             entered = true;
             lock.leave();
@@ -110,10 +68,10 @@ TEST(qelCriticalSection, KeepsThreadsOutOfEachOther)
     qelCriticalSection lock;
     long long counter = 0; // not atomic: only the lock keeps the count right
     {
-        std::vector<std::unique_ptr<Worker>> workers;
+        std::vector<std::unique_ptr<qeltest::Worker>> workers;
         for (int t = 0; t < 4; ++t)
         {
-            workers.emplace_back(new Worker([&] {
+            workers.emplace_back(new qeltest::Worker([&] {
                 for (int i = 0; i < 20000; ++i)
                 {
                     lock.enter();
@@ -154,7 +112,7 @@ TEST(qelCriticalSection, AssignmentChangesNeitherLock)
     free = held;
     EXPECT_TRUE(enteredElsewhereWithin(free, 5000));
     {
-        std::unique_ptr<Worker> waiter = enterElsewhere(held);
+        std::unique_ptr<qeltest::Worker> waiter = enterElsewhere(held);
         EXPECT_FALSE(waiter->doneWithin(100)); // the hold stayed where it was
 
         held = free;

@@ -6,20 +6,15 @@
 #include "qelPlatformSync.h"
 #include "qelTestChild.h"
 #include "qelTestTempDir.h"
+#include "qelTestWorker.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
-#include <functional>
 #include <future>
 #include <memory>
-#include <mutex>
 #include <sys/stat.h>
-#include <thread>
 #include <type_traits>
 
 using namespace QELLIB;
@@ -37,42 +32,6 @@ namespace
 const char* const kCreateFailed = "CreateMutex() call failed. Unable to create a new mutex";
 const char* const kCreateOrOpenFailed = "CreateMutex() call failed. Unable to create or open the mutex";
 
-// A body on a thread of its own. Still running 5 s after the test asks it to end, it aborts the
-// program: a mutex that never frees fails the test instead of hanging the run.
-class Worker
-{
-public:
-    explicit Worker(std::function<void()> body)
-    {
-        mThread = std::thread([this, body] {
-            body();
-            std::lock_guard<std::mutex> hold(mLock);
-            mDone = true;
-            mChanged.notify_all();
-        });
-    }
-    ~Worker()
-    {
-        if (!doneWithin(5000))
-        {
-            std::fprintf(stderr, "a thread of the test is stuck\n");
-            std::abort();
-        }
-        mThread.join();
-    }
-    bool doneWithin(int ms)
-    {
-        std::unique_lock<std::mutex> hold(mLock);
-        return mChanged.wait_for(hold, std::chrono::milliseconds(ms), [this] { return mDone; });
-    }
-
-private:
-    std::mutex mLock;
-    std::condition_variable mChanged;
-    bool mDone = false;
-    std::thread mThread;
-};
-
 // A thread that reserves the mutex, holds it until let go, then releases it (or ends holding it).
 class Holder
 {
@@ -80,7 +39,7 @@ public:
     explicit Holder(qelMutex& mutex, bool releaseAtEnd = true)
         : mTakenFuture(mTaken.get_future()), mLetGoFuture(mLetGo.get_future())
     {
-        mWorker.reset(new Worker([this, &mutex, releaseAtEnd] {
+        mWorker.reset(new qeltest::Worker([this, &mutex, releaseAtEnd] {
             mutex.reserve();
             mTaken.set_value();
             mLetGoFuture.wait_for(std::chrono::seconds(10));
@@ -112,7 +71,7 @@ private:
     std::promise<void> mLetGo;
     std::future<void> mLetGoFuture;
     bool mLetGoDone = false;
-    std::unique_ptr<Worker> mWorker; // last: ends before the promises it uses
+    std::unique_ptr<qeltest::Worker> mWorker; // last: ends before the promises it uses
 };
 
 // Whether another thread can take the named mutex within the time (released again at once).
@@ -154,7 +113,7 @@ TEST(qelMutex, UnnamedIsReentrantAndExclusive)
     qelMutex mutex;
     mutex.reserve();
     mutex.reserve();
-    Worker other([&] {
+    qeltest::Worker other([&] {
         mutex.reserve();
         mutex.release();
     });
@@ -184,7 +143,7 @@ TEST(qelMutex, ObjectsOfOneNameAreOneMutex)
         EXPECT_TRUE(qelMutex::exist(test.name.c_str()));
         first.reserve();
         {
-            Worker other([&] {
+            qeltest::Worker other([&] {
                 second.reserve();
                 second.release();
             });
@@ -228,7 +187,7 @@ TEST(qelMutex, DestroyingReleasesOnlyTheDestroyingThreadsHold)
     {
         std::promise<void> destroyed;
         std::promise<void> letGo;
-        Worker destroyer([&] {
+        qeltest::Worker destroyer([&] {
             {
                 qelMutex mutex(name.c_str());
                 mutex.reserve();
@@ -319,7 +278,7 @@ TEST(qelMutex, CreationFailuresThrowTheTexts)
     // The default constructor reports nothing; its mutex then does nothing.
     psync::failNextMutexCreation(ENOSPC);
     qelMutex unnamed;
-    Worker([&] {
+    qeltest::Worker([&] {
         unnamed.reserve();
         unnamed.release();
     });

@@ -1,6 +1,7 @@
 #include "qelAbstractSerializer.h"
 #include "qelISerializable.h"
 #include "qelISerializer.h"
+#include "qelTestByteSerializer.h"
 
 #include <gtest/gtest.h>
 
@@ -8,81 +9,16 @@
 #include <cstring>
 #include <functional>
 #include <new>
-#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <vector>
 
 using namespace QELLIB;
+using qeltest::ByteSerializer;
+using qeltest::OutOfData;
 
 namespace
 {
-struct OutOfData : std::runtime_error
-{
-    OutOfData() : std::runtime_error("out of data") {}
-};
-
-// A byte store that records every raw run it is handed and throws when a read runs past its data.
-// With partialReads it first copies what it still has, as a stream that ran dry would.
-class ByteSerializer : public qelAbstractSerializer
-{
-public:
-    struct Call
-    {
-        bool write;
-        const void* address;
-        uint32 size;
-    };
-
-    std::vector<uint8> bytes;
-    std::size_t readPosition = 0;
-    std::vector<Call> calls;
-    bool partialReads = false;
-
-    uint32 getSize() const override { return static_cast<uint32>(bytes.size()); }
-    uint32 getRemainingSize() const override { return static_cast<uint32>(bytes.size() - readPosition); }
-    void clearData() override
-    {
-        bytes.clear();
-        readPosition = 0;
-    }
-    void loadData(const uint8* data, uint32 size) override
-    {
-        bytes.assign(data, data + size);
-        readPosition = 0;
-    }
-    void load(const std::vector<uint8>& data)
-    {
-        bytes = data;
-        readPosition = 0;
-    }
-    void serializeData(const void* data, uint32 size) override
-    {
-        calls.push_back(Call{true, data, size});
-        const uint8* first = static_cast<const uint8*>(data);
-        bytes.insert(bytes.end(), first, first + size);
-    }
-    void deserializeData(void* data, uint32 size) override
-    {
-        calls.push_back(Call{false, data, size});
-        const std::size_t available = bytes.size() - readPosition;
-        if (size > available)
-        {
-            if (partialReads && available > 0)
-            {
-                std::memcpy(data, bytes.data() + readPosition, available);
-                readPosition = bytes.size();
-            }
-            throw OutOfData();
-        }
-        if (size > 0)
-        {
-            std::memcpy(data, bytes.data() + readPosition, size);
-        }
-        readPosition += size;
-    }
-};
-
 template <typename T>
 T sampleValue(int i)
 {

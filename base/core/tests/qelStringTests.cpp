@@ -1,6 +1,8 @@
 #include "qelAbstractSerializer.h"
 #include "qelIHashable.h"
 #include "qelString.h"
+#include "qelTestByteSerializer.h"
+#include "qelTestStringModel.h"
 
 #include "../internal/TemporaryBuffer.h"
 
@@ -11,13 +13,14 @@
 #include <functional>
 #include <memory>
 #include <new>
-#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 using namespace QELLIB;
+using qeltest::ByteSerializer;
+using qeltest::OutOfData;
 
 namespace
 {
@@ -47,54 +50,6 @@ void setBytes(qelString& s, const std::string& bytes)
         s += c;
     }
 }
-
-struct OutOfData : std::runtime_error
-{
-    OutOfData() : std::runtime_error("out of data") {}
-};
-
-// A byte store that records the size of every raw run and throws when a read runs past its data.
-class ByteSerializer : public qelAbstractSerializer
-{
-public:
-    std::vector<uint8> bytes;
-    std::size_t readPosition = 0;
-    std::vector<uint32> writes;
-    std::vector<uint32> reads;
-
-    uint32 getSize() const override { return static_cast<uint32>(bytes.size()); }
-    uint32 getRemainingSize() const override { return static_cast<uint32>(bytes.size() - readPosition); }
-    void clearData() override
-    {
-        bytes.clear();
-        readPosition = 0;
-    }
-    void loadData(const uint8* data, uint32 size) override
-    {
-        bytes.assign(data, data + size);
-        readPosition = 0;
-    }
-    void load(const std::vector<uint8>& data) { loadData(data.data(), static_cast<uint32>(data.size())); }
-    void serializeData(const void* data, uint32 size) override
-    {
-        writes.push_back(size);
-        const uint8* first = static_cast<const uint8*>(data);
-        bytes.insert(bytes.end(), first, first + size);
-    }
-    void deserializeData(void* data, uint32 size) override
-    {
-        reads.push_back(size);
-        if (size > bytes.size() - readPosition)
-        {
-            throw OutOfData();
-        }
-        if (size > 0)
-        {
-            std::memcpy(data, bytes.data() + readPosition, size);
-        }
-        readPosition += size;
-    }
-};
 
 // Claims the largest length, then probes both ends of the block it is asked to fill and fails.
 // A block that wrapped to a tiny size makes the probe write out of bounds (AddressSanitizer).
@@ -388,21 +343,6 @@ TEST(qelString, ReplaceMatchesTheResumingLoopOnEverySmallCase)
         }
         begin = end;
     }
-    auto reference = [](std::string& text, const std::string& from, const std::string& to) {
-        uint32 count = 0;
-        if (from.empty())
-        {
-            return count;
-        }
-        std::size_t position = 0;
-        while ((position = text.find(from, position)) != std::string::npos)
-        {
-            text.replace(position, from.size(), to);
-            position += to.size();
-            ++count;
-        }
-        return count;
-    };
     for (const std::string& text : words)
     {
         for (std::size_t f = 0; f < 15; ++f) // needles up to three letters
@@ -410,7 +350,7 @@ TEST(qelString, ReplaceMatchesTheResumingLoopOnEverySmallCase)
             for (std::size_t t = 0; t < 7; ++t) // replacements up to two letters
             {
                 std::string expected = text;
-                const uint32 expectedCount = reference(expected, words[f], words[t]);
+                const uint32 expectedCount = qeltest::modelReplace(expected, words[f], words[t]);
                 qelString s(text.c_str());
                 const uint32 count = s.replace(words[f].c_str(), words[t].c_str());
                 if (count != expectedCount || bytesOf(s) != expected)
@@ -638,7 +578,7 @@ TEST(qelString, SerializedForm)
         source.serializeTo(store);
         EXPECT_EQ(c.form, store.bytes);
         EXPECT_EQ(c.text.empty() ? std::vector<uint32>{4} : (std::vector<uint32>{4, uint32(c.text.size())}),
-                  store.writes);
+                  store.writeSizes());
     }
 }
 
@@ -684,7 +624,7 @@ TEST(qelString, ReadsItsSerializedForm)
     next.deserializeFrom(store);
     EXPECT_TRUE(read == written);
     EXPECT_EQ("tail", bytesOf(next));
-    EXPECT_EQ((std::vector<uint32>{4, 255, 4, 4}), store.reads);
+    EXPECT_EQ((std::vector<uint32>{4, 255, 4, 4}), store.readSizes());
 }
 
 TEST(qelString, FailedReadKeepsTheOldText)
