@@ -230,9 +230,9 @@ private:
     int mError = 0;
 };
 
-int checkName(const Spec& spec, const std::string& name)
+int checkName(const Request& request, const std::string& name)
 {
-    if (name.empty() || spec.payloadSize == 0 || spec.payloadSize > kMaxPayload)
+    if (name.empty() || request.payloadSize == 0 || request.payloadSize > kMaxPayload)
     {
         return EINVAL;
     }
@@ -251,7 +251,7 @@ Object* fail(int error)
 }
 
 // A new file that we created (O_EXCL) under the guard: size, header, payload, then our read lock.
-int initialiseNew(int fd, const Spec& spec, const std::string& name, const Initialiser& initialise, Object& object)
+int initialiseNew(int fd, const Request& request, const std::string& name, const Initialiser& initialise, Object& object)
 {
     // Exactly owner-only, whatever the umask.
     if (fchmod(fd, 0600) != 0)
@@ -264,7 +264,7 @@ int initialiseNew(int fd, const Spec& spec, const std::string& name, const Initi
         return error;
     }
     uint64 offset = payloadOffsetFor(name);
-    uint64 total = offset + roundUp(spec.payloadSize, pageSize());
+    uint64 total = offset + roundUp(request.payloadSize, pageSize());
     error = posix_fallocate(fd, 0, static_cast<off_t>(total));
     if (error != 0)
     {
@@ -279,16 +279,16 @@ int initialiseNew(int fd, const Spec& spec, const std::string& name, const Initi
     std::memset(&header, 0, sizeof(header));
     header.magic = kMagic;
     header.version = kVersion;
-    header.kind = static_cast<uint16>(spec.kind);
+    header.kind = static_cast<uint16>(request.kind);
     header.nameLength = static_cast<uint32>(name.size());
     header.payloadOffset = offset;
-    header.payloadSize = spec.payloadSize;
+    header.payloadSize = request.payloadSize;
     std::memcpy(base, &header, sizeof(header));
     std::memcpy(static_cast<char*>(base) + sizeof(header), name.data(), name.size());
 
     void* payload = static_cast<char*>(base) + offset;
     setLastError(0);
-    if (!initialise || !initialise(payload, spec.payloadSize))
+    if (!initialise || !initialise(payload, request.payloadSize))
     {
         error = initialise ? static_cast<int>(getLastError()) : 0;
         munmap(base, static_cast<size_t>(total));
@@ -304,13 +304,13 @@ int initialiseNew(int fd, const Spec& spec, const std::string& name, const Initi
     object.base = base;
     object.mapLength = static_cast<size_t>(total);
     object.payload = payload;
-    object.payloadSize = spec.payloadSize;
+    object.payloadSize = request.payloadSize;
     return 0;
 }
 
 // An existing file, under the guard. 0: live, attached with our read lock. ENOENT: it was stale
 // and is gone. Anything else: it cannot be used.
-int attachExisting(int fd, const Spec& spec, const std::string& name, Object& object)
+int attachExisting(int fd, const Request& request, const std::string& name, Object& object)
 {
     int error = checkOwnFile(fd);
     if (error != 0)
@@ -340,9 +340,9 @@ int attachExisting(int fd, const Spec& spec, const std::string& name, Object& ob
         return EINVAL;
     }
     bool valid = header.magic == kMagic && header.version == kVersion &&
-                 header.kind == static_cast<uint16>(spec.kind) && header.nameLength == name.size() &&
+                 header.kind == static_cast<uint16>(request.kind) && header.nameLength == name.size() &&
                  header.payloadOffset == payloadOffsetFor(name) && header.payloadSize != 0 &&
-                 header.payloadSize <= kMaxPayload && (!spec.exactSize || header.payloadSize == spec.payloadSize);
+                 header.payloadSize <= kMaxPayload && (!request.exactSize || header.payloadSize == request.payloadSize);
     if (!valid)
     {
         return EINVAL;
@@ -371,7 +371,7 @@ int attachExisting(int fd, const Spec& spec, const std::string& name, Object& ob
 }
 
 // An object this process uses already, or null (with *error set when it cannot be used).
-Object* findKnown(Registry& reg, const std::string& key, const Spec& spec, int* error)
+Object* findKnown(Registry& reg, const std::string& key, const Request& request, int* error)
 {
     *error = 0;
     auto it = reg.objects.find(key);
@@ -386,7 +386,7 @@ Object* findKnown(Registry& reg, const std::string& key, const Spec& spec, int* 
         reg.objects.erase(it);
         return nullptr;
     }
-    if (spec.exactSize && object->payloadSize != spec.payloadSize)
+    if (request.exactSize && object->payloadSize != request.payloadSize)
     {
         *error = EINVAL;
         return nullptr;
@@ -415,18 +415,18 @@ std::string filePath(Kind kind, const std::string& name)
     return kDirectory + fileName(kind, name);
 }
 
-Object* create(const Spec& spec, const std::string& name, const Initialiser& initialise, bool& existed)
+Object* create(const Request& request, const std::string& name, const Initialiser& initialise, bool& existed)
 {
     existed = false;
-    int error = checkName(spec, name);
+    int error = checkName(request, name);
     if (error != 0)
     {
         return fail(error);
     }
-    std::string key = fileName(spec.kind, name);
+    std::string key = fileName(request.kind, name);
     Registry& reg = registry();
     std::lock_guard<std::mutex> hold(reg.lock);
-    if (Object* known = findKnown(reg, key, spec, &error))
+    if (Object* known = findKnown(reg, key, request, &error))
     {
         existed = true;
         return known;
@@ -448,7 +448,7 @@ Object* create(const Spec& spec, const std::string& name, const Initialiser& ini
         int fd = shm_open(shmName(key).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0)
         {
-            error = initialiseNew(fd, spec, name, initialise, *object);
+            error = initialiseNew(fd, request, name, initialise, *object);
             if (error != 0)
             {
                 removeIfSame(key, fd);
@@ -471,7 +471,7 @@ Object* create(const Spec& spec, const std::string& name, const Initialiser& ini
             }
             return fail(errno);
         }
-        error = attachExisting(fd, spec, name, *object);
+        error = attachExisting(fd, request, name, *object);
         if (error == 0)
         {
             object->fd = fd;
@@ -487,17 +487,17 @@ Object* create(const Spec& spec, const std::string& name, const Initialiser& ini
     return fail(EAGAIN);
 }
 
-Object* open(const Spec& spec, const std::string& name)
+Object* open(const Request& request, const std::string& name)
 {
-    int error = checkName(spec, name);
+    int error = checkName(request, name);
     if (error != 0)
     {
         return fail(error);
     }
-    std::string key = fileName(spec.kind, name);
+    std::string key = fileName(request.kind, name);
     Registry& reg = registry();
     std::lock_guard<std::mutex> hold(reg.lock);
-    if (Object* known = findKnown(reg, key, spec, &error))
+    if (Object* known = findKnown(reg, key, request, &error))
     {
         return known;
     }
@@ -517,7 +517,7 @@ Object* open(const Spec& spec, const std::string& name)
     }
     std::unique_ptr<Object> object(new Object);
     object->key = key;
-    error = attachExisting(fd, spec, name, *object);
+    error = attachExisting(fd, request, name, *object);
     if (error != 0)
     {
         close(fd);

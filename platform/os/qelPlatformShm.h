@@ -56,7 +56,7 @@ enum class Kind : uint16
     Memory = 2
 };
 
-struct Spec
+struct Request
 {
     Kind kind;
     uint64 payloadSize; // the payload of a new object (not 0)
@@ -72,9 +72,9 @@ typedef std::function<bool(void* payload, uint64 size)> Initialiser;
 
 // Open-or-create (CreateMutexA, CreateFileMappingA): a referenced object, with existed telling
 // whether it was live already (in this process or another). Null with the last error set on failure.
-QEL_API Object* create(const Spec& spec, const std::string& name, const Initialiser& initialise, bool& existed);
+QEL_API Object* create(const Request& request, const std::string& name, const Initialiser& initialise, bool& existed);
 // Open only (OpenMutexA, OpenFileMappingA): null and ENOENT when absent or stale. Never creates.
-QEL_API Object* open(const Spec& spec, const std::string& name);
+QEL_API Object* open(const Request& request, const std::string& name);
 // Another reference to an object the caller already references.
 QEL_API void addReference(Object* object);
 // Drops a reference; the last one in the process closes the object (see the top comment).

@@ -38,7 +38,7 @@ Retained& retained()
     return *instance;
 }
 
-const shm::Spec kNamedSpec = {shm::Kind::Mutex, sizeof(pthread_mutex_t), true};
+const shm::Request kNamedMutex = {shm::Kind::Mutex, sizeof(pthread_mutex_t), true};
 
 bool initialiseMutex(pthread_mutex_t* mutex, bool shared)
 {
@@ -139,7 +139,7 @@ Handle createMutex(const char* name)
     }
     bool existed = false;
     shm::Object* shared = shm::create(
-        kNamedSpec, name,
+        kNamedMutex, name,
         [](void* payload, uint64) { return initialiseMutex(static_cast<pthread_mutex_t*>(payload), true); }, existed);
     if (shared == nullptr)
     {
@@ -157,7 +157,7 @@ Handle openMutex(const char* name)
         setLastError(EINVAL);
         return NULL_HANDLE;
     }
-    shm::Object* shared = shm::open(kNamedSpec, name);
+    shm::Object* shared = shm::open(kNamedMutex, name);
     if (shared == nullptr)
     {
         return NULL_HANDLE;
