@@ -1,0 +1,545 @@
+#pragma once
+// The operations of qelListT. Included only by the source file that instantiates the design for a
+// list class (template class qelListT<L, T>;), so each list's code exists once, in its library.
+// Private to qelBase and the libraries of qelLib that declare lists; not installed.
+
+#include "ComparatorAdaptor.h"
+#include "SafeSort.h"
+#include "qelIComparator.h"
+#include "qelListT.h"
+#include "qelRandom.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <type_traits>
+
+namespace QELLIB
+{
+template <class L, class T>
+qelListT<L, T>::qelListT() : qelISortable(), mData(new std::vector<T>())
+{
+}
+
+template <class L, class T>
+qelListT<L, T>::qelListT(const qelListT& other) : qelISortable(other), mData(new std::vector<T>())
+{
+    try
+    {
+        qelListT::add(static_cast<const L&>(other));
+    }
+    catch (...)
+    {
+        delete mData;
+        throw;
+    }
+}
+
+template <class L, class T>
+qelListT<L, T>::~qelListT()
+{
+    delete mData;
+}
+
+template <class L, class T>
+qelListT<L, T>& qelListT<L, T>::operator=(const qelListT& other)
+{
+    // clear() first would empty other too.
+    if (this != &other)
+    {
+        clear();
+        add(static_cast<const L&>(other));
+    }
+    return *this;
+}
+
+template <class L, class T>
+void qelListT<L, T>::failIndex(uint32 index, uint32 size)
+{
+    // A position past the end is a caller's fault that no result can report; going on would read or
+    // write outside the storage.
+    std::fprintf(stderr, "qelList: index %u is out of range (size %u)\n", index, size);
+    std::fflush(stderr);
+    std::abort();
+}
+
+template <class L, class T>
+void qelListT<L, T>::sort(const qelIComparator& comparator)
+{
+    std::vector<T>& data = *mData;
+    safesort::sort(data.data(), data.data() + data.size(), ComparatorAdaptor(comparator));
+}
+
+template <class L, class T>
+void qelListT<L, T>::sort()
+{
+    std::vector<T>& data = *mData;
+    auto end = data.end();
+    if constexpr (std::is_floating_point<T>::value)
+    {
+        // A NaN is neither below nor above anything, which breaks the order std::sort needs.
+        end = std::partition(data.begin(), data.end(), [](const T& x) { return x == x; });
+    }
+    std::sort(data.begin(), end, std::less<T>());
+}
+
+template <class L, class T>
+void qelListT<L, T>::clear()
+{
+    mData->clear();
+}
+
+template <class L, class T>
+bool qelListT<L, T>::erase(const T& value)
+{
+    INDEX found;
+    if (!find(value, found))
+    {
+        return false;
+    }
+    return erase(found);
+}
+
+template <class L, class T>
+bool qelListT<L, T>::erase(INDEX first, INDEX last)
+{
+    const uint32 n = size();
+    if (first.index >= n || last.index > n || first.index > last.index)
+    {
+        return false;
+    }
+    mData->erase(mData->begin() + first.index, mData->begin() + last.index);
+    return true;
+}
+
+template <class L, class T>
+bool qelListT<L, T>::erase(INDEX index)
+{
+    if (index.index >= size())
+    {
+        return false;
+    }
+    mData->erase(mData->begin() + index.index);
+    return true;
+}
+
+template <class L, class T>
+bool qelListT<L, T>::empty() const
+{
+    return mData->empty();
+}
+
+template <class L, class T>
+uint32 qelListT<L, T>::size() const
+{
+    return static_cast<uint32>(mData->size());
+}
+
+template <class L, class T>
+void qelListT<L, T>::reverse()
+{
+    const uint32 n = size();
+    std::vector<T>& data = *mData;
+    for (uint32 i = 0; i < n / 2; ++i)
+    {
+        const uint32 j = n - 1 - i;
+        T front = data[i];
+        T back = data[j];
+        if (front != back)
+        {
+            data[i] = back;
+            data[j] = front;
+        }
+    }
+}
+
+template <class L, class T>
+bool qelListT<L, T>::find(const T& value, INDEX& found) const
+{
+    return find(value, INDEX(0), found);
+}
+
+template <class L, class T>
+bool qelListT<L, T>::find(const T& value, const INDEX& start, INDEX& found) const
+{
+    // start and found may be one object.
+    const uint32 from = start.index;
+    const uint32 n = size();
+    const std::vector<T>& data = *mData;
+    for (uint32 i = from; i < n; ++i)
+    {
+        if (data[i] == value)
+        {
+            found = INDEX(i);
+            return true;
+        }
+    }
+    found = INDEX(0);
+    return false;
+}
+
+template <class L, class T>
+bool qelListT<L, T>::contains(const T& value) const
+{
+    INDEX found;
+    return find(value, found);
+}
+
+template <class L, class T>
+bool qelListT<L, T>::add(const L& other)
+{
+    return add(other, INDEX(size()));
+}
+
+template <class L, class T>
+bool qelListT<L, T>::add(const L& other, INDEX index)
+{
+    if (other.size() == 0)
+    {
+        return true;
+    }
+    const uint32 before = size();
+    if (index.index > before)
+    {
+        return false;
+    }
+    const std::vector<T>& source = *static_cast<const qelListT&>(other).mData;
+    if (&source == mData)
+    {
+        // Inserting a vector's own range into it is undefined: copy it first.
+        const std::vector<T> copy(source);
+        mData->insert(mData->begin() + index.index, copy.begin(), copy.end());
+    }
+    else
+    {
+        mData->insert(mData->begin() + index.index, source.begin(), source.end());
+    }
+    return size() > before;
+}
+
+// Growing is out of line, so the common append saves no registers (add(value) is called per element).
+template <class T>
+__attribute__((noinline)) void appendGrowing(std::vector<T>& data, const T& value)
+{
+    data.push_back(value);
+}
+
+template <class L, class T>
+bool qelListT<L, T>::add(const T& value)
+{
+    std::vector<T>& data = *mData;
+    if (data.size() < data.capacity())
+    {
+        data.push_back(value);
+    }
+    else
+    {
+        appendGrowing(data, value);
+    }
+    return true;
+}
+
+template <class L, class T>
+bool qelListT<L, T>::add(const T& value, INDEX index)
+{
+    if (index.index == 0)
+    {
+        return add(value);
+    }
+    if (index.index > size())
+    {
+        return false;
+    }
+    mData->insert(mData->begin() + index.index, value);
+    return true;
+}
+
+template <class L, class T>
+T& qelListT<L, T>::get(INDEX index)
+{
+    std::vector<T>& data = *mData;
+    if (index.index >= data.size())
+    {
+        failIndex(index.index, static_cast<uint32>(data.size()));
+    }
+    return data[index.index];
+}
+
+template <class L, class T>
+const T& qelListT<L, T>::get(INDEX index) const
+{
+    const std::vector<T>& data = *mData;
+    if (index.index >= data.size())
+    {
+        failIndex(index.index, static_cast<uint32>(data.size()));
+    }
+    return data[index.index];
+}
+
+template <class L, class T>
+bool qelListT<L, T>::subList(L& out, INDEX start, uint32 count) const
+{
+    const uint32 n = size();
+    const uint32 from = start.index;
+    const uint32 taken = from < n ? std::min(count, n - from) : 0;
+    bool all = true;
+    if (static_cast<const qelListT*>(&out) == this)
+    {
+        // Clearing out would clear the source: take the range first.
+        std::vector<T> range;
+        range.reserve(taken);
+        for (uint32 i = 0; i < taken; ++i)
+        {
+            range.push_back(get(INDEX(from + i)));
+        }
+        out.clear();
+        for (const T& value : range)
+        {
+            all = out.add(value) && all;
+        }
+        return all;
+    }
+    out.clear();
+    for (uint32 i = 0; i < taken; ++i)
+    {
+        all = out.add(get(INDEX(from + i))) && all;
+    }
+    return all;
+}
+
+template <class L, class T>
+void qelListT<L, T>::randomize()
+{
+    uint32 n = size();
+    if (n == 0)
+    {
+        return;
+    }
+    L drawn;
+    while (n != 0)
+    {
+        const INDEX r(qelRandom::getUInt32(0, n - 1));
+        drawn.add(get(r));
+        erase(r);
+        n = size();
+    }
+    add(drawn);
+}
+
+template <class L, class T>
+void qelListT<L, T>::unique()
+{
+    const uint32 n = size();
+    if (n == 0)
+    {
+        return;
+    }
+    std::vector<bool> repeated(n, false);
+    for (uint32 i = 0; i < n; ++i)
+    {
+        INDEX found;
+        if (find(get(INDEX(i)), found) && found.index < i)
+        {
+            repeated[i] = true;
+        }
+    }
+    for (uint32 i = n; i-- > 0;)
+    {
+        if (repeated[i])
+        {
+            erase(INDEX(i));
+        }
+    }
+}
+
+template <class L, class T>
+T* qelListT<L, T>::min(const qelIComparator& comparator)
+{
+    if (size() == 0)
+    {
+        return nullptr;
+    }
+    INDEX minIndex;
+    INDEX maxIndex;
+    getMinMaxIndex(comparator, minIndex, maxIndex);
+    return std::addressof(get(minIndex));
+}
+
+template <class L, class T>
+const T* qelListT<L, T>::min(const qelIComparator& comparator) const
+{
+    if (size() == 0)
+    {
+        return nullptr;
+    }
+    INDEX minIndex;
+    INDEX maxIndex;
+    getMinMaxIndex(comparator, minIndex, maxIndex);
+    return std::addressof(get(minIndex));
+}
+
+template <class L, class T>
+T* qelListT<L, T>::max(const qelIComparator& comparator)
+{
+    if (size() == 0)
+    {
+        return nullptr;
+    }
+    INDEX minIndex;
+    INDEX maxIndex;
+    getMinMaxIndex(comparator, minIndex, maxIndex);
+    return std::addressof(get(maxIndex));
+}
+
+template <class L, class T>
+const T* qelListT<L, T>::max(const qelIComparator& comparator) const
+{
+    if (size() == 0)
+    {
+        return nullptr;
+    }
+    INDEX minIndex;
+    INDEX maxIndex;
+    getMinMaxIndex(comparator, minIndex, maxIndex);
+    return std::addressof(get(maxIndex));
+}
+
+template <class L, class T>
+typename qelListT<L, T>::INDEX qelListT<L, T>::getMinIndex(const qelIComparator& comparator)
+{
+    INDEX minIndex;
+    INDEX maxIndex;
+    getMinMaxIndex(comparator, minIndex, maxIndex);
+    return minIndex;
+}
+
+template <class L, class T>
+typename qelListT<L, T>::INDEX qelListT<L, T>::getMinIndex(const qelIComparator& comparator) const
+{
+    INDEX minIndex;
+    INDEX maxIndex;
+    getMinMaxIndex(comparator, minIndex, maxIndex);
+    return minIndex;
+}
+
+template <class L, class T>
+typename qelListT<L, T>::INDEX qelListT<L, T>::getMaxIndex(const qelIComparator& comparator)
+{
+    INDEX minIndex;
+    INDEX maxIndex;
+    getMinMaxIndex(comparator, minIndex, maxIndex);
+    return maxIndex;
+}
+
+template <class L, class T>
+typename qelListT<L, T>::INDEX qelListT<L, T>::getMaxIndex(const qelIComparator& comparator) const
+{
+    INDEX minIndex;
+    INDEX maxIndex;
+    getMinMaxIndex(comparator, minIndex, maxIndex);
+    return maxIndex;
+}
+
+template <class L, class T>
+void qelListT<L, T>::getMinMaxIndex(const qelIComparator& comparator, INDEX& minIndex, INDEX& maxIndex) const
+{
+    minIndex = INDEX(0);
+    maxIndex = INDEX(0);
+    const uint32 n = size();
+    if (n < 2)
+    {
+        return;
+    }
+    const T* smallest = std::addressof(get(INDEX(0)));
+    const T* largest = smallest;
+    for (uint32 i = 1; i < n; ++i)
+    {
+        const T* element = std::addressof(get(INDEX(i)));
+        if (comparator.compare(element, largest) > 0)
+        {
+            largest = element;
+            maxIndex = INDEX(i);
+        }
+        if (comparator.compare(element, smallest) < 0)
+        {
+            smallest = element;
+            minIndex = INDEX(i);
+        }
+    }
+}
+
+template <class L, class T>
+T& qelListT<L, T>::operator[](uint32 index)
+{
+    return get(INDEX(index));
+}
+
+template <class L, class T>
+const T& qelListT<L, T>::operator[](uint32 index) const
+{
+    return get(INDEX(index));
+}
+
+template <class L, class T>
+bool qelListT<L, T>::operator==(const L& other) const
+{
+    if (size() != other.size())
+    {
+        return false;
+    }
+    for (uint32 i = 0; i < size() && i < other.size(); ++i)
+    {
+        if (get(INDEX(i)) != other.get(INDEX(i)))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+template <class L, class T>
+bool qelListT<L, T>::operator!=(const L& other) const
+{
+    return !(*this == other);
+}
+
+template <class L, class T>
+bool qelListT<L, T>::operator<(const L& other) const
+{
+    return size() < other.size();
+}
+
+template <class L, class T>
+bool qelListT<L, T>::operator>(const L& other) const
+{
+    return size() > other.size();
+}
+
+template <class L, class T>
+bool qelListT<L, T>::operator<=(const L& other) const
+{
+    return size() <= other.size();
+}
+
+template <class L, class T>
+bool qelListT<L, T>::operator>=(const L& other) const
+{
+    return size() >= other.size();
+}
+
+template <class L, class T>
+L& qelListT<L, T>::operator+=(const L& other)
+{
+    add(other);
+    return static_cast<L&>(*this);
+}
+
+template <class L, class T>
+L& qelListT<L, T>::operator+(const L& other)
+{
+    add(other);
+    return static_cast<L&>(*this);
+}
+} // namespace QELLIB

@@ -1,0 +1,21 @@
+#include "qelISortable.h"
+
+namespace QELLIB
+{
+qelISortable::qelISortable()
+{
+}
+
+qelISortable::qelISortable(const qelISortable&)
+{
+}
+
+qelISortable::~qelISortable()
+{
+}
+
+qelISortable& qelISortable::operator=(const qelISortable&)
+{
+    return *this;
+}
+} // namespace QELLIB

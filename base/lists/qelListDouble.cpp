@@ -1,0 +1,26 @@
+#include "qelListDouble.h"
+
+#include "qelListTImpl.h"
+
+namespace QELLIB
+{
+template class qelListT<qelListDouble, float64>;
+
+qelListDouble::qelListDouble()
+{
+}
+
+qelListDouble::qelListDouble(const qelListDouble& other) : qelListT(other)
+{
+}
+
+qelListDouble::~qelListDouble()
+{
+}
+
+qelListDouble& qelListDouble::operator=(const qelListDouble& other)
+{
+    qelListT::operator=(other);
+    return *this;
+}
+} // namespace QELLIB

@@ -1,0 +1,26 @@
+#include "qelListFloat.h"
+
+#include "qelListTImpl.h"
+
+namespace QELLIB
+{
+template class qelListT<qelListFloat, float32>;
+
+qelListFloat::qelListFloat()
+{
+}
+
+qelListFloat::qelListFloat(const qelListFloat& other) : qelListT(other)
+{
+}
+
+qelListFloat::~qelListFloat()
+{
+}
+
+qelListFloat& qelListFloat::operator=(const qelListFloat& other)
+{
+    qelListT::operator=(other);
+    return *this;
+}
+} // namespace QELLIB

@@ -1,0 +1,26 @@
+#include "qelListInt.h"
+
+#include "qelListTImpl.h"
+
+namespace QELLIB
+{
+template class qelListT<qelListInt, int>;
+
+qelListInt::qelListInt()
+{
+}
+
+qelListInt::qelListInt(const qelListInt& other) : qelListT(other)
+{
+}
+
+qelListInt::~qelListInt()
+{
+}
+
+qelListInt& qelListInt::operator=(const qelListInt& other)
+{
+    qelListT::operator=(other);
+    return *this;
+}
+} // namespace QELLIB

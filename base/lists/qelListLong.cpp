@@ -1,0 +1,26 @@
+#include "qelListLong.h"
+
+#include "qelListTImpl.h"
+
+namespace QELLIB
+{
+template class qelListT<qelListLong, sint32>;
+
+qelListLong::qelListLong()
+{
+}
+
+qelListLong::qelListLong(const qelListLong& other) : qelListT(other)
+{
+}
+
+qelListLong::~qelListLong()
+{
+}
+
+qelListLong& qelListLong::operator=(const qelListLong& other)
+{
+    qelListT::operator=(other);
+    return *this;
+}
+} // namespace QELLIB

@@ -1,0 +1,26 @@
+#include "qelListSInt8.h"
+
+#include "qelListTImpl.h"
+
+namespace QELLIB
+{
+template class qelListT<qelListSInt8, sint8>;
+
+qelListSInt8::qelListSInt8()
+{
+}
+
+qelListSInt8::qelListSInt8(const qelListSInt8& other) : qelListT(other)
+{
+}
+
+qelListSInt8::~qelListSInt8()
+{
+}
+
+qelListSInt8& qelListSInt8::operator=(const qelListSInt8& other)
+{
+    qelListT::operator=(other);
+    return *this;
+}
+} // namespace QELLIB

@@ -1,0 +1,26 @@
+#include "qelListUnsignedInt.h"
+
+#include "qelListTImpl.h"
+
+namespace QELLIB
+{
+template class qelListT<qelListUnsignedInt, unsigned int>;
+
+qelListUnsignedInt::qelListUnsignedInt()
+{
+}
+
+qelListUnsignedInt::qelListUnsignedInt(const qelListUnsignedInt& other) : qelListT(other)
+{
+}
+
+qelListUnsignedInt::~qelListUnsignedInt()
+{
+}
+
+qelListUnsignedInt& qelListUnsignedInt::operator=(const qelListUnsignedInt& other)
+{
+    qelListT::operator=(other);
+    return *this;
+}
+} // namespace QELLIB

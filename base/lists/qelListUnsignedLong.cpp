@@ -1,0 +1,26 @@
+#include "qelListUnsignedLong.h"
+
+#include "qelListTImpl.h"
+
+namespace QELLIB
+{
+template class qelListT<qelListUnsignedLong, uint32>;
+
+qelListUnsignedLong::qelListUnsignedLong()
+{
+}
+
+qelListUnsignedLong::qelListUnsignedLong(const qelListUnsignedLong& other) : qelListT(other)
+{
+}
+
+qelListUnsignedLong::~qelListUnsignedLong()
+{
+}
+
+qelListUnsignedLong& qelListUnsignedLong::operator=(const qelListUnsignedLong& other)
+{
+    qelListT::operator=(other);
+    return *this;
+}
+} // namespace QELLIB
