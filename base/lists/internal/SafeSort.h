@@ -125,7 +125,7 @@ T* partition(T* first, T* last, Less& less)
     T* high = last;
     for (;;)
     {
-        while (less(*low, *first))
+        while (low < high && less(*low, *first))
         {
             ++low;
         }

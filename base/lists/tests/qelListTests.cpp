@@ -398,6 +398,8 @@ TYPED_TEST(NumberList, OperationsWithItself)
         {"subList", [](L& l) { EXPECT_TRUE(l.subList(l, 1, 1)); }, {2}},
         {"subList past the end", [](L& l) { EXPECT_TRUE(l.subList(l, 2, 1)); }, {}},
         {"==", [](L& l) { const L& same = l; EXPECT_TRUE(l == same); }, {1, 2}},
+        {"add own element", [](L& l) { EXPECT_TRUE(l.add(l[0])); EXPECT_TRUE(l.add(l[1], 1)); }, {1, 2, 2, 1}},
+        {"erase own element", [](L& l) { EXPECT_TRUE(l.erase(l[1])); }, {1}},
     };
     for (const auto& c : cases)
     {
