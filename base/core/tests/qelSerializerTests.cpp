@@ -3,6 +3,8 @@
 #include "qelISerializer.h"
 #include "qelTestByteSerializer.h"
 
+#include "qelTestVirtualSlot.h"
+
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -298,23 +300,7 @@ static_assert(std::is_abstract<qelAbstractSerializer>::value, "serializeData and
 static_assert(std::is_base_of<qelISerializer, qelAbstractSerializer>::value, "qelAbstractSerializer is a serializer");
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-namespace
-{
-// Itanium C++ ABI: a pointer to a virtual member function holds 1 + its byte offset in the
-// virtual table. Other libraries are compiled against these slots.
-template <typename Member>
-std::ptrdiff_t slotOf(Member member)
-{
-    static_assert(sizeof(Member) == 2 * sizeof(std::ptrdiff_t), "Itanium member pointer");
-    std::ptrdiff_t words[2];
-    std::memcpy(words, &member, sizeof(words));
-    if ((words[0] & 1) == 0)
-    {
-        return -1; // not virtual
-    }
-    return (words[0] - 1) / static_cast<std::ptrdiff_t>(sizeof(void*));
-}
-} // namespace
+using qeltest::slotOf;
 
 #define QEL_WRITE_SLOTS(T)                                                                         \
     slotOf(static_cast<void (qelISerializer::*)(const T*, uint32)>(&qelISerializer::serialize)),   \

@@ -6,6 +6,8 @@
 
 #include "../internal/TemporaryBuffer.h"
 
+#include "qelTestVirtualSlot.h"
+
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -694,19 +696,7 @@ TEST(qelString, StaticHelpers)
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-namespace
-{
-// Itanium C++ ABI: a pointer to a virtual member function holds 1 + its byte offset in the
-// virtual table.
-template <typename Member>
-std::ptrdiff_t slotOf(Member member)
-{
-    std::ptrdiff_t words[2];
-    static_assert(sizeof(Member) == sizeof(words), "Itanium member pointer");
-    std::memcpy(words, &member, sizeof(words));
-    return (words[0] & 1) == 0 ? -1 : (words[0] - 1) / static_cast<std::ptrdiff_t>(sizeof(void*));
-}
-} // namespace
+using qeltest::slotOf;
 
 TEST(qelString, VirtualSlotsOfTheHelpers)
 {

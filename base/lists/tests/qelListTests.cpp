@@ -6,6 +6,8 @@
 #include "qelRandomSeams.h"
 #include "qelReverseComparator.h"
 
+#include "qelTestVirtualSlot.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -607,19 +609,7 @@ TYPED_TEST(NumberListDeathTest, ReadingAtOrPastTheEndEndsTheProcess)
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-namespace
-{
-// Itanium C++ ABI: a pointer to a virtual member function holds 1 + its byte offset in the
-// virtual table; the destructor takes slots 0 and 1.
-template <typename Member>
-std::ptrdiff_t slotOf(Member member)
-{
-    std::ptrdiff_t words[2];
-    static_assert(sizeof(Member) == sizeof(words), "Itanium member pointer");
-    std::memcpy(words, &member, sizeof(words));
-    return (words[0] & 1) == 0 ? -1 : (words[0] - 1) / static_cast<std::ptrdiff_t>(sizeof(void*));
-}
-} // namespace
+using qeltest::slotOf;
 
 TYPED_TEST(NumberList, VirtualOperationsKeepTheDesignOrder)
 {
