@@ -50,4 +50,10 @@ constexpr float32 MIN_FLOAT32 = 1.17549435e-38F;
 constexpr float32 MAX_FLOAT32 = 3.40282347e+38F;
 constexpr float64 MIN_FLOAT64 = 2.2250738585072014e-308;
 constexpr float64 MAX_FLOAT64 = 1.7976931348623157e+308;
+
+// A handle of a loaded module: an opaque pointer that is compared, never followed. The struct is
+// never defined, so a handle converts to no other pointer type by accident. Exported, or what is
+// instantiated over the handle (qelListHModule's code) would be hidden with it.
+struct QEL_API qelModuleInstance;
+typedef qelModuleInstance* HINSTANCE;
 } // namespace QELLIB

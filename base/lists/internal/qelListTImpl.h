@@ -8,10 +8,12 @@
 #include "qelIComparator.h"
 #include "qelListT.h"
 #include "qelRandom.h"
+#include "qelString.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <type_traits>
@@ -65,24 +67,162 @@ void qelListT<L, T>::failIndex(uint32 index, uint32 size)
     std::abort();
 }
 
+// The address of an element of a list of objects, which the sorts of such a list rearrange
+// instead of the element.
+template <class T>
+struct ElementKey
+{
+    const T* element;
+
+    explicit ElementKey(const T& value) : element(std::addressof(value))
+    {
+    }
+};
+
+// What sort() of a list of objects sorts: the element's address, ordered by the element's <.
+template <class T>
+struct SortKey : ElementKey<T>
+{
+    explicit SortKey(const T& value) : ElementKey<T>(value)
+    {
+    }
+
+    bool operator<(const SortKey& other) const
+    {
+        return *this->element < *other.element;
+    }
+};
+
+// qelString's < reads its own bytes whole and the other's up to the first NUL, which comes to the
+// order of the two texts up to their first NULs, bytes compared unsigned (what follows a NUL never
+// decides it). Each text is measured once here, not once per comparison, and its first eight
+// bytes are kept in the key as a big-endian number, which settles most comparisons without
+// reading the text.
+template <>
+struct SortKey<qelString>
+{
+    const qelString* element;
+    const char* text;
+    std::size_t size;
+    uint64 head;
+
+    explicit SortKey(const qelString& value) : element(&value), text(value.c_str()), size(std::strlen(text)), head(0)
+    {
+        // A text holds no NUL, so the zero padding of a short text sorts it before every longer
+        // text that it begins.
+        unsigned char bytes[8] = {};
+        std::memcpy(bytes, text, std::min<std::size_t>(size, 8));
+        for (unsigned char byte : bytes)
+        {
+            head = (head << 8) | byte;
+        }
+    }
+
+    bool operator<(const SortKey& other) const
+    {
+        if (head != other.head)
+        {
+            return head < other.head;
+        }
+        // Equal heads: both texts begin with the same eight bytes, or they are one short text.
+        const std::size_t common = std::min(size, other.size);
+        if (common > 8)
+        {
+            const int result = std::memcmp(text + 8, other.text + 8, common - 8);
+            if (result != 0)
+            {
+                return result < 0;
+            }
+        }
+        return size < other.size;
+    }
+};
+
+// Objects move only by copy (qelString has no move), and an in-place sort copies each one about
+// log n times. Their keys are sorted instead, then the objects are put in place along the cycles
+// of the permutation: one assignment per object that moves, one copy per cycle, none when the list
+// is in order. The order is the element's < or the caller's comparator, not ours: the sort stays
+// in bounds whatever it answers, and a comparator sees the addresses of the list's own elements.
+template <class Key, class T, class Less>
+void sortObjectsByCopy(std::vector<T>& data, Less less)
+{
+    const std::size_t n = data.size();
+    if (n < 2)
+    {
+        return;
+    }
+    std::vector<Key> keys;
+    keys.reserve(n);
+    for (const T& value : data)
+    {
+        keys.emplace_back(value);
+    }
+    safesort::sort(keys.data(), keys.data() + n, less);
+
+    // source[i]: the position whose object goes to position i; set to i once position i is done.
+    std::vector<std::size_t> source(n);
+    const T* const base = data.data();
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        source[i] = static_cast<std::size_t>(keys[i].element - base);
+    }
+    keys = std::vector<Key>();
+    for (std::size_t start = 0; start < n; ++start)
+    {
+        if (source[start] == start)
+        {
+            continue;
+        }
+        const T first(data[start]);
+        std::size_t hole = start;
+        while (source[hole] != start)
+        {
+            const std::size_t next = source[hole];
+            data[hole] = data[next];
+            source[hole] = hole;
+            hole = next;
+        }
+        data[hole] = first;
+        source[hole] = hole;
+    }
+}
+
 template <class L, class T>
 void qelListT<L, T>::sort(const qelIComparator& comparator)
 {
     std::vector<T>& data = *mData;
-    safesort::sort(data.data(), data.data() + data.size(), ComparatorAdaptor(comparator));
+    const ComparatorAdaptor before(comparator);
+    if constexpr (std::is_class<T>::value)
+    {
+        sortObjectsByCopy<ElementKey<T>>(
+            data, [&before](const ElementKey<T>& x, const ElementKey<T>& y) { return before(*x.element, *y.element); });
+    }
+    else
+    {
+        safesort::sort(data.data(), data.data() + data.size(), before);
+    }
 }
 
 template <class L, class T>
 void qelListT<L, T>::sort()
 {
     std::vector<T>& data = *mData;
-    auto end = data.end();
-    if constexpr (std::is_floating_point<T>::value)
+    if constexpr (std::is_class<T>::value)
     {
-        // A NaN is neither below nor above anything, which breaks the order std::sort needs.
-        end = std::partition(data.begin(), data.end(), [](const T& x) { return x == x; });
+        sortObjectsByCopy<SortKey<T>>(data, [](const SortKey<T>& x, const SortKey<T>& y) { return x < y; });
     }
-    std::sort(data.begin(), end, std::less<T>());
+    else
+    {
+        auto end = data.end();
+        if constexpr (std::is_floating_point<T>::value)
+        {
+            // A NaN is neither below nor above anything, which breaks the order std::sort needs.
+            end = std::partition(data.begin(), data.end(), [](const T& x) { return x == x; });
+        }
+        // Pointers too: std::less orders any two addresses, where < between unrelated ones is
+        // unspecified.
+        std::sort(data.begin(), end, std::less<T>());
+    }
 }
 
 template <class L, class T>

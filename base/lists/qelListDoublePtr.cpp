@@ -1,0 +1,26 @@
+#include "qelListDoublePtr.h"
+
+#include "qelListTImpl.h"
+
+namespace QELLIB
+{
+template class qelListT<qelListDoublePtr, float64*>;
+
+qelListDoublePtr::qelListDoublePtr()
+{
+}
+
+qelListDoublePtr::qelListDoublePtr(const qelListDoublePtr& other) : qelListT(other)
+{
+}
+
+qelListDoublePtr::~qelListDoublePtr()
+{
+}
+
+qelListDoublePtr& qelListDoublePtr::operator=(const qelListDoublePtr& other)
+{
+    qelListT::operator=(other);
+    return *this;
+}
+} // namespace QELLIB

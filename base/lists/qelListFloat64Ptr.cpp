@@ -1,0 +1,26 @@
+#include "qelListFloat64Ptr.h"
+
+#include "qelListTImpl.h"
+
+namespace QELLIB
+{
+template class qelListT<qelListFloat64Ptr, float64*>;
+
+qelListFloat64Ptr::qelListFloat64Ptr()
+{
+}
+
+qelListFloat64Ptr::qelListFloat64Ptr(const qelListFloat64Ptr& other) : qelListT(other)
+{
+}
+
+qelListFloat64Ptr::~qelListFloat64Ptr()
+{
+}
+
+qelListFloat64Ptr& qelListFloat64Ptr::operator=(const qelListFloat64Ptr& other)
+{
+    qelListT::operator=(other);
+    return *this;
+}
+} // namespace QELLIB

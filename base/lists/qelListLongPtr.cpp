@@ -1,0 +1,26 @@
+#include "qelListLongPtr.h"
+
+#include "qelListTImpl.h"
+
+namespace QELLIB
+{
+template class qelListT<qelListLongPtr, sint32*>;
+
+qelListLongPtr::qelListLongPtr()
+{
+}
+
+qelListLongPtr::qelListLongPtr(const qelListLongPtr& other) : qelListT(other)
+{
+}
+
+qelListLongPtr::~qelListLongPtr()
+{
+}
+
+qelListLongPtr& qelListLongPtr::operator=(const qelListLongPtr& other)
+{
+    qelListT::operator=(other);
+    return *this;
+}
+} // namespace QELLIB

@@ -1,0 +1,26 @@
+#include "qelListMemoryBlockPtr.h"
+
+#include "qelListTImpl.h"
+
+namespace QELLIB
+{
+template class qelListT<qelListMemoryBlockPtr, qelMemoryBlock*>;
+
+qelListMemoryBlockPtr::qelListMemoryBlockPtr()
+{
+}
+
+qelListMemoryBlockPtr::qelListMemoryBlockPtr(const qelListMemoryBlockPtr& other) : qelListT(other)
+{
+}
+
+qelListMemoryBlockPtr::~qelListMemoryBlockPtr()
+{
+}
+
+qelListMemoryBlockPtr& qelListMemoryBlockPtr::operator=(const qelListMemoryBlockPtr& other)
+{
+    qelListT::operator=(other);
+    return *this;
+}
+} // namespace QELLIB

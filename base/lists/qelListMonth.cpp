@@ -1,0 +1,26 @@
+#include "qelListMonth.h"
+
+#include "qelListTImpl.h"
+
+namespace QELLIB
+{
+template class qelListT<qelListMonth, qelMonth>;
+
+qelListMonth::qelListMonth()
+{
+}
+
+qelListMonth::qelListMonth(const qelListMonth& other) : qelListT(other)
+{
+}
+
+qelListMonth::~qelListMonth()
+{
+}
+
+qelListMonth& qelListMonth::operator=(const qelListMonth& other)
+{
+    qelListT::operator=(other);
+    return *this;
+}
+} // namespace QELLIB

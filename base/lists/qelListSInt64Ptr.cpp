@@ -1,0 +1,26 @@
+#include "qelListSInt64Ptr.h"
+
+#include "qelListTImpl.h"
+
+namespace QELLIB
+{
+template class qelListT<qelListSInt64Ptr, sint64*>;
+
+qelListSInt64Ptr::qelListSInt64Ptr()
+{
+}
+
+qelListSInt64Ptr::qelListSInt64Ptr(const qelListSInt64Ptr& other) : qelListT(other)
+{
+}
+
+qelListSInt64Ptr::~qelListSInt64Ptr()
+{
+}
+
+qelListSInt64Ptr& qelListSInt64Ptr::operator=(const qelListSInt64Ptr& other)
+{
+    qelListT::operator=(other);
+    return *this;
+}
+} // namespace QELLIB

@@ -1,0 +1,26 @@
+#include "qelListStringPtr.h"
+
+#include "qelListTImpl.h"
+
+namespace QELLIB
+{
+template class qelListT<qelListStringPtr, qelString*>;
+
+qelListStringPtr::qelListStringPtr()
+{
+}
+
+qelListStringPtr::qelListStringPtr(const qelListStringPtr& other) : qelListT(other)
+{
+}
+
+qelListStringPtr::~qelListStringPtr()
+{
+}
+
+qelListStringPtr& qelListStringPtr::operator=(const qelListStringPtr& other)
+{
+    qelListT::operator=(other);
+    return *this;
+}
+} // namespace QELLIB

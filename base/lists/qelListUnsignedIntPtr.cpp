@@ -1,0 +1,26 @@
+#include "qelListUnsignedIntPtr.h"
+
+#include "qelListTImpl.h"
+
+namespace QELLIB
+{
+template class qelListT<qelListUnsignedIntPtr, unsigned int*>;
+
+qelListUnsignedIntPtr::qelListUnsignedIntPtr()
+{
+}
+
+qelListUnsignedIntPtr::qelListUnsignedIntPtr(const qelListUnsignedIntPtr& other) : qelListT(other)
+{
+}
+
+qelListUnsignedIntPtr::~qelListUnsignedIntPtr()
+{
+}
+
+qelListUnsignedIntPtr& qelListUnsignedIntPtr::operator=(const qelListUnsignedIntPtr& other)
+{
+    qelListT::operator=(other);
+    return *this;
+}
+} // namespace QELLIB

@@ -1,0 +1,26 @@
+#include "qelListVoidPtr.h"
+
+#include "qelListTImpl.h"
+
+namespace QELLIB
+{
+template class qelListT<qelListVoidPtr, void*>;
+
+qelListVoidPtr::qelListVoidPtr()
+{
+}
+
+qelListVoidPtr::qelListVoidPtr(const qelListVoidPtr& other) : qelListT(other)
+{
+}
+
+qelListVoidPtr::~qelListVoidPtr()
+{
+}
+
+qelListVoidPtr& qelListVoidPtr::operator=(const qelListVoidPtr& other)
+{
+    qelListT::operator=(other);
+    return *this;
+}
+} // namespace QELLIB

@@ -1,0 +1,226 @@
+#include "qelPlatformUi.h"
+
+#include "qelPlatform.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <unistd.h>
+
+namespace QELLIB
+{
+namespace platform
+{
+namespace ui
+{
+namespace
+{
+struct Button
+{
+    const char* name;
+    int answer;
+};
+
+struct ButtonSet
+{
+    const Button* buttons;
+    int count;
+};
+
+const Button kOk[] = {{"OK", IDOK}};
+const Button kOkCancel[] = {{"OK", IDOK}, {"Cancel", IDCANCEL}};
+const Button kAbortRetryIgnore[] = {{"Abort", IDABORT}, {"Retry", IDRETRY}, {"Ignore", IDIGNORE}};
+const Button kYesNoCancel[] = {{"Yes", IDYES}, {"No", IDNO}, {"Cancel", IDCANCEL}};
+const Button kYesNo[] = {{"Yes", IDYES}, {"No", IDNO}};
+const Button kRetryCancel[] = {{"Retry", IDRETRY}, {"Cancel", IDCANCEL}};
+const Button kCancelTryContinue[] = {{"Cancel", IDCANCEL}, {"Try Again", IDTRYAGAIN}, {"Continue", IDCONTINUE}};
+
+#define QEL_BUTTONS(table) {table, static_cast<int>(sizeof(table) / sizeof(table[0]))}
+const ButtonSet kButtonSets[] = {
+    QEL_BUTTONS(kOk),         QEL_BUTTONS(kOkCancel),    QEL_BUTTONS(kAbortRetryIgnore),
+    QEL_BUTTONS(kYesNoCancel), QEL_BUTTONS(kYesNo),       QEL_BUTTONS(kRetryCancel),
+    QEL_BUTTONS(kCancelTryContinue),
+};
+#undef QEL_BUTTONS
+
+const char* iconWord(uint32 style)
+{
+    switch (style & MB_ICONMASK)
+    {
+    case MB_ICONERROR:
+        return "[Error] ";
+    case MB_ICONQUESTION:
+        return "[Question] ";
+    case MB_ICONWARNING:
+        return "[Warning] ";
+    case MB_ICONINFORMATION:
+        return "[Information] ";
+    default:
+        return "";
+    }
+}
+
+bool sameWord(const std::string& typed, const char* name)
+{
+    std::string::size_type i = 0;
+    for (; i < typed.size() && name[i] != '\0'; ++i)
+    {
+        if (std::tolower(static_cast<unsigned char>(typed[i])) != std::tolower(static_cast<unsigned char>(name[i])))
+        {
+            return false;
+        }
+    }
+    return i == typed.size() && name[i] == '\0';
+}
+
+// The button a typed line names: its whole name, or its first letter when no other button of the
+// box starts with that letter. -1 when the line names none.
+int chosenButton(const ButtonSet& set, std::string typed)
+{
+    while (!typed.empty() && std::isspace(static_cast<unsigned char>(typed.back())))
+    {
+        typed.pop_back();
+    }
+    std::string::size_type start = 0;
+    while (start < typed.size() && std::isspace(static_cast<unsigned char>(typed[start])))
+    {
+        ++start;
+    }
+    typed.erase(0, start);
+    if (typed.empty())
+    {
+        return -1;
+    }
+    int byLetter = -1;
+    int letterMatches = 0;
+    for (int i = 0; i < set.count; ++i)
+    {
+        if (sameWord(typed, set.buttons[i].name))
+        {
+            return i;
+        }
+        if (typed.size() == 1 &&
+            std::tolower(static_cast<unsigned char>(typed[0])) ==
+                std::tolower(static_cast<unsigned char>(set.buttons[i].name[0])))
+        {
+            byLetter = i;
+            ++letterMatches;
+        }
+    }
+    return letterMatches == 1 ? byLetter : -1;
+}
+
+// One line from standard input, read byte by byte so that nothing after it is consumed. False at
+// the end of input or on a read error.
+bool readTerminalLine(std::string& line)
+{
+    line.clear();
+    for (;;)
+    {
+        char c;
+        ssize_t got = ::read(STDIN_FILENO, &c, 1);
+        if (got < 0 && errno == EINTR)
+        {
+            continue;
+        }
+        if (got <= 0)
+        {
+            return false;
+        }
+        if (c == '\n')
+        {
+            return true;
+        }
+        if (line.size() < 256)
+        {
+            line += c;
+        }
+    }
+}
+
+int defaultResponder(const char* text, const char* caption, uint32 style)
+{
+    const uint32 type = style & MB_TYPEMASK;
+    if (type >= sizeof(kButtonSets) / sizeof(kButtonSets[0]))
+    {
+        setLastError(EINVAL);
+        return 0;
+    }
+    std::fprintf(stderr, "\n%s%s\n%s\n", iconWord(style), caption, text);
+    std::fflush(stderr);
+    if (!::isatty(STDIN_FILENO) || !::isatty(STDERR_FILENO))
+    {
+        setLastError(ENOTTY);
+        return 0;
+    }
+    const ButtonSet& set = kButtonSets[type];
+    if (set.count == 1)
+    {
+        return set.buttons[0].answer;
+    }
+    std::string prompt = "[";
+    for (int i = 0; i < set.count; ++i)
+    {
+        prompt += (i > 0 ? "/" : "");
+        prompt += set.buttons[i].name;
+    }
+    prompt += "] ";
+    for (;;)
+    {
+        std::fputs(prompt.c_str(), stderr);
+        std::fflush(stderr);
+        std::string line;
+        if (!readTerminalLine(line))
+        {
+            std::fputs("\n", stderr);
+            setLastError(EIO);
+            return 0;
+        }
+        int chosen = chosenButton(set, line);
+        if (chosen >= 0)
+        {
+            return set.buttons[chosen].answer;
+        }
+    }
+}
+
+struct ResponderState
+{
+    std::mutex lock;
+    MessageBoxResponder responder = defaultResponder;
+};
+
+// Never destroyed: boxes may still be shown while static objects are being destroyed.
+ResponderState& state()
+{
+    static ResponderState* instance = new ResponderState;
+    return *instance;
+}
+} // namespace
+
+int messageBox(const char* text, const char* caption, uint32 style)
+{
+    MessageBoxResponder responder;
+    {
+        std::lock_guard<std::mutex> guard(state().lock);
+        responder = state().responder;
+    }
+    return responder(text != nullptr ? text : "", caption != nullptr ? caption : "Error", style);
+}
+
+MessageBoxResponder setMessageBoxResponder(MessageBoxResponder responder)
+{
+    if (!responder)
+    {
+        responder = defaultResponder;
+    }
+    std::lock_guard<std::mutex> guard(state().lock);
+    MessageBoxResponder previous = std::move(state().responder);
+    state().responder = std::move(responder);
+    return previous;
+}
+} // namespace ui
+} // namespace platform
+} // namespace QELLIB

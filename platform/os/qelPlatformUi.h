@@ -1,0 +1,70 @@
+#pragma once
+// User interface: the message box (MessageBoxA without an owner window), as an in-process stand-in.
+//
+// Linux has no desktop to show a box on, so every box goes to a responder: a function that gets
+// the text, the caption and the style and gives the Windows answer. The default responder:
+// - with a terminal on standard input and standard error, prints the caption and the text to
+//   standard error and reads the answer from the terminal (a line with a button's name or its
+//   first letter where that letter is unique, such as y or n); a box with OK alone answers IDOK
+//   after printing. End of input answers as a failed box (0, last error EIO).
+// - without such a terminal, prints the caption and the text to standard error and answers as a
+//   failed box: 0, last error ENOTTY. It never waits for a person who is not there.
+// A style whose low four bits name no Windows button set fails at once: 0, last error EINVAL,
+// nothing printed.
+//
+// Test seam: setMessageBoxResponder replaces the responder for the whole process.
+
+#include "qelTypes.h"
+
+#include <functional>
+
+namespace QELLIB
+{
+namespace platform
+{
+namespace ui
+{
+// Buttons (the low four bits of the style).
+constexpr uint32 MB_OK = 0x0;
+constexpr uint32 MB_OKCANCEL = 0x1;
+constexpr uint32 MB_ABORTRETRYIGNORE = 0x2;
+constexpr uint32 MB_YESNOCANCEL = 0x3;
+constexpr uint32 MB_YESNO = 0x4;
+constexpr uint32 MB_RETRYCANCEL = 0x5;
+constexpr uint32 MB_CANCELTRYCONTINUE = 0x6;
+constexpr uint32 MB_TYPEMASK = 0xF;
+// Icons (shown by the default responder as a word before the caption).
+constexpr uint32 MB_ICONERROR = 0x10;
+constexpr uint32 MB_ICONHAND = 0x10;
+constexpr uint32 MB_ICONSTOP = 0x10;
+constexpr uint32 MB_ICONQUESTION = 0x20;
+constexpr uint32 MB_ICONWARNING = 0x30;
+constexpr uint32 MB_ICONEXCLAMATION = 0x30;
+constexpr uint32 MB_ICONINFORMATION = 0x40;
+constexpr uint32 MB_ICONASTERISK = 0x40;
+constexpr uint32 MB_ICONMASK = 0xF0;
+
+// Answers; 0 is a box that could not be shown.
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+constexpr int IDABORT = 3;
+constexpr int IDRETRY = 4;
+constexpr int IDIGNORE = 5;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
+constexpr int IDTRYAGAIN = 10;
+constexpr int IDCONTINUE = 11;
+
+typedef std::function<int(const char* text, const char* caption, uint32 style)> MessageBoxResponder;
+
+// MessageBoxA(no owner, text, caption, style): the current responder's answer. A null text is
+// shown as the empty text and a null caption as "Error", as Windows does; the responder never
+// gets a null pointer. The responder runs outside any lock, so it may show boxes itself.
+QEL_API int messageBox(const char* text, const char* caption, uint32 style);
+
+// Test seam: installs a responder for every thread and returns the one it replaces. An empty
+// function puts the default responder back. Safe to call from any thread.
+QEL_API MessageBoxResponder setMessageBoxResponder(MessageBoxResponder responder);
+} // namespace ui
+} // namespace platform
+} // namespace QELLIB
