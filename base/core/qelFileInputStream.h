@@ -1,0 +1,52 @@
+#pragma once
+// Reads a file's raw bytes (no text translation) through the runtime's file buffering; adds no
+// buffer of its own. Owns the open file, so it cannot be copied.
+//
+// The size is measured once, at opening. A file that shrinks afterwards reports bytes that can no
+// longer be read (a read then delivers fewer or none); once the position passes the measured size,
+// size() is 0.
+
+#include "qelInputStream.h"
+#include "qelTypes.h"
+
+#include <memory>
+
+namespace QELLIB
+{
+namespace platform
+{
+namespace fs
+{
+class StdFile;
+}
+} // namespace platform
+
+class QEL_API qelFileInputStream : public qelInputStream
+{
+public:
+    // Throws qelException "Unable to create file input stream!" when path is null, names no file
+    // that can be opened for reading (a folder included) or names a file larger than 4294967295
+    // bytes, which the 32-bit sizes and positions cannot cover.
+    explicit qelFileInputStream(const char* path);
+    ~qelFileInputStream() override;
+
+    qelFileInputStream(const qelFileInputStream&) = delete;
+    qelFileInputStream& operator=(const qelFileInputStream&) = delete;
+
+    // The measured size minus the position; 0 when closed or past the measured size.
+    uint32 size() override;
+    void close() override;
+    bool isClosed() override;
+    uint32 read(uint8* buffer, uint32 count) override;
+    uint8 read() override;
+    // Never beyond the measured size; the position plus count cannot wrap.
+    uint32 skip(uint32 count) override;
+
+private:
+    // The bytes between the position and the measured size; 0 when the position is unknown.
+    uint32 bytesLeft(sint64& position);
+
+    std::unique_ptr<platform::fs::StdFile> mFile; // null when closed
+    uint32 mSize; // measured at opening
+};
+} // namespace QELLIB

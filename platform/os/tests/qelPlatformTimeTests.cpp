@@ -1,0 +1,250 @@
+#include "qelPlatformTime.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+using namespace QELLIB;
+using platform::time::LocalTime;
+
+namespace
+{
+const char* const UTC = "UTC0";
+const char* const CET = "CET-1CEST,M3.5.0,M10.5.0/3";
+
+// Sets TZ for one test and puts the old value back. The layer re-reads TZ itself; tzset() is
+// deliberately not called here.
+class ScopedZone
+{
+public:
+    explicit ScopedZone(const char* zone)
+    {
+        const char* old = std::getenv("TZ");
+        mHadOld = old != nullptr;
+        if (mHadOld)
+        {
+            mOld = old;
+        }
+        ::setenv("TZ", zone, 1);
+    }
+    ~ScopedZone()
+    {
+        if (mHadOld)
+        {
+            ::setenv("TZ", mOld.c_str(), 1);
+        }
+        else
+        {
+            ::unsetenv("TZ");
+        }
+        ::tzset();
+    }
+
+private:
+    bool mHadOld = false;
+    std::string mOld;
+};
+
+class ScopedTickOffset
+{
+public:
+    ScopedTickOffset() : mOld(platform::time::getTickCountOffset()) {}
+    ~ScopedTickOffset() { platform::time::setTickCountOffset(mOld); }
+
+private:
+    uint32 mOld;
+};
+
+uint32 bootTicks()
+{
+    struct timespec now;
+    ::clock_gettime(CLOCK_BOOTTIME, &now);
+    return static_cast<uint32>(static_cast<uint64>(now.tv_sec) * 1000u + static_cast<uint64>(now.tv_nsec) / 1000000u);
+}
+
+LocalTime record(sint32 year, sint32 month, sint32 day, sint32 hour, sint32 minute, sint32 second, sint32 daylight = -1)
+{
+    LocalTime local = {};
+    local.year = year;
+    local.month = month;
+    local.day = day;
+    local.hour = hour;
+    local.minute = minute;
+    local.second = second;
+    local.daylight = daylight;
+    return local;
+}
+} // namespace
+
+TEST(qelPlatformTime, TickCountIsBootTimeMilliseconds)
+{
+    ScopedTickOffset restore;
+    platform::time::setTickCountOffset(0);
+    const uint32 before = bootTicks();
+    const uint32 tick = platform::time::getTickCount();
+    const uint32 after = bootTicks();
+    EXPECT_LE(tick - before, after - before);
+}
+
+TEST(qelPlatformTime, TickCountOffsetAddsAndWraps)
+{
+    ScopedTickOffset restore;
+    struct Case
+    {
+        uint32 offset;
+    };
+    const Case cases[] = {{1500}, {0x80000000u}, {0xFFFFFFFFu}};
+    for (const Case& c : cases)
+    {
+        platform::time::setTickCountOffset(c.offset);
+        EXPECT_EQ(c.offset, platform::time::getTickCountOffset());
+        const uint32 before = bootTicks();
+        const uint32 shifted = platform::time::getTickCount() - c.offset; // modulo 2^32
+        const uint32 after = bootTicks();
+        EXPECT_LE(shifted - before, after - before) << c.offset;
+    }
+    platform::time::setTickCountOffset(0);
+    EXPECT_EQ(0u, platform::time::getTickCountOffset());
+}
+
+TEST(qelPlatformTime, ToLocalTimeAtTheEdgesOfTheRange)
+{
+    ScopedZone zone(UTC);
+    struct Case
+    {
+        sint64 raw;
+        sint32 year, month, day, hour, minute, second, weekDay, yearDay;
+    };
+    const Case cases[] = {
+        {0, 1970, 1, 1, 0, 0, 0, 4, 0},
+        {1278234300, 2010, 7, 4, 9, 5, 0, 0, 184},
+        {2147483647, 2038, 1, 19, 3, 14, 7, 2, 18},
+        {platform::time::MAX_CALENDAR_TIME, 3000, 12, 31, 23, 59, 59, 3, 364},
+    };
+    for (const Case& c : cases)
+    {
+        LocalTime local = {};
+        ASSERT_TRUE(platform::time::toLocalTime(c.raw, local)) << c.raw;
+        EXPECT_EQ(c.year, local.year) << c.raw;
+        EXPECT_EQ(c.month, local.month) << c.raw;
+        EXPECT_EQ(c.day, local.day) << c.raw;
+        EXPECT_EQ(c.hour, local.hour) << c.raw;
+        EXPECT_EQ(c.minute, local.minute) << c.raw;
+        EXPECT_EQ(c.second, local.second) << c.raw;
+        EXPECT_EQ(c.weekDay, local.weekDay) << c.raw;
+        EXPECT_EQ(c.yearDay, local.yearDay) << c.raw;
+        EXPECT_EQ(0, local.daylight) << c.raw;
+    }
+}
+
+TEST(qelPlatformTime, ToLocalTimeRefusesRawTimesOutsideTheRange)
+{
+    ScopedZone zone(UTC);
+    const sint64 outside[] = {-1, platform::time::MAX_CALENDAR_TIME + 1, MIN_SINT64, MAX_SINT64};
+    for (sint64 raw : outside)
+    {
+        LocalTime local = record(1, 2, 3, 4, 5, 6, 7);
+        EXPECT_FALSE(platform::time::toLocalTime(raw, local)) << raw;
+        EXPECT_EQ(1, local.year) << "untouched";
+        EXPECT_EQ(7, local.daylight) << "untouched";
+    }
+}
+
+TEST(qelPlatformTime, FromLocalTimeNormalisesFields)
+{
+    ScopedZone zone(UTC);
+    struct Case
+    {
+        LocalTime local;
+        sint64 raw;
+    };
+    const Case cases[] = {
+        {record(2010, 7, 4, 9, 5, 0), 1278234300},
+        {record(2010, 13, 1, 0, 0, 0), 1293840000},  // 2011-01-01
+        {record(2010, 3, 0, 0, 0, 0), 1267315200},   // 2010-02-28
+        {record(2013, 2, 29, 12, 0, 0), 1362139200}, // 2013-03-01 12:00
+        {record(2010, 7, 4, 9, 5, 75), 1278234375},
+        {record(1970, 1, 1, 0, 0, 0), 0},
+        {record(3000, 12, 31, 23, 59, 59), platform::time::MAX_CALENDAR_TIME},
+    };
+    for (const Case& c : cases)
+    {
+        sint64 raw = -5;
+        ASSERT_TRUE(platform::time::fromLocalTime(c.local, raw)) << c.raw;
+        EXPECT_EQ(c.raw, raw);
+    }
+}
+
+TEST(qelPlatformTime, FromLocalTimeReportsFailureOutsideTheRange)
+{
+    ScopedZone zone(UTC);
+    const LocalTime outside[] = {
+        record(1969, 12, 31, 23, 59, 59), // -1, the C library's own error value
+        record(1969, 12, 31, 23, 59, 58),
+        record(3001, 1, 1, 0, 0, 0),
+        record(0, 0, 0, 0, 0, 0),
+        record(INT_MAX, 1, 1, 0, 0, 0), // the year minus 1900 must not overflow
+        record(INT_MIN, INT_MIN, 1, 0, 0, 0),
+        record(2010, INT_MAX, 1, 0, 0, 0),
+    };
+    for (const LocalTime& local : outside)
+    {
+        sint64 raw = 12345;
+        EXPECT_FALSE(platform::time::fromLocalTime(local, raw)) << local.year << "/" << local.month;
+        EXPECT_EQ(12345, raw) << "untouched";
+    }
+}
+
+TEST(qelPlatformTime, EachConversionReadsTheZoneAnew)
+{
+    // 2010-07-04 09:05:00 UTC is 11:05 summer time in Central Europe.
+    LocalTime local = {};
+    {
+        ScopedZone zone(UTC);
+        ASSERT_TRUE(platform::time::toLocalTime(1278234300, local));
+        EXPECT_EQ(9, local.hour);
+    }
+    {
+        ScopedZone zone(CET);
+        ASSERT_TRUE(platform::time::toLocalTime(1278234300, local));
+        EXPECT_EQ(11, local.hour);
+        EXPECT_GT(local.daylight, 0);
+        sint64 raw = 0;
+        ASSERT_TRUE(platform::time::fromLocalTime(record(2010, 7, 4, 11, 5, 0), raw));
+        EXPECT_EQ(1278234300, raw);
+        // Winter: standard time, one hour ahead of UTC.
+        ASSERT_TRUE(platform::time::toLocalTime(0, local));
+        EXPECT_EQ(1, local.hour);
+        EXPECT_EQ(0, local.daylight);
+    }
+}
+
+TEST(qelPlatformTime, KeptDaylightFlagRoundTripsTheRepeatedHour)
+{
+    // 2010-10-31 02:30 happens twice in Central Europe: 00:30 UTC in summer time, 01:30 UTC after
+    // the clocks went back. Each reading converts back to itself with the flag it came with.
+    ScopedZone zone(CET);
+    const sint64 twice[] = {1288485000, 1288488600};
+    for (sint64 raw : twice)
+    {
+        LocalTime local = {};
+        ASSERT_TRUE(platform::time::toLocalTime(raw, local));
+        EXPECT_EQ(2, local.hour);
+        EXPECT_EQ(30, local.minute);
+        sint64 back = 0;
+        ASSERT_TRUE(platform::time::fromLocalTime(local, back));
+        EXPECT_EQ(raw, back);
+    }
+}
+
+TEST(qelPlatformTime, CurrentTimeIsTheRuntimeClock)
+{
+    const sint64 before = static_cast<sint64>(::time(nullptr));
+    const sint64 now = platform::time::getCurrentTime();
+    const sint64 after = static_cast<sint64>(::time(nullptr));
+    EXPECT_LE(before, now);
+    EXPECT_LE(now, after);
+}
