@@ -30,21 +30,6 @@ uint64 bitsOf(float64 value)
     return bits;
 }
 
-float32 float32Of(uint64 cell)
-{
-    const uint32 bits = static_cast<uint32>(cell);
-    float32 value;
-    std::memcpy(&value, &bits, sizeof(value));
-    return value;
-}
-
-float64 float64Of(uint64 cell)
-{
-    float64 value;
-    std::memcpy(&value, &cell, sizeof(value));
-    return value;
-}
-
 bool isNumber(int format)
 {
     return format >= qelVariantFormat::Bool && format <= qelVariantFormat::Float64;

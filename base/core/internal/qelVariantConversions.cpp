@@ -42,20 +42,6 @@ SourceClass classOf(int sourceFormat)
     }
 }
 
-float32 float32Of(uint64 cell)
-{
-    const uint32 bits = static_cast<uint32>(cell);
-    float32 value;
-    std::memcpy(&value, &bits, sizeof(value));
-    return value;
-}
-
-float64 float64Of(uint64 cell)
-{
-    float64 value;
-    std::memcpy(&value, &cell, sizeof(value));
-    return value;
-}
 
 // Exact powers of two: (double)MAX_UINT64 and (double)MAX_SINT64 round up to these, so a
 // comparison with the rounded maximum would let 2^64 or 2^63 through to an undefined cast.
@@ -219,6 +205,21 @@ float64 boolOf(uint64 cell)
     return (cell & 0xFF) != 0 ? 1.0 : 0.0;
 }
 } // namespace
+
+float32 float32Of(uint64 cell)
+{
+    const uint32 bits = static_cast<uint32>(cell);
+    float32 value;
+    std::memcpy(&value, &bits, sizeof(value));
+    return value;
+}
+
+float64 float64Of(uint64 cell)
+{
+    float64 value;
+    std::memcpy(&value, &cell, sizeof(value));
+    return value;
+}
 
 bool clampConvert(int sourceFormat, uint64 cell, bool maximum, bool minimum)
 {

@@ -30,6 +30,10 @@ sint32 clampConvert(int sourceFormat, uint64 cell, sint32 maximum, sint32 minimu
 uint64 clampConvert(int sourceFormat, uint64 cell, uint64 maximum, uint64 minimum);
 sint64 clampConvert(int sourceFormat, uint64 cell, sint64 maximum, sint64 minimum);
 
+// The floating value a cell holds: a float32 in its low four bytes, a float64 in all eight.
+float32 float32Of(uint64 cell);
+float64 float64Of(uint64 cell);
+
 float32 convertToFloat32(int sourceFormat, uint64 cell);
 float64 convertToFloat64(int sourceFormat, uint64 cell);
 } // namespace QELLIB
