@@ -1,4 +1,5 @@
 #include "qelTestByteSerializer.h"
+#include "qelTestZone.h"
 #include "qelTestVirtualSlot.h"
 #include "qelTime.h"
 
@@ -21,36 +22,8 @@ const uint64 LAST_CALENDAR_TIME = 32535215999; // 3000-12-31 23:59:59 UTC
 const char* const NO_CALENDAR_TEXT = "0000/00/00 00:00:00";
 
 // Every test runs in a zone of its choosing; the old TZ comes back afterwards.
-class qelTimeTest : public ::testing::Test
+class qelTimeTest : public qeltest::ZoneTest
 {
-protected:
-    void SetUp() override
-    {
-        const char* old = std::getenv("TZ");
-        mHadZone = old != nullptr;
-        if (mHadZone)
-        {
-            mOldZone = old;
-        }
-        useZone(UTC);
-    }
-    void TearDown() override
-    {
-        if (mHadZone)
-        {
-            ::setenv("TZ", mOldZone.c_str(), 1);
-        }
-        else
-        {
-            ::unsetenv("TZ");
-        }
-        ::tzset();
-    }
-    static void useZone(const char* zone) { ::setenv("TZ", zone, 1); }
-
-private:
-    bool mHadZone = false;
-    std::string mOldZone;
 };
 
 std::string text(const qelTime& time)

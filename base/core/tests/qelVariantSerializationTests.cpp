@@ -4,6 +4,7 @@
 #include "qelVariant.h"
 
 #include "qelTestByteSerializer.h"
+#include "qelTestZone.h"
 
 #include <gtest/gtest.h>
 
@@ -36,34 +37,8 @@ std::vector<uint8> bytesOf(const qelVariant& variant)
     return store.bytes;
 }
 
-class VariantSerialization : public testing::Test
+class VariantSerialization : public qeltest::ZoneTest
 {
-protected:
-    void SetUp() override
-    {
-        const char* old = std::getenv("TZ");
-        mHadZone = old != nullptr;
-        if (mHadZone)
-        {
-            mOldZone = old;
-        }
-        setenv("TZ", "UTC0", 1);
-    }
-    void TearDown() override
-    {
-        if (mHadZone)
-        {
-            setenv("TZ", mOldZone.c_str(), 1);
-        }
-        else
-        {
-            unsetenv("TZ");
-        }
-    }
-
-private:
-    bool mHadZone = false;
-    std::string mOldZone;
 };
 
 TEST_F(VariantSerialization, WritesTheCodeThenTheValue)

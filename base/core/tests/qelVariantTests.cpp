@@ -5,6 +5,7 @@
 #include "qelVariant.h"
 
 #include "qelTestVirtualSlot.h"
+#include "qelTestZone.h"
 
 #include <gtest/gtest.h>
 
@@ -32,34 +33,8 @@ std::string textOf(const qelVariant& variant)
 }
 
 // Time texts are read in the local calendar: pin it to UTC without daylight saving.
-class VariantTest : public testing::Test
+class VariantTest : public qeltest::ZoneTest
 {
-protected:
-    void SetUp() override
-    {
-        const char* old = std::getenv("TZ");
-        mHadZone = old != nullptr;
-        if (mHadZone)
-        {
-            mOldZone = old;
-        }
-        setenv("TZ", "UTC0", 1);
-    }
-    void TearDown() override
-    {
-        if (mHadZone)
-        {
-            setenv("TZ", mOldZone.c_str(), 1);
-        }
-        else
-        {
-            unsetenv("TZ");
-        }
-    }
-
-private:
-    bool mHadZone = false;
-    std::string mOldZone;
 };
 
 // ---- storing and the text and time formats ----
