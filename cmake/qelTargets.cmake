@@ -5,8 +5,10 @@ function(qel_project_flags target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -ffp-contract=off -fno-semantic-interposition)
   if(QEL_FUZZ)
     # Libraries are instrumented for coverage; the fuzz programs add the fuzzer's main.
-    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
-    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+    # A sanitizer report must stop the run, or the smoke runs pass over it.
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link,address,undefined,float-cast-overflow
+                                              -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined,float-cast-overflow)
   elseif(QEL_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all
                                               -fno-omit-frame-pointer)

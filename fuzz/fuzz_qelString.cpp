@@ -3,8 +3,9 @@
 //
 // Input: the serialized string (uint32 length, bytes), then a control byte and a needle.
 
+#include "qelBinarySerializer.h"
+#include "qelException.h"
 #include "qelString.h"
-#include "qelTestByteSerializer.h"
 #include "qelTestStringModel.h"
 
 #include <cstddef>
@@ -49,34 +50,25 @@ uint32 modelHash(const std::string& text)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
-    std::vector<uint8> input(data, data + size);
-    // A length far beyond the input only exercises the allocator (a block of up to 4 GiB, which
-    // the unit tests cover) and trips the fuzzer's malloc limit; fold it to near the input size,
-    // keeping lengths a little too long so running out of data stays reachable.
-    if (input.size() >= 4)
+    if (size > 1 << 20)
     {
-        uint32 claimed;
-        std::memcpy(&claimed, input.data(), 4);
-        const uint32 reach = static_cast<uint32>(input.size() - 4 + 8);
-        if (claimed > reach)
-        {
-            claimed %= reach + 1;
-            std::memcpy(input.data(), &claimed, 4);
-        }
+        return 0;
     }
-
-    qeltest::ByteSerializer serializer;
-    serializer.load(input);
+    const std::vector<uint8> input(data, data + size);
+    // Any claimed length, also near 4 GiB: the reader's block grows only as bytes arrive.
+    qelBinarySerializer serializer;
+    serializer.loadData(input.data(), static_cast<uint32>(input.size()));
     qelString text("previous");
     try
     {
         text.deserializeFrom(serializer);
     }
-    catch (const qeltest::OutOfData&)
+    catch (const qelException&)
     {
         check(bytesOf(text) == "previous");
         return 0;
     }
+    const std::size_t readPosition = serializer.getSize() - serializer.getRemainingSize();
 
     // The model: the serialized bytes up to the first NUL.
     uint32 length;
@@ -87,8 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     check(text.getHashCode() == modelHash(model));
 
     // What follows: a control byte, then a needle up to the next NUL, then a replacement.
-    const std::string rest(reinterpret_cast<const char*>(input.data()) + serializer.readPosition(),
-                           input.size() - serializer.readPosition());
+    const std::string rest(reinterpret_cast<const char*>(input.data()) + readPosition,
+                           input.size() - readPosition);
     const uint8 control = rest.empty() ? 0 : static_cast<uint8>(rest[0]);
     const std::string tail = rest.empty() ? std::string() : rest.substr(1);
     const std::string needle = tail.substr(0, std::min<std::size_t>(tail.find('\0'), 1 + control % 4));
@@ -96,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     const std::string to = replacement.substr(0, replacement.find('\0'));
 
     // Round trip through the serializer.
-    qeltest::ByteSerializer copy;
+    qelBinarySerializer copy;
     text.serializeTo(copy);
     qelString back;
     back.deserializeFrom(copy);

@@ -148,7 +148,8 @@ bool qelMemoryBuffer::add(const qelMemoryBuffer& other)
 {
     const uint32 added = other.getSize();
     const uint32 start = mSize;
-    if (!reallocate(start + added))
+    // A wrapped total would shrink the allocation and the copy would run past it.
+    if (added > MAX_UINT32 - start || !reallocate(start + added))
     {
         return false;
     }
@@ -240,6 +241,8 @@ void qelMemoryBuffer::deserializeFrom(qelISerializer& serializer)
         uint32 arrived = 0;
         while (step > 0)
         {
+            // Serializers that read short silently must not hand out stale heap bytes.
+            std::memset(getBuffer() + arrived, 0, step);
             serializer.deserialize(getBuffer() + arrived, step);
             arrived += step;
             step = std::min(size - arrived, arrived);

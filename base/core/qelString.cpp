@@ -6,11 +6,15 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace QELLIB
 {
 namespace
 {
+// The first piece of a serialized text read; later pieces at most double what has arrived.
+constexpr uint32 FIRST_READ_SIZE = 64 * 1024;
+
 // A text argument after the terminator rule.
 struct Text
 {
@@ -673,14 +677,22 @@ void qelString::deserializeFrom(qelISerializer& serializer)
         mText->clear();
         return;
     }
-    // The length is outside data: length + 1 in 32 bits would wrap 0xFFFFFFFF to an empty block.
-    static_assert(sizeof(std::size_t) >= sizeof(uint64), "the block size needs 64 bits");
-    const uint64 blockSize = static_cast<uint64>(length) + 1;
-    std::unique_ptr<uint8[]> block(new uint8[blockSize]);
-    serializer.deserialize(block.get(), length);
-    block[length] = 0;
-    const char* text = reinterpret_cast<const char*>(block.get());
-    mText->assign(text, std::strlen(text));
+    // The length is outside data: the block grows only as bytes arrive, at most doubling what has
+    // arrived, so a claim far beyond the data costs no more than the data before the serializer
+    // runs out. Zero-filled, so a serializer that reads short silently leaves no stale heap bytes.
+    std::vector<uint8> block;
+    uint32 arrived = 0;
+    uint32 step = std::min(length, FIRST_READ_SIZE);
+    while (step > 0)
+    {
+        block.resize(static_cast<std::size_t>(arrived) + step);
+        serializer.deserialize(block.data() + arrived, step);
+        arrived += step;
+        step = std::min(length - arrived, arrived);
+    }
+    const void* nul = std::memchr(block.data(), 0, arrived);
+    const std::size_t kept = nul == nullptr ? arrived : static_cast<const uint8*>(nul) - block.data();
+    mText->assign(reinterpret_cast<const char*>(block.data()), kept);
 }
 
 uint32 qelString::getHashCode() const

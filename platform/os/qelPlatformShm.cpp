@@ -32,6 +32,12 @@ struct Object
     std::atomic<uint32> pins{0};
 };
 
+uint64 pageSize()
+{
+    static const uint64 size = static_cast<uint64>(sysconf(_SC_PAGESIZE));
+    return size;
+}
+
 namespace
 {
 constexpr uint32 kMagic = 0x4F4C4551; // "QELO"
@@ -66,12 +72,6 @@ Registry& registry()
     // Never destroyed: objects may be released by static destructors of other libraries.
     static Registry* instance = new Registry;
     return *instance;
-}
-
-uint64 pageSize()
-{
-    static const uint64 size = static_cast<uint64>(sysconf(_SC_PAGESIZE));
-    return size;
 }
 
 uint64 roundUp(uint64 value, uint64 unit)
@@ -590,6 +590,11 @@ uint64 payloadSize(const Object* object)
 std::atomic<uint32>& pins(Object* object)
 {
     return object->pins;
+}
+
+uint64 regionSize(const Object* object)
+{
+    return roundUp(object->payloadSize, pageSize());
 }
 } // namespace shm
 } // namespace platform

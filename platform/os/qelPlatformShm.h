@@ -1,5 +1,5 @@
 #pragma once
-// Named system objects (named mutexes now, named shared memory next) as files in /dev/shm.
+// Named system objects (named mutexes and named shared memory) as files in /dev/shm.
 //
 // Decisions:
 // - Name space: per user, like the session name space of Windows. An object of kind K named N is
@@ -37,6 +37,9 @@
 // - fork without exec: the child shares the parent's open file descriptions and so its locks. The
 //   child never drops, converts or removes what it inherited (its exit would otherwise free the
 //   parent's live object); creating or opening the name in the child gives it an object of its own.
+// - Sizes: an existing object keeps its own payload size unless the request asks for an exact one.
+//   A view of the payload is its size rounded up to whole pages (what VirtualQuery reports); the
+//   bytes beyond the payload size up to the page end are mapped and zero like the rest.
 
 #include "qelTypes.h"
 
@@ -84,6 +87,10 @@ QEL_API void* payload(const Object* object);
 QEL_API uint64 payloadSize(const Object* object);
 // Uses of the payload that may outlive the references (see the top comment).
 QEL_API std::atomic<uint32>& pins(Object* object);
+// The system's page size in bytes.
+QEL_API uint64 pageSize();
+// The mapped region that starts at the payload: its size rounded up to whole pages.
+QEL_API uint64 regionSize(const Object* object);
 
 // Where an object of that kind and name lives (for tests and diagnostics).
 QEL_API std::string fileName(Kind kind, const std::string& name);

@@ -647,8 +647,9 @@ TEST(qelString, FailedReadKeepsTheOldText)
     }
 }
 
-// The length is outside data: 0xFFFFFFFF + 1 must not wrap into a tiny block.
-TEST(qelString, LargestClaimedLengthGetsAFullBlock)
+// The length is outside data: 0xFFFFFFFF must neither wrap into a tiny block nor be allocated up
+// front; the first piece asked for is 64 KiB.
+TEST(qelString, LargestClaimedLengthIsReadInBoundedPieces)
 {
     HugeLengthSerializer store;
     qelString s("kept");
@@ -661,7 +662,7 @@ TEST(qelString, LargestClaimedLengthGetsAFullBlock)
     {
         ASSERT_EQ(2u, store.reads.size());
         EXPECT_EQ(4u, store.reads[0]);
-        EXPECT_EQ(0xFFFFFFFFU, store.reads[1]);
+        EXPECT_EQ(65536U, store.reads[1]);
     }
     catch (const std::bad_alloc&)
     {

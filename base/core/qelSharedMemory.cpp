@@ -1,0 +1,248 @@
+#include "qelSharedMemory.h"
+
+#include "qelMutex.h"
+#include "qelPlatformShm.h"
+#include "qelString.h"
+
+#include <cstring>
+#include <string>
+
+namespace QELLIB
+{
+namespace shm = platform::shm;
+
+namespace
+{
+const char* const kCreateFailed = "CreateFileMapping() call failed. Unable to create a new file mapping";
+const char* const kCreateOrOpenFailed = "CreateFileMapping() call failed. Unable to create or open the file mapping";
+const char* const kMapFailed = "MapViewOfFile() call failed.";
+
+// A new object's payload comes zeroed from the system; the visible fill happens under the named
+// mutex in connect, outside the layer's per-user guard.
+bool keepZeroes(void*, uint64)
+{
+    return true;
+}
+
+// Only a size is needed to open: an existing mapping brings its own.
+shm::Request openRequest()
+{
+    return shm::Request{shm::Kind::Memory, 1, false};
+}
+} // namespace
+
+class qelSharedMemory::Impl
+{
+public:
+    Impl() : mutex(nullptr), mapping(nullptr), view(nullptr) {}
+    virtual ~Impl() {}
+
+    qelMutex* mutex;
+    // The mapping and the view each hold a reference to the one object, as a Windows view keeps
+    // its mapping alive after the handle is closed.
+    shm::Object* mapping;
+    uint8* view;
+};
+
+qelSharedMemory::qelSharedMemory() : mImpl(new Impl)
+{
+}
+
+qelSharedMemory::qelSharedMemory(const char* name, uint32 size) : mImpl(new Impl)
+{
+    connect(name, size);
+}
+
+qelSharedMemory::~qelSharedMemory()
+{
+    disconnect();
+    delete mImpl;
+    mImpl = nullptr;
+}
+
+bool qelSharedMemory::connect(const char* name, uint32 size)
+{
+    if (isConnected())
+    {
+        return true;
+    }
+    // A null name would make an unnamed mutex guarding the mapping named "memory".
+    if (name == nullptr)
+    {
+        return false;
+    }
+    bool locked = false;
+    try
+    {
+        qelString mutexName;
+        qelString memoryName;
+        getNames(name, mutexName, memoryName);
+        mImpl->mutex = new qelMutex(mutexName.c_str());
+
+        // Held from before the mapping exists until it is filled: nobody else can use a mapping
+        // that is not filled yet.
+        lock();
+        locked = true;
+
+        bool isNew = false;
+        if (size != 0)
+        {
+            shm::Request request{shm::Kind::Memory, size, false};
+            bool existed = false;
+            mImpl->mapping = shm::create(request, memoryName.c_str(), keepZeroes, existed);
+            if (mImpl->mapping == nullptr)
+            {
+                throw kCreateFailed;
+            }
+            isNew = !existed;
+        }
+        else
+        {
+            // No mapping of size 0 can be made, but an existing one can be opened.
+            mImpl->mapping = shm::open(openRequest(), memoryName.c_str());
+            if (mImpl->mapping == nullptr)
+            {
+                throw kCreateOrOpenFailed;
+            }
+        }
+
+        uint8* view = static_cast<uint8*>(shm::payload(mImpl->mapping));
+        if (view == nullptr)
+        {
+            throw kMapFailed;
+        }
+        shm::addReference(mImpl->mapping);
+        mImpl->view = view;
+
+        if (isNew)
+        {
+            uint32 fill = getSize();
+            if (fill != 0)
+            {
+                std::memset(mImpl->view, 0, fill);
+            }
+        }
+        unlock();
+        return true;
+    }
+    catch (...)
+    {
+        if (mImpl->view != nullptr)
+        {
+            shm::release(mImpl->mapping);
+            mImpl->view = nullptr;
+        }
+        if (mImpl->mapping != nullptr)
+        {
+            shm::release(mImpl->mapping);
+            mImpl->mapping = nullptr;
+        }
+        if (locked)
+        {
+            unlock();
+        }
+        delete mImpl->mutex;
+        mImpl->mutex = nullptr;
+        return false;
+    }
+}
+
+bool qelSharedMemory::disconnect()
+{
+    if (!isConnected())
+    {
+        return true;
+    }
+    bool ok = true;
+    lock();
+    if (mImpl->view != nullptr)
+    {
+        shm::release(mImpl->mapping);
+        mImpl->view = nullptr;
+    }
+    if (mImpl->mapping != nullptr)
+    {
+        shm::release(mImpl->mapping);
+        mImpl->mapping = nullptr;
+    }
+    unlock();
+    delete mImpl->mutex;
+    mImpl->mutex = nullptr;
+    return ok;
+}
+
+bool qelSharedMemory::isConnected()
+{
+    lock();
+    bool connected = mImpl->view != nullptr;
+    unlock();
+    return connected;
+}
+
+uint32 qelSharedMemory::getSize()
+{
+    if (mImpl->view == nullptr)
+    {
+        return 0;
+    }
+    lock();
+    uint64 region = shm::regionSize(mImpl->mapping);
+    unlock();
+    // A region of 4 GiB does not fit: report the largest size that does rather than wrap to 0.
+    return region > MAX_UINT32 ? MAX_UINT32 : static_cast<uint32>(region);
+}
+
+uint8* qelSharedMemory::getBuffer()
+{
+    return mImpl->view;
+}
+
+void qelSharedMemory::lock()
+{
+    if (mImpl->mutex != nullptr)
+    {
+        mImpl->mutex->reserve();
+    }
+}
+
+void qelSharedMemory::unlock()
+{
+    if (mImpl->mutex != nullptr)
+    {
+        mImpl->mutex->release();
+    }
+}
+
+bool qelSharedMemory::exist(const char* name)
+{
+    if (name == nullptr)
+    {
+        return false;
+    }
+    try
+    {
+        qelString mutexName;
+        qelString memoryName;
+        getNames(name, mutexName, memoryName);
+        shm::Object* mapping = shm::open(openRequest(), memoryName.c_str());
+        if (mapping == nullptr)
+        {
+            return false;
+        }
+        shm::release(mapping);
+        return true;
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+
+void qelSharedMemory::getNames(const char* name, qelString& mutexName, qelString& memoryName)
+{
+    mutexName = "mutex";
+    mutexName += name;
+    memoryName = "memory";
+    memoryName += name;
+}
+} // namespace QELLIB
