@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     // Text: the bytes before the first 0.
     const qelString text = buffer.toString();
     const std::size_t textEnd = std::find(model.begin(), model.end(), 0) - model.begin();
-    check(text.size() == textEnd && std::memcmp(text.c_str(), model.data(), textEnd) == 0);
+    check(text.size() == textEnd && (textEnd == 0 || std::memcmp(text.c_str(), model.data(), textEnd) == 0));
 
     check(buffer.toUInt8() == modelRead<uint8>(model));
     check(buffer.toSInt8() == modelRead<sint8>(model));

@@ -37,6 +37,21 @@ public:
     Impl() : mutex(nullptr), mapping(nullptr), view(nullptr) {}
     virtual ~Impl() {}
 
+    // The view's reference first, then the mapping's (UnmapViewOfFile, then CloseHandle).
+    void unmapAndClose()
+    {
+        if (view != nullptr)
+        {
+            shm::release(mapping);
+            view = nullptr;
+        }
+        if (mapping != nullptr)
+        {
+            shm::release(mapping);
+            mapping = nullptr;
+        }
+    }
+
     qelMutex* mutex;
     // The mapping and the view each hold a reference to the one object, as a Windows view keeps
     // its mapping alive after the handle is closed.
@@ -127,16 +142,7 @@ bool qelSharedMemory::connect(const char* name, uint32 size)
     }
     catch (...)
     {
-        if (mImpl->view != nullptr)
-        {
-            shm::release(mImpl->mapping);
-            mImpl->view = nullptr;
-        }
-        if (mImpl->mapping != nullptr)
-        {
-            shm::release(mImpl->mapping);
-            mImpl->mapping = nullptr;
-        }
+        mImpl->unmapAndClose();
         if (locked)
         {
             unlock();
@@ -155,16 +161,7 @@ bool qelSharedMemory::disconnect()
     }
     bool ok = true;
     lock();
-    if (mImpl->view != nullptr)
-    {
-        shm::release(mImpl->mapping);
-        mImpl->view = nullptr;
-    }
-    if (mImpl->mapping != nullptr)
-    {
-        shm::release(mImpl->mapping);
-        mImpl->mapping = nullptr;
-    }
+    mImpl->unmapAndClose();
     unlock();
     delete mImpl->mutex;
     mImpl->mutex = nullptr;

@@ -3,6 +3,7 @@
 #include "qelMemoryBuffer.h"
 #include "qelString.h"
 #include "qelTestTempDir.h"
+#include "qelTestThrown.h"
 
 #include <gtest/gtest.h>
 
@@ -21,40 +22,11 @@ namespace
 {
 using Mode = qelFileSerializer::FileMode;
 
-struct Thrown
-{
-    bool thrown = false;
-    uint32 number = 0;
-    std::string description;
-    std::string source;
-    uint32 line = 0;
-};
+using qeltest::thrownBy;
 
-Thrown thrownBy(const std::function<void()>& action)
+void expectThrown(const qeltest::Thrown& t, const char* description, uint32 line)
 {
-    Thrown result;
-    try
-    {
-        action();
-    }
-    catch (const qelException& e)
-    {
-        result.thrown = true;
-        result.number = e.getErrorNumber();
-        result.description = e.getDescription();
-        result.source = e.getSourceFile();
-        result.line = e.getLineNumber();
-    }
-    return result;
-}
-
-void expectThrown(const Thrown& t, const char* description, uint32 line)
-{
-    ASSERT_TRUE(t.thrown) << description;
-    EXPECT_EQ(0u, t.number);
-    EXPECT_EQ(description, t.description);
-    EXPECT_EQ(".\\qelFileSerializer", t.source);
-    EXPECT_EQ(line, t.line);
+    qeltest::expectThrown(t, description, ".\\qelFileSerializer", line);
 }
 
 std::string bytes(std::initializer_list<int> values)

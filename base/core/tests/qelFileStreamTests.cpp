@@ -5,6 +5,7 @@
 #include "qelPlatformFs.h"
 #include "qelStreamUtils.h"
 #include "qelTestTempDir.h"
+#include "qelTestThrown.h"
 
 #include <gtest/gtest.h>
 
@@ -41,51 +42,17 @@ protected:
     qeltest::TempDir mDir;
 };
 
-struct Thrown
-{
-    bool thrown = false;
-    uint32 number = 0;
-    std::string description;
-    std::string source;
-    uint32 line = 0;
-};
-
-Thrown construct(const std::function<void()>& build)
-{
-    Thrown result;
-    try
-    {
-        build();
-    }
-    catch (const qelException& e)
-    {
-        result.thrown = true;
-        result.number = e.getErrorNumber();
-        result.description = e.getDescription();
-        result.source = e.getSourceFile();
-        result.line = e.getLineNumber();
-    }
-    return result;
-}
 
 void expectInputThrows(const char* path)
 {
-    Thrown t = construct([path] { qelFileInputStream stream(path); });
-    ASSERT_TRUE(t.thrown);
-    EXPECT_EQ(0u, t.number);
-    EXPECT_EQ("Unable to create file input stream!", t.description);
-    EXPECT_EQ(".\\qelFileInputStream", t.source);
-    EXPECT_EQ(24u, t.line);
+    qeltest::expectThrown(qeltest::thrownBy([path] { qelFileInputStream stream(path); }),
+                          "Unable to create file input stream!", ".\\qelFileInputStream", 24);
 }
 
 void expectOutputThrows(const char* path)
 {
-    Thrown t = construct([path] { qelFileOutputStream stream(path); });
-    ASSERT_TRUE(t.thrown);
-    EXPECT_EQ(0u, t.number);
-    EXPECT_EQ("Unable to create file output stream!", t.description);
-    EXPECT_EQ(".\\qelFileOutputStream", t.source);
-    EXPECT_EQ(26u, t.line);
+    qeltest::expectThrown(qeltest::thrownBy([path] { qelFileOutputStream stream(path); }),
+                          "Unable to create file output stream!", ".\\qelFileOutputStream", 26);
 }
 
 size_t openDescriptors()

@@ -2,6 +2,7 @@
 #include "qelMemorySerializer.h"
 #include "qelString.h"
 
+#include "qelTestThrown.h"
 #include "qelTestVirtualSlot.h"
 
 #include <gtest/gtest.h>
@@ -60,18 +61,8 @@ void expectReadThrows(qelMemorySerializer& s, uint32 n)
 {
     uint8 target[4] = {0xAA, 0xAA, 0xAA, 0xAA};
     const uint32 remaining = s.getRemainingSize();
-    try
-    {
-        s.deserializeData(target, n);
-        ADD_FAILURE() << "read of " << n << " bytes did not throw";
-    }
-    catch (const qelException& e)
-    {
-        EXPECT_STREQ("Unable to desialize data. Buffer is too small", e.getDescription());
-        EXPECT_STREQ(".\\qelMemorySerializer", e.getSourceFile());
-        EXPECT_EQ(171u, e.getLineNumber());
-        EXPECT_EQ(0u, e.getErrorNumber());
-    }
+    qeltest::expectThrown(qeltest::thrownBy([&] { s.deserializeData(target, n); }),
+                          "Unable to desialize data. Buffer is too small", ".\\qelMemorySerializer", 171);
     EXPECT_EQ(0xAA, target[0]);
     EXPECT_EQ(remaining, s.getRemainingSize());
 }
