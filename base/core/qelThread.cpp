@@ -3,11 +3,14 @@
 #include "qelPlatform.h"
 #include "qelPlatformThread.h"
 #include "qelThreadIndirect.h"
+#include "qelThreadGuards.h"
 
 #include <new>
 
 namespace QELLIB
 {
+using internal::NotCancellable;
+
 QEL_ENUM_CLASS_IMPL(qelThread::Priority, QEL_THREAD_PRIORITY_ROWS)
 
 namespace
@@ -41,20 +44,6 @@ bool toSystemPriority(int priority, sint32& system)
         return false;
     }
 }
-
-// A destructor is noexcept: a forced end reaching one of its blocking calls would abort the
-// process. While this lives the forced end waits; it acts at the next blocking call after.
-class NotCancellable
-{
-public:
-    NotCancellable() : mWas(pt::setCancellable(false)) {}
-    ~NotCancellable() { pt::setCancellable(mWas); }
-    NotCancellable(const NotCancellable&) = delete;
-    NotCancellable& operator=(const NotCancellable&) = delete;
-
-private:
-    bool mWas;
-};
 } // namespace
 
 qelThread::qelThread() : mRun(false), mHandle(platform::NULL_HANDLE), mPriority(Priority::Normal)

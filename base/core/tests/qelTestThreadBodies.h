@@ -11,7 +11,9 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -31,6 +33,28 @@ inline long long msSince(Clock::time_point start)
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
+
+// Opens once; waits on it are bounded.
+class Latch
+{
+public:
+    void open()
+    {
+        std::lock_guard<std::mutex> hold(mLock);
+        mOpen = true;
+        mChanged.notify_all();
+    }
+    bool waitFor(int ms = kBoundMs)
+    {
+        std::unique_lock<std::mutex> hold(mLock);
+        return mChanged.wait_for(hold, std::chrono::milliseconds(ms), [this] { return mOpen; });
+    }
+
+private:
+    std::mutex mLock;
+    std::condition_variable mChanged;
+    bool mOpen = false;
+};
 
 // Waits until condition holds, at most kBoundMs.
 inline bool eventually(const std::function<bool()>& condition)
