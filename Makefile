@@ -22,9 +22,7 @@ bench:
 	build/bench/bench/qelBench
 
 fuzz:
-	scripts/setup.sh
-	CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEL_TESTS=OFF -DQEL_FUZZ=ON
-	cmake --build build/fuzz -j $(JOBS)
+	scripts/fuzz.sh
 
 clean:
 	rm -rf build dist

@@ -25,12 +25,3 @@ rm -rf build/test-prefix
 cmake --install build/test --prefix build/test-prefix >/dev/null
 scripts/consumer.sh build/test-prefix build/test-consumer
 
-echo "== fuzz smoke (clang, a few seconds per target)"
-CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEL_TESTS=OFF -DQEL_FUZZ=ON >/dev/null
-cmake --build build/fuzz -j "$jobs" >/dev/null
-for target in build/fuzz/fuzz/fuzz_*; do
-  [[ -x "$target" ]] || continue
-  "$target" -max_total_time=5 -rss_limit_mb=2048 -print_final_stats=0 2>"$target.log" \
-    || { cat "$target.log"; echo "fuzz: $(basename "$target") failed" >&2; exit 1; }
-  echo "fuzz: $(basename "$target") ran clean"
-done
