@@ -33,11 +33,25 @@ function(qel_add_library name)
   set_property(TARGET ${name} PROPERTY QEL_PUBLIC_HEADERS "${ARG_HEADERS}")
 endfunction()
 
+# Test code is compiled without optimisation and with line tables only: the typed suites are large
+# and their optimised, instrumented builds cost minutes a file, while the libraries under test keep
+# the build type's flags.
+set(QEL_TEST_CODE_FLAGS "-O0;-g1" CACHE STRING "Compile flags added to the test programs")
+# Each program runs as a few shards rather than one process per test: a process costs far more under
+# the sanitizers than most tests do. A failing shard's output names the failing test.
+set(QEL_TEST_SHARDS 8 CACHE STRING "CTest entries per test program")
+
 # qel_add_tests(NAME SOURCES ... LINK ...): one GoogleTest program run through CTest.
 function(qel_add_tests name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   qel_project_flags(${name})
+  target_compile_options(${name} PRIVATE ${QEL_TEST_CODE_FLAGS})
   target_link_libraries(${name} PRIVATE ${ARG_LINK} qelTestSupport GTest::gtest)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  math(EXPR last "${QEL_TEST_SHARDS} - 1")
+  foreach(shard RANGE ${last})
+    add_test(NAME ${name}.shard${shard} COMMAND ${name} --gtest_brief=1)
+    set_tests_properties(${name}.shard${shard} PROPERTIES
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${QEL_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}" TIMEOUT 300)
+  endforeach()
 endfunction()
