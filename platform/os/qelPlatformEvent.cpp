@@ -11,9 +11,7 @@
 #include <time.h>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#endif
+#include "internal/qelPlatformWaits.h"
 
 namespace QELLIB
 {
@@ -121,29 +119,6 @@ private:
     uint32 mCount = 0;
 };
 
-struct timespec deadlineAfter(uint32 ms)
-{
-    struct timespec deadline;
-    clock_gettime(CLOCK_MONOTONIC, &deadline);
-    deadline.tv_sec += static_cast<time_t>(ms / 1000);
-    deadline.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
-    if (deadline.tv_nsec >= 1000000000L)
-    {
-        deadline.tv_sec += 1;
-        deadline.tv_nsec -= 1000000000L;
-    }
-    return deadline;
-}
-
-// See qelPlatformThread.cpp: a forced end unwinds from inside the C library, unseen by
-// AddressSanitizer; this clears the poisoned frames it skipped.
-void forgetUnwoundFrames()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    __asan_handle_no_return();
-#endif
-}
-
 // One sleep of a waiter (a cancellation point), with eventLock() held through hold; false when
 // the deadline passed. Uninstrumented and not inlined so that a forced end here leaves no
 // poisoned frame below the caller's handler.
@@ -169,7 +144,7 @@ uint32 waitOn(const EventPtr* events, uint32 count, uint32 timeoutMs)
         if (index < 0 && timeoutMs != 0)
         {
             const bool forGood = timeoutMs == INFINITE;
-            const struct timespec deadline = deadlineAfter(forGood ? 0 : timeoutMs);
+            const struct timespec deadline = internal::deadlineAfter(forGood ? 0 : timeoutMs);
             WaiterPtr shared;
             Waiter& waiter = ownWaiter(shared);
             // Declared after hold: it leaves the lists before the lock goes.
@@ -195,7 +170,7 @@ uint32 waitOn(const EventPtr* events, uint32 count, uint32 timeoutMs)
     catch (...)
     {
         // A forced end, in practice: passed on, the stack first made clean for the sanitizer.
-        forgetUnwoundFrames();
+        internal::forgetUnwoundFrames();
         throw;
     }
 }

@@ -1,6 +1,7 @@
 #include "qelPlatformSync.h"
 
 #include "qelPlatformShm.h"
+#include "internal/qelPlatformWaits.h"
 
 #include <atomic>
 #include <cerrno>
@@ -183,15 +184,7 @@ uint32 waitForMutex(Handle handle, uint32 timeoutMs)
     }
     else
     {
-        struct timespec deadline;
-        clock_gettime(CLOCK_MONOTONIC, &deadline);
-        deadline.tv_sec += static_cast<time_t>(timeoutMs / 1000);
-        deadline.tv_nsec += static_cast<long>(timeoutMs % 1000) * 1000000L;
-        if (deadline.tv_nsec >= 1000000000L)
-        {
-            deadline.tv_sec += 1;
-            deadline.tv_nsec -= 1000000000L;
-        }
+        const struct timespec deadline = internal::deadlineAfter(timeoutMs);
         result = pthread_mutex_clocklock(object->mutex(), CLOCK_MONOTONIC, &deadline);
     }
     switch (result)

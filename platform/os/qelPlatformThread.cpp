@@ -14,9 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#endif
+#include "internal/qelPlatformWaits.h"
 
 namespace QELLIB
 {
@@ -196,31 +194,6 @@ int signalled(const std::vector<std::shared_ptr<ThreadObject>>& objects, bool wa
     return waitAll ? 0 : -1;
 }
 
-struct timespec deadlineAfter(uint32 ms)
-{
-    struct timespec deadline;
-    clock_gettime(CLOCK_MONOTONIC, &deadline);
-    deadline.tv_sec += static_cast<time_t>(ms / 1000);
-    deadline.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
-    if (deadline.tv_nsec >= 1000000000L)
-    {
-        deadline.tv_sec += 1;
-        deadline.tv_nsec -= 1000000000L;
-    }
-    return deadline;
-}
-
-// A forced end starts unwinding inside the C library, where AddressSanitizer does not see it (it
-// watches throws): the frames skipped keep their poisoned redzones, and the sanitizer's own
-// checks in the next handler above trip over them. Called from a handler that has only
-// uninstrumented frames below it, this clears the stack once for every handler after it.
-void forgetUnwoundFrames()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    __asan_handle_no_return();
-#endif
-}
-
 // One wait on the shared condition (a cancellation point), with the lock held through hold;
 // false when the deadline passed. Uninstrumented and not inlined so that a forced end here
 // leaves no poisoned frame below the caller's handler.
@@ -335,7 +308,7 @@ uint32 waitForThreads(const Handle* threads, uint32 count, bool waitAll, uint32 
         }
     }
     const bool forGood = timeoutMs == INFINITE;
-    const struct timespec deadline = deadlineAfter(forGood ? 0 : timeoutMs);
+    const struct timespec deadline = internal::deadlineAfter(forGood ? 0 : timeoutMs);
     try
     {
         std::unique_lock<std::mutex> hold(shared().lock);
@@ -354,7 +327,7 @@ uint32 waitForThreads(const Handle* threads, uint32 count, bool waitAll, uint32 
     catch (...)
     {
         // A forced end, in practice: passed on, the stack first made clean for the sanitizer.
-        forgetUnwoundFrames();
+        internal::forgetUnwoundFrames();
         throw;
     }
 }
@@ -429,7 +402,7 @@ uint32 getThreadId(Handle thread)
     catch (...)
     {
         // A forced end, in practice: passed on, the stack first made clean for the sanitizer.
-        forgetUnwoundFrames();
+        internal::forgetUnwoundFrames();
         throw;
     }
 }
@@ -458,7 +431,7 @@ void sleep(uint32 ms)
         else
         {
             // Signals cut the sleep short; the absolute deadline lets it go on where it stopped.
-            const struct timespec deadline = deadlineAfter(ms);
+            const struct timespec deadline = internal::deadlineAfter(ms);
             while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR)
             {
             }
@@ -467,7 +440,7 @@ void sleep(uint32 ms)
     catch (...)
     {
         // A forced end, in practice: passed on, the stack first made clean for the sanitizer.
-        forgetUnwoundFrames();
+        internal::forgetUnwoundFrames();
         throw;
     }
 }
