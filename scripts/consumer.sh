@@ -12,6 +12,6 @@ cmake --build "$build" >/dev/null
 
 PKG_CONFIG_PATH="$prefix/lib/pkgconfig" \
   g++ -std=c++17 tests/consumer/main.cpp -o "$build/qelConsumerPkgConfig" \
-  $(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs qelBase)
+  $(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs qelBase qelHash)
 "$build/qelConsumerPkgConfig" >/dev/null
 echo "consumer: built and ran against $prefix with CMake and pkg-config"

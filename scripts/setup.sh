@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages qelLib needs when they are missing; runs apt-get update only then.
 #   scripts/setup.sh          build, test and fuzzing tools and libraries
-#   scripts/setup.sh --bench  also the references the benchmarks compare against (none so far)
+#   scripts/setup.sh --bench  also the references the benchmarks compare against (libcrypto)
 set -euo pipefail
 
 packages=(g++ cmake ninja-build make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libtinyxml-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev clang)
-bench_packages=()
+bench_packages=(libssl-dev)
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=("${bench_packages[@]}")
 fi

@@ -9,7 +9,7 @@ namespace QELLIB
 {
 using platform::fs::StdFile;
 
-qelFileInputStream::qelFileInputStream(const char* path) : mSize(0)
+qelFileInputStream::qelFileInputStream(const char* path) : mSize(0), mPosition(0)
 {
     if (path != nullptr)
     {
@@ -36,7 +36,8 @@ qelFileInputStream::~qelFileInputStream()
 
 uint32 qelFileInputStream::bytesLeft(sint64& position)
 {
-    position = mFile->tell();
+    position = mPosition >= 0 ? mPosition : mFile->tell();
+    mPosition = position;
     if (position < 0 || position >= static_cast<sint64>(mSize))
     {
         return 0;
@@ -74,7 +75,16 @@ uint32 qelFileInputStream::read(uint8* buffer, uint32 count)
     {
         return 0;
     }
-    return static_cast<uint32>(mFile->read(buffer, count));
+    const uint32 delivered = static_cast<uint32>(mFile->read(buffer, count));
+    if (mPosition >= 0 && delivered == count)
+    {
+        mPosition += delivered;
+    }
+    else
+    {
+        mPosition = -1;
+    }
+    return delivered;
 }
 
 uint8 qelFileInputStream::read()
@@ -84,6 +94,14 @@ uint8 qelFileInputStream::read()
         return 0;
     }
     sint32 byte = mFile->readByte();
+    if (mPosition >= 0 && byte != StdFile::END_OF_FILE)
+    {
+        ++mPosition;
+    }
+    else
+    {
+        mPosition = -1;
+    }
     return byte == StdFile::END_OF_FILE ? 0 : static_cast<uint8>(byte);
 }
 
@@ -97,8 +115,10 @@ uint32 qelFileInputStream::skip(uint32 count)
     uint32 skipped = std::min(count, bytesLeft(position));
     if (position < 0 || !mFile->seek(position + skipped, StdFile::SeekOrigin::Begin))
     {
+        mPosition = -1;
         return 0;
     }
+    mPosition = position + skipped;
     return skipped;
 }
 } // namespace QELLIB

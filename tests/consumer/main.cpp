@@ -1,6 +1,10 @@
-// Example: builds, edits, hashes and guards strings through the installed qelBase.
+// Example: builds, edits, hashes and guards strings through the installed qelBase and qelHash.
+#include "qelBufferInputStream.h"
+#include "qelBufferOutputStream.h"
 #include "qelCriticalSection.h"
+#include "qelMd5HashFunction.h"
 #include "qelString.h"
+#include "qelStringConverter.h"
 
 #include <cstdio>
 
@@ -19,7 +23,16 @@ int main()
 
     uint32 index = 0;
     bool found = loud.find("QELLIB", index);
-    std::printf("%s | %s | hash %u | found at %u\n", greeting.c_str(), loud.c_str(), greeting.getHashCode(),
-                found ? index : MAX_UINT32);
+    // MD5 of the text: bytes in through one stream, the digest out through another.
+    qelBufferInputStream text(reinterpret_cast<const uint8*>(greeting.c_str()), greeting.size());
+    uint8 digest[16] = {};
+    qelBufferOutputStream digestOut(digest, sizeof(digest));
+    hash::qelMd5HashFunction md5;
+    md5.setInputStream(&text);
+    md5.setOutputStream(&digestOut);
+    md5.hash();
+
+    std::printf("%s | %s | hash %u | found at %u | md5 %s\n", greeting.c_str(), loud.c_str(), greeting.getHashCode(),
+                found ? index : MAX_UINT32, qelStringConverter::toHex(digest, sizeof(digest)).c_str());
     return found ? 0 : 1;
 }

@@ -1,0 +1,518 @@
+// qelHash against libcrypto (EVP) and zlib's crc32 on the same bytes, at three levels: the block
+// functions on a 1 MiB buffer in cache (Core), hash() from a buffer input stream into a buffer
+// output stream (Buffer), and hash() over a 256 MiB file in the page cache (File) against fread of
+// 64 KiB. Targets on every level: MD5 at least 0.85x OpenSSL, SHA-1 at least 0.8x OpenSSL, CRC-32
+// at least 1.5x zlib. Each *_qelHashPortable case forces the portable code (no target). The
+// BM_File_ReadOnly cases read the file without hashing: the part of the File level both sides pay.
+//
+// Run: qelBench --benchmark_filter='^BM_(Core|Buffer|File)_' --benchmark_min_time=0.2
+
+#include "qelBufferInputStream.h"
+#include "qelBufferOutputStream.h"
+#include "qelCrc32HashFunction.h"
+#include "qelFileInputStream.h"
+#include "qelHashCores.h"
+#include "qelMd5HashFunction.h"
+#include "qelSha1HashFunction.h"
+
+#include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+#include <zlib.h>
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace QELLIB;
+
+namespace
+{
+constexpr size_t BUFFER_SIZE = 1u << 20;
+constexpr size_t FILE_SIZE = 256u << 20;
+constexpr size_t FREAD_SIZE = 64u << 10;
+
+enum class Algo
+{
+    Crc32,
+    Md5,
+    Sha1
+};
+
+size_t digestSize(Algo algo)
+{
+    return algo == Algo::Crc32 ? 4 : algo == Algo::Md5 ? 16 : 20;
+}
+
+void fill(uint8* bytes, size_t size, uint64 seed)
+{
+    uint64 x = seed * 0x9E3779B97F4A7C15ull + 1;
+    for (size_t i = 0; i < size; ++i)
+    {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        bytes[i] = static_cast<uint8>(x >> 24);
+    }
+}
+
+const std::vector<uint8>& buffer()
+{
+    static const std::vector<uint8> bytes = []
+    {
+        std::vector<uint8> b(BUFFER_SIZE);
+        fill(b.data(), b.size(), 1);
+        return b;
+    }();
+    return bytes;
+}
+
+// Holds the portable code forced for one case and restores the previous setting after it.
+class PortableScope
+{
+public:
+    explicit PortableScope(bool force) : mPrevious(hash::internal::portableForced()), mForce(force)
+    {
+        if (mForce)
+        {
+            hash::internal::forcePortable(true);
+        }
+    }
+    ~PortableScope()
+    {
+        if (mForce)
+        {
+            hash::internal::forcePortable(mPrevious);
+        }
+    }
+    PortableScope(const PortableScope&) = delete;
+    PortableScope& operator=(const PortableScope&) = delete;
+
+private:
+    bool mPrevious;
+    bool mForce;
+};
+
+// The reference digest, streamed the way a caller of each library would: EVP init, updates, final;
+// crc32 chained over the pieces.
+class Reference
+{
+public:
+    explicit Reference(Algo algo) : mAlgo(algo), mCtx(algo == Algo::Crc32 ? nullptr : EVP_MD_CTX_new())
+    {
+    }
+    ~Reference()
+    {
+        EVP_MD_CTX_free(mCtx);
+    }
+    Reference(const Reference&) = delete;
+    Reference& operator=(const Reference&) = delete;
+
+    bool ok() const
+    {
+        return mAlgo == Algo::Crc32 || mCtx != nullptr;
+    }
+
+    void begin()
+    {
+        if (mAlgo == Algo::Crc32)
+        {
+            mCrc = crc32(0L, Z_NULL, 0);
+        }
+        else
+        {
+            EVP_DigestInit_ex(mCtx, mAlgo == Algo::Md5 ? EVP_md5() : EVP_sha1(), nullptr);
+        }
+    }
+
+    void update(const uint8* data, size_t size)
+    {
+        if (mAlgo == Algo::Crc32)
+        {
+            mCrc = crc32(mCrc, data, static_cast<uInt>(size));
+        }
+        else
+        {
+            EVP_DigestUpdate(mCtx, data, size);
+        }
+    }
+
+    // The digest in qelHash's byte order (CRC-32 most significant byte first).
+    std::vector<uint8> end()
+    {
+        std::vector<uint8> digest(EVP_MAX_MD_SIZE);
+        if (mAlgo == Algo::Crc32)
+        {
+            const uint32 crc = static_cast<uint32>(mCrc);
+            digest.assign({static_cast<uint8>(crc >> 24), static_cast<uint8>(crc >> 16), static_cast<uint8>(crc >> 8),
+                           static_cast<uint8>(crc)});
+        }
+        else
+        {
+            unsigned int size = 0;
+            EVP_DigestFinal_ex(mCtx, digest.data(), &size);
+            digest.resize(size);
+        }
+        return digest;
+    }
+
+private:
+    Algo mAlgo;
+    EVP_MD_CTX* mCtx;
+    uLong mCrc = 0;
+};
+
+std::unique_ptr<hash::qelIHashFunction> makeFunction(Algo algo)
+{
+    switch (algo)
+    {
+    case Algo::Crc32:
+        return std::make_unique<hash::qelCrc32HashFunction>();
+    case Algo::Md5:
+        return std::make_unique<hash::qelMd5HashFunction>();
+    case Algo::Sha1:
+        break;
+    }
+    return std::make_unique<hash::qelSha1HashFunction>();
+}
+
+// hash() from input into a fresh digest buffer.
+std::vector<uint8> runHash(hash::qelIHashFunction& function, qelInputStream& input, Algo algo)
+{
+    std::vector<uint8> digest(digestSize(algo));
+    qelBufferOutputStream output(digest.data(), static_cast<uint32>(digest.size()));
+    function.setInputStream(&input);
+    function.setOutputStream(&output);
+    function.hash();
+    return digest;
+}
+
+std::vector<uint8> referenceOf(Algo algo, const uint8* data, size_t size)
+{
+    Reference reference(algo);
+    reference.begin();
+    reference.update(data, size);
+    return reference.end();
+}
+
+std::vector<uint8> hashOfBuffer(Algo algo, const uint8* data, size_t size)
+{
+    qelBufferInputStream input(data, static_cast<uint32>(size));
+    return runHash(*makeFunction(algo), input, algo);
+}
+
+// A 256 MiB file in its own temporary folder, written at first use, read once into the page cache
+// and removed with its folder when the program ends.
+class CachedFile
+{
+public:
+    CachedFile()
+    {
+        std::error_code error;
+        std::string pattern = (std::filesystem::temp_directory_path(error) / "qelHashBench.XXXXXX").string();
+        if (error || mkdtemp(pattern.data()) == nullptr)
+        {
+            return;
+        }
+        mFolder = pattern;
+        const std::string path = mFolder + "/data.bin";
+        std::vector<uint8> chunk(1u << 20);
+        FILE* out = std::fopen(path.c_str(), "wb");
+        if (out == nullptr)
+        {
+            return;
+        }
+        bool written = true;
+        for (size_t done = 0; done < FILE_SIZE && written; done += chunk.size())
+        {
+            fill(chunk.data(), chunk.size(), 100 + done / chunk.size());
+            written = std::fwrite(chunk.data(), 1, chunk.size(), out) == chunk.size();
+        }
+        written = std::fclose(out) == 0 && written;
+        if (!written)
+        {
+            return;
+        }
+        FILE* in = std::fopen(path.c_str(), "rb");
+        if (in == nullptr)
+        {
+            return;
+        }
+        while (std::fread(chunk.data(), 1, chunk.size(), in) == chunk.size())
+        {
+        }
+        std::fclose(in);
+        mPath = path;
+    }
+
+    ~CachedFile()
+    {
+        if (!mFolder.empty())
+        {
+            std::error_code error;
+            std::filesystem::remove_all(mFolder, error);
+        }
+    }
+
+    CachedFile(const CachedFile&) = delete;
+    CachedFile& operator=(const CachedFile&) = delete;
+
+    // Empty when the file could not be made.
+    const std::string& path() const
+    {
+        return mPath;
+    }
+
+private:
+    std::string mFolder;
+    std::string mPath;
+};
+
+const CachedFile& cachedFile()
+{
+    static CachedFile file;
+    return file;
+}
+
+// fopen, fread of 64 KiB and the reference's update on each piece.
+std::vector<uint8> referenceOfFile(Reference& reference, const char* path, std::vector<uint8>& chunk)
+{
+    reference.begin();
+    FILE* in = std::fopen(path, "rb");
+    if (in == nullptr)
+    {
+        return {};
+    }
+    size_t got = 0;
+    while ((got = std::fread(chunk.data(), 1, chunk.size(), in)) > 0)
+    {
+        reference.update(chunk.data(), got);
+    }
+    std::fclose(in);
+    return reference.end();
+}
+
+std::vector<uint8> hashOfFile(Algo algo, const char* path)
+{
+    qelFileInputStream input(path);
+    return runHash(*makeFunction(algo), input, algo);
+}
+
+// ---- Core: the block functions against the references on a 1 MiB buffer in cache.
+
+void coreQel(benchmark::State& state, Algo algo, bool portable)
+{
+    const std::vector<uint8>& data = buffer();
+    PortableScope scope(portable);
+    for (auto _ : state)
+    {
+        switch (algo)
+        {
+        case Algo::Crc32:
+        {
+            uint32 crc = hash::internal::crc32Update(0xFFFFFFFFu, data.data(), data.size());
+            benchmark::DoNotOptimize(crc);
+            break;
+        }
+        case Algo::Md5:
+        {
+            uint32 words[4] = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u};
+            hash::internal::md5Blocks(words, data.data(), data.size() / 64);
+            benchmark::DoNotOptimize(words);
+            break;
+        }
+        case Algo::Sha1:
+        {
+            uint32 words[5] = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u, 0xC3D2E1F0u};
+            hash::internal::sha1Blocks(words, data.data(), data.size() / 64);
+            benchmark::DoNotOptimize(words);
+            break;
+        }
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.size()));
+}
+
+void referenceBuffer(benchmark::State& state, Algo algo)
+{
+    const std::vector<uint8>& data = buffer();
+    Reference reference(algo);
+    if (!reference.ok())
+    {
+        state.SkipWithError("EVP_MD_CTX_new failed");
+        return;
+    }
+    for (auto _ : state)
+    {
+        reference.begin();
+        reference.update(data.data(), data.size());
+        std::vector<uint8> digest = reference.end();
+        benchmark::DoNotOptimize(digest.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.size()));
+}
+
+// ---- Buffer: hash() over a qelBufferInputStream into a qelBufferOutputStream.
+
+void bufferQel(benchmark::State& state, Algo algo, bool portable)
+{
+    const std::vector<uint8>& data = buffer();
+    PortableScope scope(portable);
+    if (hashOfBuffer(algo, data.data(), data.size()) != referenceOf(algo, data.data(), data.size()))
+    {
+        state.SkipWithError("digest differs from the reference");
+        return;
+    }
+    std::unique_ptr<hash::qelIHashFunction> function = makeFunction(algo);
+    uint8 digest[20];
+    for (auto _ : state)
+    {
+        qelBufferInputStream input(data.data(), static_cast<uint32>(data.size()));
+        qelBufferOutputStream output(digest, static_cast<uint32>(sizeof(digest)));
+        function->setInputStream(&input);
+        function->setOutputStream(&output);
+        function->hash();
+        benchmark::DoNotOptimize(digest);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.size()));
+}
+
+// ---- File: hash() over a qelFileInputStream against fopen + fread of 64 KiB + the reference.
+
+void fileQel(benchmark::State& state, Algo algo, bool portable)
+{
+    const std::string& path = cachedFile().path();
+    if (path.empty())
+    {
+        state.SkipWithError("could not write the temporary file");
+        return;
+    }
+    PortableScope scope(portable);
+    Reference check(algo);
+    std::vector<uint8> chunk(FREAD_SIZE);
+    if (!check.ok() || hashOfFile(algo, path.c_str()) != referenceOfFile(check, path.c_str(), chunk))
+    {
+        state.SkipWithError("digest differs from the reference");
+        return;
+    }
+    std::unique_ptr<hash::qelIHashFunction> function = makeFunction(algo);
+    uint8 digest[20];
+    for (auto _ : state)
+    {
+        qelFileInputStream input(path.c_str());
+        qelBufferOutputStream output(digest, static_cast<uint32>(sizeof(digest)));
+        function->setInputStream(&input);
+        function->setOutputStream(&output);
+        function->hash();
+        benchmark::DoNotOptimize(digest);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(FILE_SIZE));
+}
+
+void fileReference(benchmark::State& state, Algo algo)
+{
+    const std::string& path = cachedFile().path();
+    Reference reference(algo);
+    if (path.empty() || !reference.ok())
+    {
+        state.SkipWithError("could not write the temporary file or make an EVP context");
+        return;
+    }
+    std::vector<uint8> chunk(FREAD_SIZE);
+    for (auto _ : state)
+    {
+        std::vector<uint8> digest = referenceOfFile(reference, path.c_str(), chunk);
+        benchmark::DoNotOptimize(digest.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(FILE_SIZE));
+}
+
+// The reads alone, without hashing: the floor of the File level, shared by both sides.
+void fileReadOnly(benchmark::State& state, bool qel)
+{
+    const std::string& path = cachedFile().path();
+    if (path.empty())
+    {
+        state.SkipWithError("could not write the temporary file");
+        return;
+    }
+    std::vector<uint8> chunk(FREAD_SIZE);
+    for (auto _ : state)
+    {
+        size_t total = 0;
+        if (qel)
+        {
+            qelFileInputStream input(path.c_str());
+            uint32 got = 0;
+            while (input.size() > 0 && (got = input.read(chunk.data(), static_cast<uint32>(chunk.size()))) > 0)
+            {
+                total += got;
+            }
+        }
+        else
+        {
+            FILE* in = std::fopen(path.c_str(), "rb");
+            size_t got = 0;
+            while (in != nullptr && (got = std::fread(chunk.data(), 1, chunk.size(), in)) > 0)
+            {
+                total += got;
+            }
+            if (in != nullptr)
+            {
+                std::fclose(in);
+            }
+        }
+        benchmark::DoNotOptimize(total);
+        benchmark::DoNotOptimize(chunk.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(FILE_SIZE));
+}
+
+const char* algoName(Algo algo)
+{
+    return algo == Algo::Crc32 ? "Crc32" : algo == Algo::Md5 ? "Md5" : "Sha1";
+}
+
+const char* referenceName(Algo algo)
+{
+    return algo == Algo::Crc32 ? "zlib" : "OpenSSL";
+}
+
+// Per level and function: qelHash, its reference, then qelHash on the portable code, so each pair
+// reads side by side (BM_Core_Sha1_qelHash, BM_Core_Sha1_OpenSSL, BM_Core_Sha1_qelHashPortable).
+[[maybe_unused]] const bool registered = []
+{
+    using Qel = void (*)(benchmark::State&, Algo, bool);
+    using Ref = void (*)(benchmark::State&, Algo);
+    struct Level
+    {
+        const char* name;
+        Qel qel;
+        Ref reference;
+        benchmark::TimeUnit unit;
+    };
+    const Level levels[] = {{"Core", coreQel, referenceBuffer, benchmark::kMicrosecond},
+                            {"Buffer", bufferQel, referenceBuffer, benchmark::kMicrosecond},
+                            {"File", fileQel, fileReference, benchmark::kMillisecond}};
+    for (const Level& level : levels)
+    {
+        for (Algo algo : {Algo::Crc32, Algo::Md5, Algo::Sha1})
+        {
+            const std::string prefix = std::string("BM_") + level.name + "_" + algoName(algo) + "_";
+            benchmark::RegisterBenchmark((prefix + "qelHash").c_str(), level.qel, algo, false)->Unit(level.unit);
+            benchmark::RegisterBenchmark((prefix + referenceName(algo)).c_str(), level.reference, algo)->Unit(level.unit);
+            benchmark::RegisterBenchmark((prefix + "qelHashPortable").c_str(), level.qel, algo, true)->Unit(level.unit);
+        }
+    }
+    benchmark::RegisterBenchmark("BM_File_ReadOnly_qelFileInputStream", fileReadOnly, true)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_File_ReadOnly_fread", fileReadOnly, false)->Unit(benchmark::kMillisecond);
+    return true;
+}();
+} // namespace

@@ -1,0 +1,114 @@
+// Dispatch between the portable code and the processor's faster paths. The processor is asked
+// once, at the first use; the answer cannot change while the process runs.
+
+#include "qelHashCores.h"
+#include "qelHashKernels.h"
+
+#include <atomic>
+
+#if defined(QEL_HASH_X86)
+#include <cpuid.h>
+#endif
+
+namespace QELLIB
+{
+namespace hash
+{
+namespace internal
+{
+namespace
+{
+struct Features
+{
+    bool clmul = false;
+    bool sha = false;
+};
+
+Features detect()
+{
+    Features features;
+#if defined(QEL_HASH_X86)
+    unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0)
+    {
+        return features;
+    }
+    const bool ssse3 = (ecx & bit_SSSE3) != 0;
+    const bool sse41 = (ecx & bit_SSE4_1) != 0;
+    features.clmul = sse41 && (ecx & bit_PCLMUL) != 0;
+    unsigned int leaf7b = 0;
+    if (__get_cpuid_count(7, 0, &eax, &leaf7b, &ecx, &edx) != 0)
+    {
+        features.sha = ssse3 && sse41 && (leaf7b & bit_SHA) != 0;
+    }
+#endif
+    return features;
+}
+
+const Features& features()
+{
+    static const Features detected = detect();
+    return detected;
+}
+
+std::atomic<bool> gForcePortable{false};
+
+bool fastAllowed()
+{
+    return !gForcePortable.load(std::memory_order_relaxed);
+}
+} // namespace
+
+uint32 crc32Update(uint32 crc, const uint8* data, size_t size)
+{
+#if defined(QEL_HASH_X86)
+    if (size >= 64 && features().clmul && fastAllowed())
+    {
+        const size_t folded = size & ~static_cast<size_t>(15);
+        crc = crc32Clmul(crc, data, folded);
+        data += folded;
+        size -= folded;
+    }
+#endif
+    return crc32Portable(crc, data, size);
+}
+
+void md5Blocks(uint32 state[4], const uint8* data, size_t blocks)
+{
+    md5BlocksPortable(state, data, blocks);
+}
+
+void sha1Blocks(uint32 state[5], const uint8* data, size_t blocks)
+{
+#if defined(QEL_HASH_X86)
+    if (features().sha && fastAllowed())
+    {
+        sha1BlocksShaNi(state, data, blocks);
+        return;
+    }
+#endif
+    sha1BlocksPortable(state, data, blocks);
+}
+
+bool crc32HasFastPath()
+{
+    return features().clmul;
+}
+
+bool sha1HasFastPath()
+{
+    return features().sha;
+}
+
+void forcePortable(bool force)
+{
+    gForcePortable.store(force, std::memory_order_relaxed);
+}
+
+bool portableForced()
+{
+    return gForcePortable.load(std::memory_order_relaxed);
+}
+} // namespace internal
+} // namespace hash
+} // namespace QELLIB

@@ -1,0 +1,28 @@
+#pragma once
+// SHA-1 (FIPS 180-1): 20 bytes, H0 to H4 each most significant byte first.
+
+#include "qelIHashFunction.h"
+
+namespace QELLIB
+{
+namespace hash
+{
+class QEL_API qelSha1HashFunction : public virtual qelIHashFunction
+{
+public:
+    qelSha1HashFunction();
+    // Copies share the same two streams.
+    qelSha1HashFunction(const qelSha1HashFunction& other);
+    qelSha1HashFunction& operator=(const qelSha1HashFunction& other);
+    ~qelSha1HashFunction() override;
+
+    void hash() override;
+    void setInputStream(qelInputStream* input) override;
+    void setOutputStream(qelOutputStream* output) override;
+
+private:
+    qelInputStream* mInput;   // not owned
+    qelOutputStream* mOutput; // not owned
+};
+} // namespace hash
+} // namespace QELLIB
