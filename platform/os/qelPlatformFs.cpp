@@ -1,5 +1,6 @@
 #include "qelPlatformFs.h"
 
+#include "internal/qelPlatformShareRegistry.h"
 #include "qelPlatform.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace QELLIB
@@ -84,37 +86,6 @@ bool parseMode(const char* mode, OpenMode& parsed)
     return true;
 }
 
-// The error Windows reports for a failed open, from the Linux one.
-int openError(int error, const std::string& nativePath, bool exclusive)
-{
-    switch (error)
-    {
-    case ENOTDIR:
-        return ENOENT; // a file used as a folder: the path was not found
-    case EISDIR:
-    case EROFS:
-    case EPERM:
-        return EACCES;
-    case EEXIST:
-        if (exclusive)
-        {
-            struct stat info;
-            if (stat(nativePath.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-            {
-                return EACCES; // folders are refused in every mode
-            }
-        }
-        return EEXIST;
-    default:
-        return error;
-    }
-}
-
-void closeWithError(int descriptor, int error)
-{
-    ::close(descriptor);
-    setLastError(static_cast<uint32>(error));
-}
 } // namespace
 
 bool toNativePath(const char* libraryPath, std::string& nativePath)
@@ -176,47 +147,32 @@ std::unique_ptr<StdFile> StdFile::open(const char* libraryPath, const char* mode
     {
         return nullptr;
     }
-    bool writes = parsed.kind != 'r' || parsed.plus;
+    const bool reads = parsed.kind == 'r' || parsed.plus;
+    const bool writes = parsed.kind != 'r' || parsed.plus;
     int flags = O_CLOEXEC | O_NOCTTY | (parsed.plus ? O_RDWR : (writes ? O_WRONLY : O_RDONLY));
-    if (parsed.kind != 'r')
-    {
-        flags |= O_CREAT;
-    }
     if (parsed.kind == 'a')
     {
         flags |= O_APPEND;
     }
-    if (parsed.exclusive)
+    internal::CreateMode create = parsed.exclusive ? internal::CreateMode::New
+                                  : parsed.kind == 'r' ? internal::CreateMode::Never
+                                                       : internal::CreateMode::IfMissing;
+    // As the Windows runtime: the access of the mode, sharing reading and writing. Nothing is
+    // truncated before the checks (folder, read-only, share): "w" must not empty a refused file.
+    internal::SharedOpen opened;
+    if (!internal::openShared(nativePath, flags, create, (reads ? internal::SHARE_READ : 0) |
+                                                             (writes ? internal::SHARE_WRITE : 0),
+                              internal::SHARE_READ | internal::SHARE_WRITE, opened))
     {
-        flags |= O_EXCL;
-    }
-    // No O_TRUNC: a read-only file or a folder must be refused before anything is destroyed.
-    int descriptor;
-    do
-    {
-        descriptor = ::open(nativePath.c_str(), flags, 0666);
-    } while (descriptor < 0 && errno == EINTR);
-    if (descriptor < 0)
-    {
-        setLastError(static_cast<uint32>(openError(errno, nativePath, parsed.exclusive)));
         return nullptr;
     }
-    struct stat info;
-    if (fstat(descriptor, &info) != 0)
-    {
-        closeWithError(descriptor, errno);
-        return nullptr;
-    }
-    if (S_ISDIR(info.st_mode) || (writes && (info.st_mode & S_IWUSR) == 0))
-    {
-        closeWithError(descriptor, EACCES);
-        return nullptr;
-    }
+    const struct stat& info = opened.info;
+    const int descriptor = opened.descriptor;
     bool regular = S_ISREG(info.st_mode);
     if (parsed.kind == 'w' && regular && info.st_size > 0 && ftruncate(descriptor, 0) != 0)
     {
-        closeWithError(descriptor, errno);
-        return nullptr;
+        setLastError(static_cast<uint32>(errno));
+        return nullptr; // opened closes and leaves the registry
     }
     bool text = !parsed.binary;
     if (parsed.kind == 'a' && parsed.plus && text && regular && info.st_size > 0)
@@ -226,15 +182,17 @@ std::unique_ptr<StdFile> StdFile::open(const char* libraryPath, const char* mode
         if (pread(descriptor, &last, 1, info.st_size - 1) == 1 && last == CTRL_Z &&
             ftruncate(descriptor, info.st_size - 1) != 0)
         {
-            closeWithError(descriptor, errno);
+            setLastError(static_cast<uint32>(errno));
             return nullptr;
         }
     }
-    return std::unique_ptr<StdFile>(new StdFile(descriptor, parsed.kind == 'r' || parsed.plus, writes, text));
+    std::unique_ptr<StdFile> file(new StdFile(descriptor, reads, writes, text, std::move(opened.token)));
+    opened.takeDescriptor();
+    return file;
 }
-
-StdFile::StdFile(int descriptor, bool canRead, bool canWrite, bool text)
-    : mDescriptor(descriptor), mCanRead(canRead), mCanWrite(canWrite), mText(text)
+StdFile::StdFile(int descriptor, bool canRead, bool canWrite, bool text, internal::ShareToken&& share)
+    : mDescriptor(descriptor), mShare(new internal::ShareToken(std::move(share))), mCanRead(canRead),
+      mCanWrite(canWrite), mText(text)
 {
 }
 
@@ -457,6 +415,11 @@ size_t StdFile::writeAll(const char* data, size_t size)
             fail(errno);
             break;
         }
+        if (result == 0)
+        {
+            fail(ENOSPC); // nothing moved and no reason given: do not spin
+            break;
+        }
         written += static_cast<size_t>(result);
     }
     return written;
@@ -562,6 +525,7 @@ bool StdFile::closeLocked()
     }
     bool ok = flushLocked();
     uint32 flushError = getLastError();
+    mShare->release(); // before the close, so the file cannot be freed while still entered
     if (::close(mDescriptor) != 0)
     {
         setLastError(static_cast<uint32>(errno));
@@ -819,6 +783,50 @@ bool StdFile::flush()
         return false;
     }
     return flushLocked();
+}
+
+bool StdFile::sync()
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    if (mDescriptor < 0)
+    {
+        setLastError(EBADF);
+        return false;
+    }
+    if (!flushLocked())
+    {
+        return false;
+    }
+    int result;
+    do
+    {
+        result = fsync(mDescriptor);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0)
+    {
+        setLastError(static_cast<uint32>(errno)); // the stream itself has not failed
+        return false;
+    }
+    return true;
+}
+
+bool StdFile::getIdentity(uint64& device, uint64& inode)
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    if (mDescriptor < 0)
+    {
+        setLastError(EBADF);
+        return false;
+    }
+    struct stat info;
+    if (fstat(mDescriptor, &info) != 0)
+    {
+        setLastError(static_cast<uint32>(errno));
+        return false;
+    }
+    device = static_cast<uint64>(info.st_dev);
+    inode = static_cast<uint64>(info.st_ino);
+    return true;
 }
 
 bool StdFile::close()

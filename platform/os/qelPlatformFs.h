@@ -22,6 +22,8 @@
 // - End of file is not sticky (a file that grew can be read on), except after 0x1A in text mode.
 // - Each call is atomic per file, as the Windows runtime locks each stream.
 // - Descriptors are close-on-exec; a new file gets mode 0666 less the umask.
+// - Opens join the in-process share registry (see qelPlatformFsHandle.h) with the access of the mode,
+//   sharing read and write; a conflict fails with EBUSY before the file changes.
 // - Errors set the thread's last error (errno values); open errors ENOTDIR -> ENOENT, EISDIR/EROFS/EPERM -> EACCES.
 
 #include "qelTypes.h"
@@ -36,6 +38,11 @@ namespace QELLIB
 {
 namespace platform
 {
+namespace internal
+{
+class ShareToken;
+}
+
 namespace fs
 {
 // Library path to native path. False (and nativePath empty) for a missing drive or a UNC path
@@ -99,6 +106,10 @@ public:
     void clearError(); // clearerr: end of file and error indicators
 
     bool flush();
+    // fflush, then fsync: true when the data has reached the disk.
+    bool sync();
+    // The open file's device and inode (fstat).
+    bool getIdentity(uint64& device, uint64& inode);
     // fclose: false when buffered data could not be written or the close failed. Later calls fail
     // with EBADF.
     bool close();
@@ -111,7 +122,7 @@ private:
         Writing
     };
 
-    StdFile(int descriptor, bool canRead, bool canWrite, bool text);
+    StdFile(int descriptor, bool canRead, bool canWrite, bool text, internal::ShareToken&& share);
 
     size_t readLocked(void* buffer, size_t count);
     size_t writeLocked(const void* buffer, size_t count);
@@ -128,6 +139,7 @@ private:
 
     mutable std::mutex mLock;
     int mDescriptor;
+    std::unique_ptr<internal::ShareToken> mShare; // the open's entry in the share registry
     bool mCanRead;
     bool mCanWrite;
     bool mText;

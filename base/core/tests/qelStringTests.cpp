@@ -160,6 +160,10 @@ TEST(qelString, IndexAccess)
     const qelString& view = s;
     EXPECT_EQ('b', view[1]);
     EXPECT_EQ('\0', view[3]); // the terminating NUL
+    EXPECT_EQ('\0', s[3]);    // also through the writable form
+    qelString empty;
+    EXPECT_EQ('\0', empty[0]);
+    EXPECT_EQ('\0', static_cast<const qelString&>(empty)[0]);
     s[1] = 'X';
     EXPECT_EQ("aXc", bytesOf(s));
 

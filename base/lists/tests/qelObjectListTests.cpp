@@ -11,6 +11,7 @@
 #include "qelMonth.h"
 #include "qelReverseComparator.h"
 #include "qelString.h"
+#include "qelTestTexts.h"
 #include "qelWeekDay.h"
 
 #include <gtest/gtest.h>
@@ -44,16 +45,6 @@ qelListString strings(std::initializer_list<const char*> texts)
         list.add(qelString(text));
     }
     return list;
-}
-
-std::vector<std::string> textsOf(const qelListString& list)
-{
-    std::vector<std::string> texts;
-    for (uint32 i = 0; i < list.size(); ++i)
-    {
-        texts.push_back(list[i].c_str());
-    }
-    return texts;
 }
 
 // The whole bytes of a string, also those from a NUL on.
@@ -110,7 +101,7 @@ TEST(qelListString, SortOrdersBytesUnsigned)
             list.add(qelString(text));
         }
         list.sort();
-        EXPECT_EQ(c.after, textsOf(list));
+        EXPECT_EQ(c.after, qeltest::textsOf(list));
     }
 }
 
@@ -189,10 +180,10 @@ TEST(qelListString, SortMatchesTheStandardOrderOnManyTexts)
     }
     std::sort(reference.begin(), reference.end());
     list.sort();
-    EXPECT_EQ(reference, textsOf(list));
+    EXPECT_EQ(reference, qeltest::textsOf(list));
     // A sorted list sorts to itself.
     list.sort();
-    EXPECT_EQ(reference, textsOf(list));
+    EXPECT_EQ(reference, qeltest::textsOf(list));
 }
 
 TEST(qelListString, SortsByTheDefaultAndTheReverseComparator)
@@ -203,19 +194,19 @@ TEST(qelListString, SortsByTheDefaultAndTheReverseComparator)
 
     qelListString list = strings({"ab", "a", "abc"});
     list.sort(reverse);
-    EXPECT_EQ((std::vector<std::string>{"abc", "ab", "a"}), textsOf(list));
+    EXPECT_EQ((std::vector<std::string>{"abc", "ab", "a"}), qeltest::textsOf(list));
     list.sort(natural);
-    EXPECT_EQ((std::vector<std::string>{"a", "ab", "abc"}), textsOf(list));
+    EXPECT_EQ((std::vector<std::string>{"a", "ab", "abc"}), qeltest::textsOf(list));
     list.sort(reverse);
     list.sort(twice);
-    EXPECT_EQ((std::vector<std::string>{"a", "ab", "abc"}), textsOf(list));
+    EXPECT_EQ((std::vector<std::string>{"a", "ab", "abc"}), qeltest::textsOf(list));
 
     // The order of folders before their contents, and of contents before their folders.
     qelListString paths = strings({"/d/b", "/d", "/d/a/x", "/e", "/d/a"});
     paths.sort(natural);
-    EXPECT_EQ((std::vector<std::string>{"/d", "/d/a", "/d/a/x", "/d/b", "/e"}), textsOf(paths));
+    EXPECT_EQ((std::vector<std::string>{"/d", "/d/a", "/d/a/x", "/d/b", "/e"}), qeltest::textsOf(paths));
     paths.sort(reverse);
-    EXPECT_EQ((std::vector<std::string>{"/e", "/d/b", "/d/a/x", "/d/a", "/d"}), textsOf(paths));
+    EXPECT_EQ((std::vector<std::string>{"/e", "/d/b", "/d/a/x", "/d/a", "/d"}), qeltest::textsOf(paths));
 
     const qelListString bytes = strings({"b", "B", "a", "B"});
     EXPECT_EQ(&bytes[1], bytes.min(natural)); // the first of two equal smallest
@@ -239,10 +230,10 @@ TEST(qelListString, EqualityIsTheTextCaseSensitive)
     qelListString repeated = strings({"x", "y", "x", "x"});
     qelListString erased = repeated;
     EXPECT_TRUE(erased.erase(qelString("x")));
-    EXPECT_EQ((std::vector<std::string>{"y", "x", "x"}), textsOf(erased));
+    EXPECT_EQ((std::vector<std::string>{"y", "x", "x"}), qeltest::textsOf(erased));
     EXPECT_FALSE(erased.erase(qelString("X")));
     repeated.unique();
-    EXPECT_EQ((std::vector<std::string>{"x", "y"}), textsOf(repeated));
+    EXPECT_EQ((std::vector<std::string>{"x", "y"}), qeltest::textsOf(repeated));
     EXPECT_TRUE(strings({"x", "y", "x"}).find(qelString("x"), 1, found));
     EXPECT_EQ(2u, found.index);
 
@@ -275,7 +266,7 @@ TEST(qelListString, Reverses)
             list.add(qelString(text));
         }
         list.reverse();
-        EXPECT_EQ(c.after, textsOf(list));
+        EXPECT_EQ(c.after, qeltest::textsOf(list));
     }
 }
 
@@ -289,26 +280,26 @@ TEST(qelListString, OwnsCopiesOfItsTexts)
     text = "changed";
     list[0] += "!";
     EXPECT_STREQ("changed", text.c_str());
-    EXPECT_EQ((std::vector<std::string>{"kept!"}), textsOf(list));
+    EXPECT_EQ((std::vector<std::string>{"kept!"}), qeltest::textsOf(list));
 
     qelListString copy(list);
     copy[0] = "copy";
-    EXPECT_EQ((std::vector<std::string>{"kept!"}), textsOf(list));
+    EXPECT_EQ((std::vector<std::string>{"kept!"}), qeltest::textsOf(list));
 
     const qelListString& same = list;
     list = same;
-    EXPECT_EQ((std::vector<std::string>{"kept!"}), textsOf(list));
+    EXPECT_EQ((std::vector<std::string>{"kept!"}), qeltest::textsOf(list));
     qelListString more = strings({"m"});
     qelListString& sum = list + more;
     EXPECT_EQ(&list, &sum);
-    EXPECT_EQ((std::vector<std::string>{"kept!", "m"}), textsOf(list));
-    EXPECT_EQ((std::vector<std::string>{"m"}), textsOf(more));
+    EXPECT_EQ((std::vector<std::string>{"kept!", "m"}), qeltest::textsOf(list));
+    EXPECT_EQ((std::vector<std::string>{"m"}), qeltest::textsOf(more));
 
     qelListString out = strings({"old"});
     EXPECT_TRUE(list.subList(out, 2, 1));
     EXPECT_TRUE(out.empty());
     EXPECT_TRUE(list.subList(out, 1, 5));
-    EXPECT_EQ((std::vector<std::string>{"m"}), textsOf(out));
+    EXPECT_EQ((std::vector<std::string>{"m"}), qeltest::textsOf(out));
 
     qelListString many;
     std::vector<std::string> expected;
@@ -324,7 +315,7 @@ TEST(qelListString, OwnsCopiesOfItsTexts)
     many.add(qelString("front"), 1);
     EXPECT_TRUE(many.erase(qelListString::INDEX(1)));
     EXPECT_TRUE(many.erase(qelListString::INDEX(3), qelListString::INDEX(3)));
-    std::vector<std::string> texts = textsOf(many);
+    std::vector<std::string> texts = qeltest::textsOf(many);
     ASSERT_EQ(2 * expected.size(), texts.size());
     many.unique();
     EXPECT_EQ(37u, many.size());

@@ -1,16 +1,24 @@
 #include "qelPlatform.h"
 #include "qelPlatformFs.h"
+#include "qelTestInterrupter.h"
 #include "qelTestTempDir.h"
+#include "qelTestWorker.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <future>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -787,4 +795,276 @@ TEST(qelPlatformFsStream, EachCallIsAtomicAcrossThreads)
     }
     EXPECT_EQ(linesPerThread, counts[0]);
     EXPECT_EQ(linesPerThread, counts[1]);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text mode across reads, interrupted transfers, sharing, sync and identity
+
+namespace
+{
+// The Windows runtime's text reading, applied literally to the whole content.
+std::string translateText(const std::string& raw)
+{
+    std::string text;
+    for (size_t i = 0; i < raw.size() && raw[i] != '\x1A'; ++i)
+    {
+        if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n')
+        {
+            continue; // the LF that follows is taken instead
+        }
+        text += raw[i];
+    }
+    return text;
+}
+} // namespace
+
+TEST(qelPlatformFsText, MixedReadKindsAcrossTheBufferBoundary)
+{
+    // Each step is a read of a given size, a readByte (size 0) or a readLine into a buffer of
+    // -size bytes; whatever mix reaches the CR at the buffer's end, the text is the same.
+    const size_t edge = StdFile::BUFFER_SIZE - 1;
+    const std::string raw = std::string(edge - 2, 'x') + "ab\r\ncd\r\r\n\re" + std::string(edge, 'y') + "\r\n\r";
+    const std::vector<std::vector<int>> plans = {
+        {static_cast<int>(edge)},                         // read up to the CR, then on
+        {static_cast<int>(edge) - 1, 0, 0, 0},            // readByte over the CR LF
+        {static_cast<int>(edge) - 1, -3, -3},             // readLine: "b\n" ends the line
+        {static_cast<int>(edge) + 1},                     // one read across
+        {-5000},                                          // readLine through the line feed
+        {1, 4094, 1, -2, 7},
+    };
+    qeltest::TempDir dir;
+    const std::string path = dir.file("mixed.txt");
+    ASSERT_TRUE(qeltest::writeFileBytes(path, raw));
+    const std::string expected = translateText(raw);
+    for (size_t p = 0; p < plans.size(); ++p)
+    {
+        std::unique_ptr<StdFile> file = openNative(path, "r");
+        ASSERT_NE(nullptr, file);
+        std::string got;
+        for (size_t step = 0; got.size() < expected.size() && step < 100000; ++step)
+        {
+            const std::vector<int>& plan = plans[p];
+            int size = step < plan.size() ? plan[step] : 97;
+            if (size == 0)
+            {
+                sint32 c = file->readByte();
+                if (c == StdFile::END_OF_FILE)
+                {
+                    break;
+                }
+                got += static_cast<char>(c);
+            }
+            else if (size < 0)
+            {
+                std::vector<char> line(static_cast<size_t>(-size));
+                if (file->readLine(line.data(), -size) == nullptr)
+                {
+                    break;
+                }
+                got += line.data();
+            }
+            else
+            {
+                std::vector<char> buffer(static_cast<size_t>(size));
+                size_t n = file->read(buffer.data(), buffer.size());
+                got.append(buffer.data(), n);
+                if (n == 0)
+                {
+                    break;
+                }
+            }
+        }
+        EXPECT_TRUE(got == expected) << "plan " << p << ": " << got.size() << " of " << expected.size();
+    }
+}
+
+TEST(qelPlatformFsText, CarriageReturnAtTheEndOfWhatAPipeHadStillPairs)
+{
+    // The reader's fill ends on the CR; its LF arrives only after the reader has seen the byte
+    // before it, so the pair is split across two fills for certain.
+    qeltest::TempDir dir;
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0644));
+    std::promise<void> firstSeen;
+    std::future<void> firstSeenBy = firstSeen.get_future();
+    qeltest::Worker writer([&] {
+        int descriptor = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+        EXPECT_EQ(2, ::write(descriptor, "a\r", 2));
+        EXPECT_EQ(std::future_status::ready, firstSeenBy.wait_for(std::chrono::seconds(5)));
+        EXPECT_EQ(6, ::write(descriptor, "\nb\r\rc\r", 6));
+        ::close(descriptor);
+    });
+    std::unique_ptr<StdFile> file = openNative(fifo, "r");
+    ASSERT_NE(nullptr, file);
+    EXPECT_EQ('a', file->readByte());
+    firstSeen.set_value();
+    EXPECT_EQ("\nb\r\rc\r", readAll(*file, 16));
+    EXPECT_TRUE(writer.doneWithin(5000));
+}
+
+namespace
+{
+
+std::string patternBytes(size_t size)
+{
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+    {
+        bytes[i] = static_cast<char>((i * 7919) >> 3);
+    }
+    return bytes;
+}
+} // namespace
+
+TEST(qelPlatformFsStream, InterruptedAndShortTransfersAreLooped)
+{
+    // Through a pipe that the peer drains or fills in small steps while signals interrupt the
+    // stand-in's calls: every byte arrives once, in order, in both directions and both modes.
+    qeltest::TempDir dir;
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0644));
+    const std::string data = patternBytes(1024 * 1024 + 3);
+    struct sigaction oldPipe = {};
+    struct sigaction ignorePipe = {};
+    ignorePipe.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignorePipe, &oldPipe); // a peer that stops early fails the test, not the run
+
+    for (const char* mode : {"wb", "w"})
+    {
+        SCOPED_TRACE(mode);
+        std::string received;
+        qeltest::Worker reader([&] {
+            int descriptor = ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+            char chunk[999];
+            ssize_t got;
+            while ((got = ::read(descriptor, chunk, sizeof(chunk))) != 0)
+            {
+                if (got < 0 && errno != EINTR)
+                {
+                    break;
+                }
+                received.append(chunk, got > 0 ? static_cast<size_t>(got) : 0);
+            }
+            ::close(descriptor);
+        });
+        {
+            qeltest::Interrupter interrupter(pthread_self());
+            std::unique_ptr<StdFile> file = openNative(fifo, mode);
+            ASSERT_NE(nullptr, file);
+            EXPECT_EQ(data.size(), file->write(data.data(), data.size()));
+            EXPECT_TRUE(file->close());
+        }
+        EXPECT_TRUE(reader.doneWithin(5000));
+        std::string expected = data;
+        if (mode[1] != 'b')
+        {
+            expected.clear();
+            for (char c : data)
+            {
+                if (c == '\n')
+                {
+                    expected += '\r';
+                }
+                expected += c;
+            }
+        }
+        EXPECT_TRUE(received == expected) << received.size() << " of " << expected.size();
+    }
+
+    for (const char* mode : {"rb", "r"})
+    {
+        SCOPED_TRACE(mode);
+        qeltest::Worker writer([&] {
+            int descriptor = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+            for (size_t at = 0; at < data.size();)
+            {
+                ssize_t put = ::write(descriptor, data.data() + at, std::min<size_t>(1237, data.size() - at));
+                if (put <= 0)
+                {
+                    break;
+                }
+                at += static_cast<size_t>(put);
+            }
+            ::close(descriptor);
+        });
+        std::string got;
+        {
+            qeltest::Interrupter interrupter(pthread_self());
+            std::unique_ptr<StdFile> file = openNative(fifo, mode);
+            ASSERT_NE(nullptr, file);
+            got.resize(data.size() + 1);
+            got.resize(file->read(&got[0], got.size()));
+            EXPECT_FALSE(file->error());
+        }
+        EXPECT_TRUE(writer.doneWithin(5000));
+        const std::string expected = mode[1] == 'b' ? data : translateText(data);
+        EXPECT_TRUE(got == expected) << got.size() << " of " << expected.size();
+    }
+    sigaction(SIGPIPE, &oldPipe, nullptr);
+}
+
+TEST(qelPlatformFsStream, StdFilesShareReadingAndWritingWithEachOther)
+{
+    // As the Windows runtime: any two stdio opens of a file meet, whatever their modes.
+    qeltest::TempDir dir;
+    const std::string path = dir.file("shared.txt");
+    ASSERT_TRUE(qeltest::writeFileBytes(path, "old"));
+    std::unique_ptr<StdFile> reader = openNative(path, "rb");
+    ASSERT_NE(nullptr, reader);
+    std::unique_ptr<StdFile> writer = openNative(path, "wb"); // truncates under the reader
+    ASSERT_NE(nullptr, writer);
+    std::unique_ptr<StdFile> appender = openNative(path, "a+b");
+    ASSERT_NE(nullptr, appender);
+    EXPECT_EQ(3u, writer->write("new", 3));
+    EXPECT_TRUE(writer->flush());
+    char buffer[8];
+    EXPECT_EQ(3u, reader->read(buffer, sizeof(buffer)));
+    EXPECT_EQ("new", std::string(buffer, 3));
+}
+
+TEST(qelPlatformFsStream, SyncWritesThroughAndIdentityNamesTheFile)
+{
+    qeltest::TempDir dir;
+    const std::string path = dir.file("sync.txt");
+    const std::string link = dir.file("link.txt");
+    std::unique_ptr<StdFile> file = openNative(path, "w");
+    ASSERT_NE(nullptr, file);
+    EXPECT_TRUE(file->writeText("a\n"));
+    EXPECT_EQ("", fileBytes(path)); // still buffered
+    EXPECT_TRUE(file->sync());
+    EXPECT_EQ("a\r\n", fileBytes(path));
+
+    struct stat info;
+    ASSERT_EQ(0, ::stat(path.c_str(), &info));
+    ASSERT_EQ(0, ::link(path.c_str(), link.c_str()));
+    uint64 device = 0;
+    uint64 inode = 0;
+    ASSERT_TRUE(file->getIdentity(device, inode));
+    EXPECT_EQ(static_cast<uint64>(info.st_dev), device);
+    EXPECT_EQ(static_cast<uint64>(info.st_ino), inode);
+    std::unique_ptr<StdFile> viaLink = openNative(link, "r");
+    ASSERT_NE(nullptr, viaLink);
+    uint64 linkDevice = 0;
+    uint64 linkInode = 0;
+    ASSERT_TRUE(viaLink->getIdentity(linkDevice, linkInode));
+    EXPECT_EQ(device, linkDevice);
+    EXPECT_EQ(inode, linkInode);
+
+    // A sync whose flush fails says so; a closed file has neither.
+    if (::access("/dev/full", W_OK) == 0)
+    {
+        std::unique_ptr<StdFile> full = StdFile::open("/dev/full", "wb");
+        ASSERT_NE(nullptr, full);
+        EXPECT_EQ(1u, full->write("x", 1));
+        platform::setLastError(NO_ERROR);
+        EXPECT_FALSE(full->sync());
+        EXPECT_EQ(static_cast<uint32>(ENOSPC), platform::getLastError());
+    }
+    EXPECT_TRUE(file->close());
+    platform::setLastError(NO_ERROR);
+    EXPECT_FALSE(file->sync());
+    EXPECT_EQ(static_cast<uint32>(EBADF), platform::getLastError());
+    device = 7;
+    EXPECT_FALSE(file->getIdentity(device, inode));
+    EXPECT_EQ(7u, device);
 }

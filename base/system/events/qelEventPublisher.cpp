@@ -1,0 +1,88 @@
+#include "qelEventPublisher.h"
+
+#include "qelEvent.h"
+#include "qelEventNotifier.h"
+
+namespace QELLIB
+{
+namespace
+{
+// Holds the lock for a scope, so that a notifier's exception (or a thread's forced end) leaves it
+// as often as it was entered.
+class LockHolder
+{
+public:
+    explicit LockHolder(qelCriticalSection& lock) : mLock(lock)
+    {
+        mLock.enter();
+    }
+
+    ~LockHolder()
+    {
+        mLock.leave();
+    }
+
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+
+private:
+    qelCriticalSection& mLock;
+};
+} // namespace
+
+qelEventPublisher& qelEventPublisher::getInstance()
+{
+    // Defined here, in qelBase, so that every library reaches this one object.
+    static qelEventPublisher instance;
+    return instance;
+}
+
+qelEventPublisher::qelEventPublisher() : mNotifiers(), mLock()
+{
+}
+
+qelEventPublisher::~qelEventPublisher()
+{
+}
+
+void qelEventPublisher::publishEvent(qelEvent* event)
+{
+    if (event == nullptr)
+    {
+        return;
+    }
+    LockHolder hold(mLock);
+    // By position, with the length read again before each call: notifiers may change the list on
+    // this thread while it is walked.
+    for (uint32 position = 0; position < mNotifiers.size(); ++position)
+    {
+        qelEventNotifier* notifier = mNotifiers[position];
+        notifier->onEvent(event);
+    }
+}
+
+void qelEventPublisher::registerNotifier(qelEventNotifier* notifier)
+{
+    if (notifier == nullptr)
+    {
+        return;
+    }
+    LockHolder hold(mLock);
+    if (!mNotifiers.contains(notifier))
+    {
+        mNotifiers.add(notifier);
+    }
+}
+
+void qelEventPublisher::unregisterNotifier(qelEventNotifier* notifier)
+{
+    LockHolder hold(mLock);
+    mNotifiers.erase(notifier);
+}
+
+void qelEventPublisher::getNotifiers(qelListEventNotifierPtr& notifiers)
+{
+    LockHolder hold(mLock);
+    notifiers = mNotifiers;
+}
+} // namespace QELLIB

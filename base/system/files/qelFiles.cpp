@@ -1,0 +1,714 @@
+#include "qelFiles.h"
+
+#include "FileOperations.h"
+#include "qelFileCriteria.h"
+#include "qelFileCriteriaDefault.h"
+#include "qelPlatformFs.h"
+#include "qelPlatformFsItems.h"
+#include "qelStringConverter.h"
+#include "qelStringTokenizer.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace QELLIB
+{
+namespace fs = platform::fs;
+
+namespace
+{
+// One piece of a line as the text readers see it: fgets into a buffer of this size.
+constexpr sint32 LINE_BUFFER_SIZE = 10240;
+
+const char INVALID_CHARACTERS[] = "<>\\:\"*?|\r\n";
+
+qelFileAttributes toFileAttributes(const char* name, uint32 bits)
+{
+    qelFileAttributes attributes(qelFileAttributes::None);
+    if ((bits & fs::ATTRIBUTE_DIRECTORY) != 0)
+    {
+        attributes.setFlags(qelFileAttributes::Folder, true);
+        if (std::strcmp(name, ".") == 0)
+        {
+            attributes.setFlags(qelFileAttributes::CurrentFolder, true);
+        }
+        else if (std::strcmp(name, "..") == 0)
+        {
+            attributes.setFlags(qelFileAttributes::ParentFolder, true);
+        }
+    }
+    else
+    {
+        attributes.setFlags(qelFileAttributes::File, true);
+    }
+    if ((bits & fs::ATTRIBUTE_ARCHIVE) != 0)
+    {
+        attributes.setFlags(qelFileAttributes::Archive, true);
+    }
+    if ((bits & fs::ATTRIBUTE_HIDDEN) != 0)
+    {
+        attributes.setFlags(qelFileAttributes::Hidden, true);
+    }
+    if ((bits & fs::ATTRIBUTE_READONLY) != 0)
+    {
+        attributes.setFlags(qelFileAttributes::ReadOnly, true);
+    }
+    if ((bits & fs::ATTRIBUTE_SYSTEM) != 0)
+    {
+        attributes.setFlags(qelFileAttributes::System, true);
+    }
+    return attributes;
+}
+
+uint32 toPlatformAttributes(const qelFileAttributes& attributes)
+{
+    uint32 bits = fs::ATTRIBUTE_NORMAL;
+    if (attributes.isFlagsEnabled(qelFileAttributes::Archive))
+    {
+        bits |= fs::ATTRIBUTE_ARCHIVE;
+    }
+    if (attributes.isFlagsEnabled(qelFileAttributes::Hidden))
+    {
+        bits |= fs::ATTRIBUTE_HIDDEN;
+    }
+    if (attributes.isFlagsEnabled(qelFileAttributes::ReadOnly))
+    {
+        bits |= fs::ATTRIBUTE_READONLY;
+    }
+    if (attributes.isFlagsEnabled(qelFileAttributes::System))
+    {
+        bits |= fs::ATTRIBUTE_SYSTEM;
+    }
+    return bits;
+}
+
+bool isEmptyText(const char* text)
+{
+    return text == nullptr || text[0] == '\0';
+}
+
+// concat into a std::string: the first text, a backslash unless it is empty or ends with one,
+// the second text.
+void joinPath(const char* first, const char* second, std::string& result)
+{
+    result.clear();
+    if (!isEmptyText(first))
+    {
+        result.append(first);
+        if (result.back() != '\\')
+        {
+            result.push_back('\\');
+        }
+    }
+    if (second != nullptr)
+    {
+        result.append(second);
+    }
+}
+
+// A name holding '\' would read as more than one component once it is part of a path.
+bool isListableName(const std::string& name)
+{
+    return name.find('\\') == std::string::npos;
+}
+
+// The length of a line piece without its line feed (fgets leaves at most one, at the end).
+size_t pieceLength(const char* piece)
+{
+    size_t length = std::strlen(piece);
+    if (length > 0 && piece[length - 1] == '\n')
+    {
+        --length;
+    }
+    return length;
+}
+
+// The number of lines a text-mode reader finds in a file before any long line is cut: its line
+// feeds up to the first 0x1A (which ends a text file), plus one for a last line without one. 0
+// when the file cannot be read.
+uint32 countLines(const char* path)
+{
+    std::unique_ptr<fs::StdFile> file = fs::StdFile::open(path, "rb");
+    if (file == nullptr)
+    {
+        return 0;
+    }
+    std::vector<char> block(1 << 16);
+    uint32 count = 0;
+    char last = '\n';
+    size_t got;
+    while ((got = file->read(block.data(), block.size())) > 0)
+    {
+        const char* at = block.data();
+        const char* stop = static_cast<const char*>(std::memchr(at, 0x1A, got));
+        const char* end = stop != nullptr ? stop : at + got;
+        while ((at = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)))) != nullptr)
+        {
+            ++count;
+            ++at;
+        }
+        if (end != block.data())
+        {
+            last = end[-1];
+        }
+        if (stop != nullptr)
+        {
+            break;
+        }
+    }
+    return last == '\n' ? count : count + 1;
+}
+} // namespace
+
+qelFiles::qelFiles()
+{
+}
+
+qelFiles::qelFiles(const qelFiles&)
+{
+}
+
+qelFiles::~qelFiles()
+{
+}
+
+bool qelFiles::fileExists(const char* path)
+{
+    std::unique_ptr<fs::StdFile> file = fs::StdFile::open(path, "rb");
+    return file != nullptr;
+}
+
+bool qelFiles::folderExists(const char* path)
+{
+    return path != nullptr && fs::isEnterableFolder(path);
+}
+
+qelFileAttributes qelFiles::getItemAttributes(const char* path)
+{
+    if (!fileExists(path) && !folderExists(path))
+    {
+        return qelFileAttributes(qelFileAttributes::None);
+    }
+    uint32 bits = fs::getAttributes(path);
+    if (bits == fs::INVALID_ATTRIBUTES)
+    {
+        // Gone since the existence test: as if it had never been there.
+        return qelFileAttributes(qelFileAttributes::None);
+    }
+    return toFileAttributes(path, bits);
+}
+
+bool qelFiles::setFileAttributes(const char* path, const qelFileAttributes& attributes)
+{
+    return path != nullptr && fs::setAttributes(path, toPlatformAttributes(attributes));
+}
+
+const char* qelFiles::getFileInvalidCharacters()
+{
+    return INVALID_CHARACTERS;
+}
+
+qelString qelFiles::getCurrentFolder()
+{
+    return qelString(fs::getCurrentFolder().c_str());
+}
+
+uint64 qelFiles::getFileSize(const char* path)
+{
+    std::unique_ptr<fs::StdFile> file = fs::StdFile::open(path, "rb");
+    if (file == nullptr || !file->seek(0, fs::StdFile::SeekOrigin::End))
+    {
+        return 0;
+    }
+    sint64 position = file->tell();
+    return position > 0 ? static_cast<uint64>(position) : 0;
+}
+
+uint32 qelFiles::getFolderSize(const char* path)
+{
+    if (!folderExists(path))
+    {
+        return 0;
+    }
+    qelListString entries;
+    qelFileCriteriaDefault criteria;
+    getFiles(path, entries, true, true, &criteria);
+    uint32 total = 0;
+    for (uint32 i = 0; i < entries.size(); ++i)
+    {
+        total += static_cast<uint32>(getFileSize(entries[i].c_str()));
+    }
+    return total;
+}
+
+uint32 qelFiles::getNumFilesInFolder(const char* path, bool recursive)
+{
+    qelListString entries;
+    qelFileCriteriaDefault criteria;
+    getFiles(path, entries, recursive, false, &criteria);
+    return entries.size();
+}
+
+qelString qelFiles::getUserFriendlySize(uint64 size)
+{
+    qelFileSizeUnit unit(qelFileSizeUnit::Terabytes);
+    if (size < 1024ULL)
+    {
+        unit = qelFileSizeUnit::Bytes;
+    }
+    else if (size < 1024000ULL)
+    {
+        unit = qelFileSizeUnit::Kilobytes;
+    }
+    else if (size < 1048576000ULL)
+    {
+        unit = qelFileSizeUnit::Megabytes;
+    }
+    else if (size < 1073741824000ULL)
+    {
+        unit = qelFileSizeUnit::Gigabytes;
+    }
+    return getUserFriendlySize(size, unit);
+}
+
+qelString qelFiles::getUserFriendlySize(uint64 size, qelFileSizeUnit unit)
+{
+    uint64 hundredths = 0;
+    const char* suffix = "";
+    switch (unit.getValue())
+    {
+    case qelFileSizeUnit::Bytes:
+    {
+        qelString text = qelStringConverter::toString(size);
+        text.append(" bytes");
+        return text;
+    }
+    case qelFileSizeUnit::Kilobytes:
+        hundredths = (size * 100ULL) / 1024ULL;
+        suffix = " KB";
+        break;
+    case qelFileSizeUnit::Megabytes:
+        hundredths = ((size / 1024ULL) * 100ULL) / 1024ULL;
+        suffix = " MB";
+        break;
+    case qelFileSizeUnit::Gigabytes:
+        hundredths = ((size / 1024ULL) * 100ULL) / 1048576ULL;
+        suffix = " GB";
+        break;
+    case qelFileSizeUnit::Terabytes:
+        hundredths = ((size / 1024ULL) * 100ULL) / 1073741824ULL;
+        suffix = " TB";
+        break;
+    default:
+        break;
+    }
+    qelString text = qelStringConverter::format("%.2f", static_cast<double>(hundredths) / 100.0);
+    text.append(suffix);
+    return text;
+}
+
+void qelFiles::getFiles(const char* folder, qelListString& names)
+{
+    names.clear();
+    // The empty path never means the current folder (nor, with the separator added, the root).
+    if (isEmptyText(folder))
+    {
+        return;
+    }
+    std::string pattern(folder);
+    pattern.append("\\*.*");
+    std::vector<fs::FindEntry> entries;
+    if (!fs::findEntries(pattern.c_str(), entries))
+    {
+        return;
+    }
+    for (const fs::FindEntry& entry : entries)
+    {
+        if (isListableName(entry.name))
+        {
+            names.add(qelString(entry.name.c_str()));
+        }
+    }
+}
+
+void qelFiles::getFiles(const char* folder, qelListString& list, bool recursive, bool fullPaths,
+                        qelFileCriteria* criteria)
+{
+    if (isEmptyText(folder))
+    {
+        return;
+    }
+
+    // Depth first, pre-order: an explicit stack of open folders instead of recursion, so a deep
+    // tree cannot exhaust the thread's stack.
+    struct Level
+    {
+        std::string folder;
+        std::vector<fs::FindEntry> entries;
+        size_t next = 0;
+    };
+    std::vector<Level> stack;
+    std::string pattern;
+    std::string path;
+
+    auto open = [&stack, &pattern](const std::string& searched) {
+        joinPath(searched.c_str(), "*.*", pattern);
+        Level level;
+        if (fs::findEntries(pattern.c_str(), level.entries))
+        {
+            level.folder = searched;
+            stack.push_back(std::move(level));
+        }
+    };
+
+    open(std::string(folder));
+    while (!stack.empty())
+    {
+        Level& level = stack.back();
+        if (level.next == level.entries.size())
+        {
+            stack.pop_back();
+            continue;
+        }
+        const fs::FindEntry& entry = level.entries[level.next++];
+        if (!isListableName(entry.name))
+        {
+            continue;
+        }
+        joinPath(level.folder.c_str(), entry.name.c_str(), path);
+        qelFileAttributes attributes = toFileAttributes(entry.name.c_str(), entry.attributes);
+        bool accepted = criteria == nullptr || criteria->accept(path.c_str(), attributes);
+        if (!accepted)
+        {
+            continue;
+        }
+        list.add(qelString(fullPaths ? path.c_str() : entry.name.c_str()));
+        // A link to a folder is listed as a folder but never entered: the walk stays in the tree
+        // and a cycle cannot hold it.
+        if (recursive && attributes.isFlagsEnabled(qelFileAttributes::Folder) &&
+            !attributes.isFlagsEnabled(qelFileAttributes::CurrentFolder) &&
+            !attributes.isFlagsEnabled(qelFileAttributes::ParentFolder) &&
+            (entry.attributes & fs::ATTRIBUTE_REPARSE_POINT) == 0)
+        {
+            // open() may grow the stack and so move level: nothing below uses it.
+            open(path);
+        }
+    }
+}
+
+bool qelFiles::loadFile(const char* path, qelMemoryBuffer& buffer)
+{
+    uint64 fullSize = getFileSize(path);
+    // A size that does not fit 32 bits would load only its remainder: refuse it.
+    if (fullSize == 0 || fullSize > MAX_UINT32)
+    {
+        buffer.clear();
+        return false;
+    }
+    uint32 size = static_cast<uint32>(fullSize);
+    if (!buffer.allocate(size) || buffer.getSize() != size)
+    {
+        buffer.clear();
+        return false;
+    }
+    std::unique_ptr<fs::StdFile> file = fs::StdFile::open(path, "rb");
+    if (file == nullptr)
+    {
+        buffer.clear();
+        return false;
+    }
+    size_t read = file->read(buffer.getBuffer(), size);
+    file->close();
+    if (read != size)
+    {
+        buffer.clear();
+        return false;
+    }
+    return true;
+}
+
+void qelFiles::getTextFileContent(const char* path, qelString& content)
+{
+    qelMemoryBuffer buffer;
+    if (loadFile(path, buffer))
+    {
+        // Up to the first NUL, read in place: the buffer is not grown by a terminator.
+        content = qelString::extractString(reinterpret_cast<const char*>(buffer.getBuffer()),
+                                           buffer.getSize());
+    }
+}
+
+void qelFiles::getTextFileContent(const char* path, qelMemoryBuffer& content)
+{
+    if (!loadFile(path, content))
+    {
+        content.clear();
+    }
+}
+
+void qelFiles::getTextFileContent(const char* path, qelListString& lines)
+{
+    lines.clear();
+    std::unique_ptr<fs::StdFile> file = fs::StdFile::open(path, "r");
+    if (file == nullptr)
+    {
+        return;
+    }
+    // The list copies every string it holds whenever it grows, so it is grown first with empty
+    // strings, one per line counted, and then filled in place. The count is only a hint: what the
+    // line reader gives decides.
+    const qelString empty;
+    for (uint32 i = countLines(path); i > 0; --i)
+    {
+        lines.add(empty);
+    }
+    std::vector<char> piece(LINE_BUFFER_SIZE);
+    uint32 filled = 0;
+    while (file->readLine(piece.data(), LINE_BUFFER_SIZE) != nullptr)
+    {
+        piece[pieceLength(piece.data())] = '\0';
+        if (filled < lines.size())
+        {
+            lines[filled] = piece.data();
+        }
+        else
+        {
+            lines.add(qelString(piece.data()));
+        }
+        ++filled;
+    }
+    if (filled < lines.size())
+    {
+        lines.erase(qelListString::INDEX(filled), qelListString::INDEX(lines.size()));
+    }
+}
+
+uint32 qelFiles::getLinesInFile(const char* path)
+{
+    std::unique_ptr<fs::StdFile> file = fs::StdFile::open(path, "r");
+    if (file == nullptr)
+    {
+        return 0;
+    }
+    std::vector<char> piece(LINE_BUFFER_SIZE);
+    uint32 count = 0;
+    while (file->readLine(piece.data(), LINE_BUFFER_SIZE) != nullptr)
+    {
+        ++count;
+    }
+    return count;
+}
+
+uint32 qelFiles::find(const char* path, const char* text)
+{
+    return find(path, 0, text);
+}
+
+uint32 qelFiles::find(const char* path, uint32 start, const char* text)
+{
+    std::unique_ptr<fs::StdFile> file = fs::StdFile::open(path, "r");
+    if (file == nullptr)
+    {
+        return 0;
+    }
+    if (start != 0 && !file->seek(start, fs::StdFile::SeekOrigin::Begin))
+    {
+        return 0;
+    }
+    const char* sought = text != nullptr ? text : "";
+    std::vector<char> piece(LINE_BUFFER_SIZE);
+    uint32 position = start;
+    while (file->readLine(piece.data(), LINE_BUFFER_SIZE) != nullptr)
+    {
+        size_t length = pieceLength(piece.data());
+        piece[length] = '\0';
+        const char* found = std::strstr(piece.data(), sought);
+        if (found != nullptr)
+        {
+            return position + static_cast<uint32>(found - piece.data());
+        }
+        position += static_cast<uint32>(length) + 1;
+    }
+    return 0;
+}
+
+void qelFiles::getFileExtention(const char* name, qelString& extension)
+{
+    if (name == nullptr)
+    {
+        return;
+    }
+    // Copied first: name may be the output's own text.
+    std::string text(name);
+    size_t dot = text.rfind('.');
+    if (dot == std::string::npos)
+    {
+        extension.append(text.c_str());
+    }
+    else
+    {
+        extension = text.c_str() + dot + 1;
+    }
+}
+
+void qelFiles::splitPaths(const char* path, qelString& folder, qelString& name)
+{
+    const char* text = path != nullptr ? path : "";
+    const char* separator = std::strrchr(text, '\\');
+    // Copied before either output changes: path may be one of them.
+    std::string folderPart;
+    std::string namePart;
+    if (separator == nullptr)
+    {
+        folderPart = ".\\";
+        namePart = text;
+    }
+    else
+    {
+        folderPart.assign(text, static_cast<size_t>(separator - text) + 1);
+        namePart = separator + 1;
+    }
+    folder = folderPart.c_str();
+    name = namePart.c_str();
+}
+
+void qelFiles::getFileName(const char* path, qelString& name)
+{
+    qelString folder;
+    splitPaths(path, folder, name);
+}
+
+void qelFiles::getFolderName(const char* path, qelString& folder)
+{
+    qelString name;
+    splitPaths(path, folder, name);
+}
+
+void qelFiles::getParentName(const char* path, qelString& parent)
+{
+    std::string text(path != nullptr ? path : "");
+    if (!text.empty() && text.back() == '\\')
+    {
+        text.pop_back();
+    }
+    getFolderName(text.c_str(), parent);
+}
+
+void qelFiles::splitPaths(const char* path, qelListString& pieces)
+{
+    if (path == nullptr)
+    {
+        return;
+    }
+    qelStringTokenizer tokenizer(path, "\\");
+    while (tokenizer.hasMoreTokens())
+    {
+        pieces.add(tokenizer.nextToken());
+    }
+}
+
+void qelFiles::concat(const char* first, const char* second, qelString& result)
+{
+    std::string joined;
+    joinPath(first, second, joined);
+    result = joined.c_str();
+}
+
+qelString qelFiles::concat(const char* first, const char* second)
+{
+    qelString result;
+    concat(first, second, result);
+    return result;
+}
+
+bool qelFiles::isWildcardPath(const char* path)
+{
+    return path != nullptr && std::strpbrk(path, "*?") != nullptr;
+}
+
+void qelFiles::expand(const char* pattern, qelListString& results)
+{
+    std::string text(pattern != nullptr ? pattern : "");
+    size_t open = text.find('[');
+    size_t close = open == std::string::npos ? std::string::npos : text.find(']', open);
+    if (close == std::string::npos)
+    {
+        results.add(qelString(text.c_str()));
+        return;
+    }
+    std::string prefix = text.substr(0, open);
+    std::string suffix = text.substr(close + 1);
+    for (size_t i = open + 1; i < close; ++i)
+    {
+        std::string one = prefix;
+        one.push_back(text[i]);
+        one.append(suffix);
+        results.add(qelString(one.c_str()));
+    }
+}
+
+bool qelFiles::createFile(const char* path, uint32 size)
+{
+    return internal::FileOperations::createFile(path, size);
+}
+
+bool qelFiles::createFolder(const char* path)
+{
+    return internal::FileOperations::createFolder(path);
+}
+
+bool qelFiles::deleteFile(const char* path)
+{
+    return deleteFile(path, false);
+}
+
+bool qelFiles::deleteFile(const char* path, bool wipe)
+{
+    return internal::FileOperations::deleteFile(path, wipe);
+}
+
+bool qelFiles::deleteFolder(const char* path)
+{
+    return deleteFolder(path, false);
+}
+
+bool qelFiles::deleteFolder(const char* path, bool wipe)
+{
+    return internal::FileOperations::deleteFolder(path, wipe);
+}
+
+bool qelFiles::copyFile(const char* source, const char* target)
+{
+    return internal::FileOperations::copyFile(source, target);
+}
+
+bool qelFiles::copyFolder(const char* source, const char* target)
+{
+    return internal::FileOperations::copyFolder(source, target);
+}
+
+bool qelFiles::rename(const char* from, const char* to)
+{
+    return internal::FileOperations::rename(from, to);
+}
+
+bool qelFiles::processFilesOperation(const qelFileOperationType& type, const qelListString& sources,
+                                     const qelListString* targets, const qelFileOperationFlag& flags)
+{
+    return internal::FileOperations::processFilesOperation(type, sources, targets, flags);
+}
+
+bool qelFiles::processFilesOperation(const qelFileOperationType& type, const qelListString& sources,
+                                     const char* target, const qelFileOperationFlag& flags)
+{
+    if (target == nullptr)
+    {
+        return processFilesOperation(type, sources, static_cast<const qelListString*>(nullptr), flags);
+    }
+    qelListString targets;
+    targets.add(qelString(target));
+    return processFilesOperation(type, sources, &targets, flags);
+}
+} // namespace QELLIB

@@ -1,0 +1,239 @@
+// qelFiles against standard-library references on the same files. Targets:
+// - Files_LoadFile within 1.1x of Reference_FreadIntoVector (64 MiB, cached);
+// - Files_TextLinesIntoList within 1.5x of Reference_GetlineDroppingCr (32 MiB of CR LF text);
+// - Files_RecursiveListing within 1.5x of Reference_RecursiveDirectoryIterator (10,000 entries,
+//   full paths, one lstat per entry on both sides).
+// The files are made once in a fresh folder under /tmp and removed at exit.
+
+#include "qelFileCriteriaDefault.h"
+#include "qelFiles.h"
+#include "qelPlatformFs.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace QELLIB;
+
+namespace
+{
+constexpr size_t BIG_SIZE = 64u << 20;
+constexpr size_t TEXT_SIZE = 32u << 20;
+constexpr int FOLDERS = 100;
+constexpr int FILES_PER_FOLDER = 99; // 100 folders + 9,900 files = 10,000 entries
+
+class BenchFiles
+{
+public:
+    BenchFiles()
+    {
+        std::string pattern = "/tmp/qelFilesBench.XXXXXX";
+        if (mkdtemp(&pattern[0]) == nullptr)
+        {
+            std::perror("mkdtemp");
+            std::abort();
+        }
+        mRoot = pattern;
+
+        std::vector<char> bytes(BIG_SIZE);
+        for (size_t i = 0; i < BIG_SIZE; ++i)
+        {
+            bytes[i] = static_cast<char>(i * 131 + (i >> 12));
+        }
+        write(big(), bytes.data(), bytes.size());
+
+        std::string text;
+        text.reserve(TEXT_SIZE + 256);
+        for (size_t line = 0; text.size() < TEXT_SIZE; ++line)
+        {
+            text.append(20 + (line * 37) % 100, static_cast<char>('a' + line % 26));
+            text.append("\r\n");
+            ++mLines;
+        }
+        write(this->text(), text.data(), text.size());
+
+        std::filesystem::create_directory(tree());
+        char name[32];
+        for (int folder = 0; folder < FOLDERS; ++folder)
+        {
+            std::snprintf(name, sizeof(name), "/d%03d", folder);
+            std::string folderPath = tree() + name;
+            std::filesystem::create_directory(folderPath);
+            for (int file = 0; file < FILES_PER_FOLDER; ++file)
+            {
+                std::snprintf(name, sizeof(name), "/file%02d.dat", file);
+                write(folderPath + name, "x", 1);
+            }
+        }
+    }
+
+    ~BenchFiles()
+    {
+        std::error_code error;
+        std::filesystem::remove_all(mRoot, error);
+    }
+
+    std::string big() const
+    {
+        return mRoot + "/big.bin";
+    }
+    std::string text() const
+    {
+        return mRoot + "/text.txt";
+    }
+    std::string tree() const
+    {
+        return mRoot + "/tree";
+    }
+    size_t lines() const
+    {
+        return mLines;
+    }
+
+private:
+    static void write(const std::string& path, const char* data, size_t size)
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(data, static_cast<std::streamsize>(size));
+    }
+
+    std::string mRoot;
+    size_t mLines = 0;
+};
+
+const BenchFiles& files()
+{
+    static BenchFiles instance;
+    return instance;
+}
+} // namespace
+
+static void Reference_FreadIntoVector(benchmark::State& state)
+{
+    const std::string path = files().big();
+    for (auto _ : state)
+    {
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        std::fseek(file, 0, SEEK_END);
+        long size = std::ftell(file);
+        std::fseek(file, 0, SEEK_SET);
+        std::vector<uint8> bytes(static_cast<size_t>(size));
+        size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+        benchmark::DoNotOptimize(bytes.data());
+        if (got != BIG_SIZE)
+        {
+            state.SkipWithError("short read");
+            break;
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * BIG_SIZE));
+}
+BENCHMARK(Reference_FreadIntoVector)->Unit(benchmark::kMillisecond);
+
+static void Files_LoadFile(benchmark::State& state)
+{
+    const std::string path = platform::fs::toLibraryPath(files().big());
+    for (auto _ : state)
+    {
+        qelMemoryBuffer buffer;
+        bool loaded = qelFiles::loadFile(path.c_str(), buffer);
+        benchmark::DoNotOptimize(buffer.getBuffer());
+        if (!loaded || buffer.getSize() != BIG_SIZE)
+        {
+            state.SkipWithError("load failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * BIG_SIZE));
+}
+BENCHMARK(Files_LoadFile)->Unit(benchmark::kMillisecond);
+
+static void Reference_GetlineDroppingCr(benchmark::State& state)
+{
+    const std::string path = files().text();
+    for (auto _ : state)
+    {
+        std::vector<std::string> lines;
+        std::ifstream in(path, std::ios::binary);
+        std::string line;
+        while (std::getline(in, line))
+        {
+            if (!line.empty() && line.back() == '\r')
+            {
+                line.pop_back();
+            }
+            lines.push_back(line);
+        }
+        if (lines.size() != files().lines())
+        {
+            state.SkipWithError("line count");
+            break;
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * TEXT_SIZE));
+}
+BENCHMARK(Reference_GetlineDroppingCr)->Unit(benchmark::kMillisecond);
+
+static void Files_TextLinesIntoList(benchmark::State& state)
+{
+    const std::string path = platform::fs::toLibraryPath(files().text());
+    for (auto _ : state)
+    {
+        qelListString lines;
+        qelFiles::getTextFileContent(path.c_str(), lines);
+        if (lines.size() != files().lines())
+        {
+            state.SkipWithError("line count");
+            break;
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * TEXT_SIZE));
+}
+BENCHMARK(Files_TextLinesIntoList)->Unit(benchmark::kMillisecond);
+
+static void Reference_RecursiveDirectoryIterator(benchmark::State& state)
+{
+    const std::string root = files().tree();
+    for (auto _ : state)
+    {
+        std::vector<std::string> paths;
+        std::error_code error;
+        for (auto it = std::filesystem::recursive_directory_iterator(root, error);
+             it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+        {
+            benchmark::DoNotOptimize(it->symlink_status(error));
+            paths.push_back(it->path().string());
+        }
+        if (paths.size() != FOLDERS * (FILES_PER_FOLDER + 1))
+        {
+            state.SkipWithError("entry count");
+            break;
+        }
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * FOLDERS * (FILES_PER_FOLDER + 1)));
+}
+BENCHMARK(Reference_RecursiveDirectoryIterator)->Unit(benchmark::kMillisecond);
+
+static void Files_RecursiveListing(benchmark::State& state)
+{
+    const std::string root = platform::fs::toLibraryPath(files().tree());
+    for (auto _ : state)
+    {
+        qelListString paths;
+        qelFileCriteriaDefault criteria;
+        qelFiles::getFiles(root.c_str(), paths, true, true, &criteria);
+        if (paths.size() != FOLDERS * (FILES_PER_FOLDER + 1))
+        {
+            state.SkipWithError("entry count");
+            break;
+        }
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * FOLDERS * (FILES_PER_FOLDER + 1)));
+}
+BENCHMARK(Files_RecursiveListing)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,315 @@
+#include "qelPlatformFsHandle.h"
+
+#include "internal/qelPlatformShareRegistry.h"
+#include "qelPlatformFs.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace QELLIB
+{
+namespace platform
+{
+namespace fs
+{
+namespace
+{
+// Access rights beside the generic ones that map onto reading and writing.
+constexpr uint32 FILE_READ_DATA = 0x1;
+constexpr uint32 FILE_WRITE_DATA = 0x2;
+constexpr uint32 GENERIC_ALL = 0x10000000u;
+
+// Transfers stay below the kernel's per-call cap, so one call never has to be split by it.
+constexpr size_t MAX_TRANSFER = 0x7FFFF000;
+
+class FileObject : public HandleObject
+{
+public:
+    FileObject(int descriptor, internal::ShareToken token, bool canRead, bool canWrite, bool regular)
+        : mDescriptor(descriptor), mToken(std::move(token)), mCanRead(canRead), mCanWrite(canWrite),
+          mRegular(regular)
+    {
+    }
+
+    ~FileObject() override
+    {
+        mToken.release(); // leaves the registry before the file can go
+        ::close(mDescriptor);
+    }
+
+    FileObject(const FileObject&) = delete;
+    FileObject& operator=(const FileObject&) = delete;
+
+    int descriptor() const { return mDescriptor; }
+    bool canRead() const { return mCanRead; }
+    bool canWrite() const { return mCanWrite; }
+    bool regular() const { return mRegular; }
+
+private:
+    int mDescriptor;
+    internal::ShareToken mToken;
+    bool mCanRead;
+    bool mCanWrite;
+    bool mRegular;
+};
+
+std::shared_ptr<FileObject> lookupFile(Handle file)
+{
+    std::shared_ptr<FileObject> object = lookupHandleAs<FileObject>(file);
+    if (!object)
+    {
+        setLastError(EBADF); // also for the null handle
+    }
+    return object;
+}
+
+enum class Direction
+{
+    Read,
+    Write
+};
+
+// The file behind a handle that can move data that way; EACCES when it cannot.
+std::shared_ptr<FileObject> lookupFile(Handle file, Direction direction)
+{
+    std::shared_ptr<FileObject> object = lookupFile(file);
+    if (object && !(direction == Direction::Read ? object->canRead() : object->canWrite()))
+    {
+        setLastError(EACCES);
+        return nullptr;
+    }
+    return object;
+}
+} // namespace
+
+Handle createFile(const char* path, uint32 access, uint32 share, uint32 disposition)
+{
+    const bool reads = (access & (GENERIC_READ | GENERIC_ALL | FILE_READ_DATA)) != 0;
+    const bool writes = (access & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA)) != 0;
+    if (!reads && !writes)
+    {
+        setLastError(EINVAL); // an open for attributes only is not offered
+        return NULL_HANDLE;
+    }
+    internal::CreateMode create;
+    switch (disposition)
+    {
+    case CREATE_NEW:
+        create = internal::CreateMode::New;
+        break;
+    case CREATE_ALWAYS:
+    case OPEN_ALWAYS:
+        create = internal::CreateMode::IfMissing;
+        break;
+    case OPEN_EXISTING:
+        create = internal::CreateMode::Never;
+        break;
+    case TRUNCATE_EXISTING:
+        if (!writes)
+        {
+            setLastError(EINVAL); // Windows asks for write access to truncate
+            return NULL_HANDLE;
+        }
+        create = internal::CreateMode::Never;
+        break;
+    default:
+        setLastError(EINVAL);
+        return NULL_HANDLE;
+    }
+    std::string nativePath;
+    if (!toNativePath(path, nativePath))
+    {
+        return NULL_HANDLE;
+    }
+    // CREATE_ALWAYS empties the file whatever the access asked: that is a write, so the read-only
+    // check applies and the registry enters it as writing; the handle itself keeps the access asked.
+    const bool truncates = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
+    const bool descriptorWrites = writes || truncates;
+    int flags = O_CLOEXEC | O_NOCTTY | (reads && descriptorWrites ? O_RDWR : (descriptorWrites ? O_WRONLY : O_RDONLY));
+    uint32 shareAccess = (reads ? internal::SHARE_READ : 0) | (descriptorWrites ? internal::SHARE_WRITE : 0);
+    uint32 shareMode = share & (FILE_SHARE_READ | FILE_SHARE_WRITE);
+
+    internal::SharedOpen opened;
+    if (!internal::openShared(nativePath, flags, create, shareAccess, shareMode, opened))
+    {
+        return NULL_HANDLE;
+    }
+    const bool regular = S_ISREG(opened.info.st_mode);
+    if (truncates && regular && opened.info.st_size > 0 && ftruncate(opened.descriptor, 0) != 0)
+    {
+        setLastError(static_cast<uint32>(errno));
+        return NULL_HANDLE; // opened closes the descriptor and leaves the registry
+    }
+    std::shared_ptr<FileObject> object = std::make_shared<FileObject>(opened.descriptor, std::move(opened.token),
+                                                                      reads, writes, regular);
+    opened.takeDescriptor();
+    Handle handle = registerHandle(object);
+    // As Windows: success with an existing file under CREATE_ALWAYS or OPEN_ALWAYS says "already exists".
+    bool existed = !opened.created && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS);
+    setLastError(existed ? EEXIST : 0);
+    return handle;
+}
+
+bool readFile(Handle file, void* buffer, uint32 count, uint32& done)
+{
+    done = 0;
+    std::shared_ptr<FileObject> object = lookupFile(file, Direction::Read);
+    if (!object)
+    {
+        return false;
+    }
+    if (count == 0)
+    {
+        return true;
+    }
+    if (buffer == nullptr)
+    {
+        setLastError(EINVAL);
+        return false;
+    }
+    char* out = static_cast<char*>(buffer);
+    while (done < count)
+    {
+        size_t want = count - done;
+        ssize_t got = ::read(object->descriptor(), out + done, want < MAX_TRANSFER ? want : MAX_TRANSFER);
+        if (got < 0)
+        {
+            if (errno == EINTR)
+            {
+                continue;
+            }
+            setLastError(static_cast<uint32>(errno));
+            return false;
+        }
+        if (got == 0)
+        {
+            break; // end of the file
+        }
+        done += static_cast<uint32>(got);
+        if (!object->regular())
+        {
+            break; // a pipe or device answers with what it has, as ReadFile on it does
+        }
+    }
+    return true;
+}
+
+bool writeFile(Handle file, const void* buffer, uint32 count, uint32& done)
+{
+    done = 0;
+    std::shared_ptr<FileObject> object = lookupFile(file, Direction::Write);
+    if (!object)
+    {
+        return false;
+    }
+    if (count == 0)
+    {
+        return true;
+    }
+    if (buffer == nullptr)
+    {
+        setLastError(EINVAL);
+        return false;
+    }
+    const char* in = static_cast<const char*>(buffer);
+    while (done < count)
+    {
+        size_t want = count - done;
+        ssize_t put = ::write(object->descriptor(), in + done, want < MAX_TRANSFER ? want : MAX_TRANSFER);
+        if (put < 0)
+        {
+            if (errno == EINTR)
+            {
+                continue;
+            }
+            setLastError(static_cast<uint32>(errno));
+            return false;
+        }
+        if (put == 0)
+        {
+            setLastError(ENOSPC); // nothing moved and no reason given: do not spin
+            return false;
+        }
+        done += static_cast<uint32>(put);
+    }
+    return true;
+}
+
+bool setFilePointer(Handle file, sint64 distance, MoveMethod method, uint64& position)
+{
+    std::shared_ptr<FileObject> object = lookupFile(file);
+    if (!object)
+    {
+        return false;
+    }
+    int whence;
+    switch (method)
+    {
+    case MoveMethod::Begin:
+        whence = SEEK_SET;
+        break;
+    case MoveMethod::Current:
+        whence = SEEK_CUR;
+        break;
+    case MoveMethod::End:
+        whence = SEEK_END;
+        break;
+    default:
+        setLastError(EINVAL);
+        return false;
+    }
+    static_assert(sizeof(off_t) == 8, "positions are 64-bit");
+    off_t reached = lseek(object->descriptor(), static_cast<off_t>(distance), whence);
+    if (reached < 0)
+    {
+        // A negative target is refused by the kernel with EINVAL and the position stays.
+        setLastError(static_cast<uint32>(errno));
+        return false;
+    }
+    position = static_cast<uint64>(reached);
+    return true;
+}
+
+bool getFileSize(Handle file, uint64& size)
+{
+    std::shared_ptr<FileObject> object = lookupFile(file);
+    if (!object)
+    {
+        return false;
+    }
+    struct stat info;
+    if (fstat(object->descriptor(), &info) != 0)
+    {
+        setLastError(static_cast<uint32>(errno));
+        return false;
+    }
+    size = static_cast<uint64>(info.st_size);
+    return true;
+}
+
+bool flushFile(Handle file)
+{
+    // FlushFileBuffers needs write access.
+    std::shared_ptr<FileObject> object = lookupFile(file, Direction::Write);
+    if (!object)
+    {
+        return false;
+    }
+    int result;
+    do
+    {
+        result = fsync(object->descriptor());
+    } while (result != 0 && errno == EINTR);
+    if (result != 0)
+    {
+        setLastError(static_cast<uint32>(errno));
+        return false;
+    }
+    return true;
+}
+} // namespace fs
+} // namespace platform
+} // namespace QELLIB

@@ -1,0 +1,320 @@
+// The share registry of internal/qelPlatformShareRegistry.h (built here: the library's sources
+// are the .cpp files of this folder).
+#include "internal/qelPlatformShareRegistry.h"
+
+#include "qelPlatform.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <unistd.h>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace QELLIB
+{
+namespace platform
+{
+namespace internal
+{
+namespace
+{
+constexpr uint32 SHARE_BITS = SHARE_READ | SHARE_WRITE;
+
+struct FileKey
+{
+    uint64 device;
+    uint64 inode;
+
+    bool operator==(const FileKey& other) const { return device == other.device && inode == other.inode; }
+};
+
+struct FileKeyHash
+{
+    size_t operator()(const FileKey& key) const
+    {
+        return std::hash<uint64>()(key.inode * 0x9E3779B97F4A7C15ull ^ key.device);
+    }
+};
+
+struct Entry
+{
+    uint64 id;
+    uint32 access;
+    uint32 share;
+};
+
+struct Registry
+{
+    // Re-entrant: a creator holds it across its creation and its own entry.
+    std::recursive_mutex lock;
+    std::unordered_map<FileKey, std::vector<Entry>, FileKeyHash> files;
+    uint64 nextId = 1;
+};
+
+Registry& registry()
+{
+    // Never destroyed: files may be closed by static destructors of other libraries.
+    static Registry* instance = new Registry;
+    return *instance;
+}
+
+void leave(uint64 device, uint64 inode, uint64 id)
+{
+    Registry& files = registry();
+    std::lock_guard<std::recursive_mutex> guard(files.lock);
+    auto it = files.files.find(FileKey{device, inode});
+    if (it == files.files.end())
+    {
+        return;
+    }
+    std::vector<Entry>& entries = it->second;
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        if (entries[i].id == id)
+        {
+            entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
+            break;
+        }
+    }
+    if (entries.empty())
+    {
+        files.files.erase(it);
+    }
+}
+
+int openRetrying(const std::string& path, int flags)
+{
+    int descriptor;
+    do
+    {
+        descriptor = ::open(path.c_str(), flags, 0666);
+    } while (descriptor < 0 && errno == EINTR);
+    return descriptor;
+}
+
+// The error Windows reports for a failed open, from the Linux one.
+int openError(int error, const std::string& nativePath, bool exclusive)
+{
+    switch (error)
+    {
+    case ENOTDIR:
+        return ENOENT; // a file used as a folder: the path was not found
+    case EISDIR:
+    case EROFS:
+    case EPERM:
+        return EACCES;
+    case EEXIST:
+        if (exclusive)
+        {
+            struct stat info;
+            if (stat(nativePath.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            {
+                return EACCES; // folders are refused whatever the disposition
+            }
+        }
+        return EEXIST;
+    default:
+        return error;
+    }
+}
+} // namespace
+
+ShareToken::~ShareToken()
+{
+    release();
+}
+
+ShareToken::ShareToken(ShareToken&& other) noexcept
+    : mDevice(other.mDevice), mInode(other.mInode), mId(other.mId)
+{
+    other.mId = 0;
+}
+
+ShareToken& ShareToken::operator=(ShareToken&& other) noexcept
+{
+    if (this != &other)
+    {
+        release();
+        mDevice = other.mDevice;
+        mInode = other.mInode;
+        mId = other.mId;
+        other.mId = 0;
+    }
+    return *this;
+}
+
+void ShareToken::release()
+{
+    if (mId != 0)
+    {
+        leave(mDevice, mInode, mId);
+        mId = 0;
+    }
+}
+
+bool ShareRegistry::enter(uint64 device, uint64 inode, uint32 access, uint32 share, ShareToken& token)
+{
+    access &= SHARE_BITS;
+    share &= SHARE_BITS;
+    Registry& files = registry();
+    std::lock_guard<std::recursive_mutex> guard(files.lock);
+    std::vector<Entry>& entries = files.files[FileKey{device, inode}];
+    for (const Entry& entry : entries)
+    {
+        if ((access & ~entry.share) != 0 || (entry.access & ~share) != 0)
+        {
+            setLastError(EBUSY);
+            return false;
+        }
+    }
+    entries.push_back(Entry{files.nextId, access, share});
+    token.release(); // after the push: the token may have held an entry of this very file
+    token.mDevice = device;
+    token.mInode = inode;
+    token.mId = files.nextId++;
+    return true;
+}
+
+uint32 ShareRegistry::countOpens(uint64 device, uint64 inode)
+{
+    Registry& files = registry();
+    std::lock_guard<std::recursive_mutex> guard(files.lock);
+    auto it = files.files.find(FileKey{device, inode});
+    return it == files.files.end() ? 0 : static_cast<uint32>(it->second.size());
+}
+
+ShareRegistry::CreationLock::CreationLock()
+{
+    registry().lock.lock();
+}
+
+ShareRegistry::CreationLock::~CreationLock()
+{
+    registry().lock.unlock();
+}
+
+SharedOpen::~SharedOpen()
+{
+    token.release(); // before the close: the file must not be freed while it is still entered
+    if (descriptor >= 0)
+    {
+        ::close(descriptor);
+    }
+}
+
+int SharedOpen::takeDescriptor()
+{
+    int taken = descriptor;
+    descriptor = -1;
+    return taken;
+}
+
+bool openShared(const std::string& nativePath, int flags, CreateMode create, uint32 access, uint32 share,
+                SharedOpen& result)
+{
+    flags &= ~(O_CREAT | O_EXCL | O_TRUNC);
+    // Held from a creation until the creator is entered, so nobody enters the new file first.
+    std::unique_ptr<ShareRegistry::CreationLock> creating;
+    int descriptor = -1;
+    bool created = false;
+    if (create == CreateMode::New)
+    {
+        creating.reset(new ShareRegistry::CreationLock);
+        descriptor = openRetrying(nativePath, flags | O_CREAT | O_EXCL);
+        if (descriptor < 0)
+        {
+            setLastError(static_cast<uint32>(openError(errno, nativePath, true)));
+            return false;
+        }
+        created = true;
+    }
+    else
+    {
+        // Open what exists; create only what is missing, exclusively, to know that this call made
+        // it. A second round covers a file that came and went in between.
+        for (int round = 0; descriptor < 0; ++round)
+        {
+            descriptor = openRetrying(nativePath, flags);
+            if (descriptor >= 0)
+            {
+                break;
+            }
+            if (errno != ENOENT || create == CreateMode::Never)
+            {
+                setLastError(static_cast<uint32>(openError(errno, nativePath, false)));
+                return false;
+            }
+            creating.reset(new ShareRegistry::CreationLock);
+            descriptor = openRetrying(nativePath, flags | O_CREAT | O_EXCL);
+            if (descriptor >= 0)
+            {
+                created = true;
+                break;
+            }
+            if (errno != EEXIST)
+            {
+                setLastError(static_cast<uint32>(openError(errno, nativePath, false)));
+                return false;
+            }
+            creating.reset();
+            if (round == 1)
+            {
+                // The name exists but opens as missing: a dangling link. Create its target, as
+                // fopen does; whether this call made it cannot be told, so it is never removed.
+                descriptor = openRetrying(nativePath, flags | O_CREAT);
+                if (descriptor < 0)
+                {
+                    setLastError(static_cast<uint32>(openError(errno, nativePath, false)));
+                    return false;
+                }
+            }
+        }
+    }
+
+    struct stat info = {};
+    int error = 0;
+    bool known = fstat(descriptor, &info) == 0;
+    if (!known)
+    {
+        error = errno;
+    }
+    else if (S_ISDIR(info.st_mode))
+    {
+        error = EACCES;
+    }
+    else if ((flags & O_ACCMODE) != O_RDONLY && !created && (info.st_mode & S_IWUSR) == 0)
+    {
+        error = EACCES; // read-only for everybody, root included
+    }
+    else if (!ShareRegistry::enter(static_cast<uint64>(info.st_dev), static_cast<uint64>(info.st_ino), access,
+                                   share, result.token))
+    {
+        error = EBUSY;
+    }
+    if (error != 0)
+    {
+        if (created)
+        {
+            // Take away only what this call made (the name may have been reused meanwhile).
+            struct stat named;
+            if (!known || (stat(nativePath.c_str(), &named) == 0 && named.st_dev == info.st_dev &&
+                           named.st_ino == info.st_ino))
+            {
+                ::unlink(nativePath.c_str());
+            }
+        }
+        ::close(descriptor);
+        setLastError(static_cast<uint32>(error));
+        return false;
+    }
+    result.descriptor = descriptor;
+    result.created = created;
+    result.info = info;
+    return true;
+}
+} // namespace internal
+} // namespace platform
+} // namespace QELLIB
