@@ -12,7 +12,7 @@
 // - Inbound: a null path fails with EINVAL; an empty path translates to empty (the OS then answers ENOENT).
 // - Outbound: an absolute Linux path becomes "C:\..." with backslashes; a relative one only swaps '/' for '\'.
 // - A Linux name that contains '\' or starts with a letter and ':' cannot be named by a library path.
-// - Folders are refused in every mode with EACCES (Linux opens folders for reading).
+// - Folders are refused in every mode with EISDIR (Linux opens folders for reading).
 // - A file whose owner-write bit is clear is read-only for everybody, root included: modes that write
 //   (w, a, +) fail with EACCES before anything is truncated.
 // - Text mode (the default, no 'b'): CR LF reads as LF (a lone CR stays), 0x1A ends reading until a
@@ -24,7 +24,7 @@
 // - Descriptors are close-on-exec; a new file gets mode 0666 less the umask.
 // - Opens join the in-process share registry (see qelPlatformFsHandle.h) with the access of the mode,
 //   sharing read and write; a conflict fails with EBUSY before the file changes.
-// - Errors set the thread's last error (errno values); open errors ENOTDIR -> ENOENT, EISDIR/EROFS/EPERM -> EACCES.
+// - Errors set the thread's last error (errno values); open errors ENOTDIR -> ENOENT, EROFS/EPERM -> EACCES.
 
 #include "qelTypes.h"
 

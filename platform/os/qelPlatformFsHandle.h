@@ -7,7 +7,7 @@
 //   an open is refused (EBUSY) unless every open of the same file shares the new access and the
 //   new open shares each existing one's access. Across processes share modes are not enforced.
 //   The stdio stand-in joins the registry with the access of its mode, sharing read and write.
-// - Folders are refused (EACCES); a file whose owner-write bit is clear refuses write access
+// - Folders are refused (EISDIR); a file whose owner-write bit is clear refuses write access
 //   (EACCES), root included; refusals come before anything is truncated or created.
 // - ReadFile and WriteFile loop over short transfers (EINTR, the kernel's per-call cap) as the
 //   Windows calls move the whole count unless the file ends or fails.
@@ -48,7 +48,7 @@ enum class MoveMethod
     End
 };
 
-// CreateFileA: a handle, or 0 with the last error set (EBUSY share conflict, EACCES folder or
+// CreateFileA: a handle, or 0 with the last error set (EBUSY share conflict, EISDIR folder, EACCES
 // read-only, ENOENT missing, EEXIST for CREATE_NEW, EINVAL no access or an unknown disposition).
 QEL_API Handle createFile(const char* path, uint32 access, uint32 share, uint32 disposition);
 // ReadFile: true unless the read failed; done is the count read (0 at the end of the file).

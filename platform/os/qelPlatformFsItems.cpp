@@ -46,7 +46,6 @@ int changeError(int error)
     case EPERM:
     case EROFS:
     case EBUSY:
-    case EISDIR:
         return EACCES;
     default:
         return error;
@@ -398,7 +397,7 @@ bool removeFile(const char* path)
     }
     if (S_ISDIR(status.st_mode))
     {
-        fail(EACCES); // remove refuses folders on Windows
+        fail(EISDIR); // remove never takes a folder
         return false;
     }
     if (unlink(item.c_str()) != 0)

@@ -17,7 +17,8 @@
 //   removes an empty folder, or a link (to a folder or not) itself, never its target.
 // - renameItem never replaces an existing target (RENAME_NOREPLACE; where the file system refuses
 //   the flag, a file falls back to link + unlink, never to a plain rename).
-// - Errors set the thread's last error: ENOENT missing, EEXIST taken target, EACCES refused,
+// - Errors set the thread's last error: ENOENT missing, EEXIST taken target, EISDIR a folder where
+//   a file must be, EACCES refused,
 //   ENOTEMPTY folder not empty, EINVAL null path.
 
 #include "qelTypes.h"

@@ -102,7 +102,6 @@ int openError(int error, const std::string& nativePath, bool exclusive)
     {
     case ENOTDIR:
         return ENOENT; // a file used as a folder: the path was not found
-    case EISDIR:
     case EROFS:
     case EPERM:
         return EACCES;
@@ -112,7 +111,7 @@ int openError(int error, const std::string& nativePath, bool exclusive)
             struct stat info;
             if (stat(nativePath.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
             {
-                return EACCES; // folders are refused whatever the disposition
+                return EISDIR; // folders are refused whatever the disposition
             }
         }
         return EEXIST;
@@ -283,7 +282,7 @@ bool openShared(const std::string& nativePath, int flags, CreateMode create, uin
     }
     else if (S_ISDIR(info.st_mode))
     {
-        error = EACCES;
+        error = EISDIR;
     }
     else if ((flags & O_ACCMODE) != O_RDONLY && !created && (info.st_mode & S_IWUSR) == 0)
     {

@@ -90,12 +90,12 @@ struct SharedOpen
 };
 
 // Opens a native path with flags (O_ACCMODE part, O_APPEND, O_CLOEXEC, ...; never O_CREAT,
-// O_EXCL or O_TRUNC: create says what to do), refuses a folder (EACCES), refuses to open an
+// O_EXCL or O_TRUNC: create says what to do), refuses a folder (EISDIR), refuses to open an
 // existing file whose owner-write bit is clear for writing (EACCES; a file this call creates is
 // writable for it whatever the umask), then enters the registry with access and share (EBUSY).
 // Nothing is truncated here, and a file this call created is removed again when the open fails
 // afterwards. False with the last error set (errors as Windows reports them: ENOTDIR is ENOENT,
-// EISDIR/EROFS/EPERM are EACCES, and EEXIST for a folder under CreateMode::New is EACCES).
+// EROFS/EPERM are EACCES, and EEXIST for a folder under CreateMode::New is EISDIR).
 QEL_API bool openShared(const std::string& nativePath, int flags, CreateMode create, uint32 access, uint32 share,
                         SharedOpen& result);
 } // namespace internal

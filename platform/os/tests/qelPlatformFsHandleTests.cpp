@@ -433,7 +433,7 @@ TEST_F(qelPlatformFsHandle, RefusalsLeaveContentAndExistenceUntouched)
                     continue; // invalid before the path matters
                 }
                 EXPECT_EQ(NULL_HANDLE, createFile(path.c_str(), access, SRW, disposition));
-                EXPECT_EQ(static_cast<uint32>(EACCES), lastError());
+                EXPECT_EQ(static_cast<uint32>(EISDIR), lastError());
             }
             struct stat info;
             ASSERT_EQ(0, ::stat(folder.c_str(), &info));

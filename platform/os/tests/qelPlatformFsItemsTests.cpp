@@ -693,10 +693,10 @@ TEST_F(qelPlatformFsItems, RemoveFileNeverRemovesAFolderOrALinksTarget)
 
     platform::setLastError(NO_ERROR);
     EXPECT_FALSE(removeFile(lib("folder").c_str()));
-    EXPECT_EQ(err(EACCES), platform::getLastError());
+    EXPECT_EQ(err(EISDIR), platform::getLastError());
     EXPECT_TRUE(exists(native("folder")));
     EXPECT_FALSE(removeFile(lib("folder\\").c_str()));
-    EXPECT_EQ(err(EACCES), platform::getLastError());
+    EXPECT_EQ(err(EISDIR), platform::getLastError());
     EXPECT_TRUE(exists(native("folder")));
 
     for (const char* name : {"to-folder", "to-file", "dangling"})

@@ -245,7 +245,7 @@ TEST(qelPlatformFsOpen, FoldersAreRefusedInEveryMode)
         {
             platform::setLastError(NO_ERROR);
             EXPECT_EQ(nullptr, StdFile::open(path.c_str(), mode)) << path << " " << mode;
-            EXPECT_EQ(static_cast<uint32>(EACCES), platform::getLastError()) << path << " " << mode;
+            EXPECT_EQ(static_cast<uint32>(EISDIR), platform::getLastError()) << path << " " << mode;
         }
     }
     struct stat info;
