@@ -586,6 +586,31 @@ char* StdFile::readLine(char* buffer, sint32 size)
     sint32 stored = 0;
     while (stored < size - 1)
     {
+        if (mState == State::Reading && mPushedBack == END_OF_FILE && mPos < mEnd)
+        {
+            // Plain bytes go straight from the buffer, up to the first one that needs a closer look.
+            const char* start = mBuffer + mPos;
+            const size_t available = std::min(mEnd - mPos, static_cast<size_t>(size - 1 - stored));
+            size_t span = 0;
+            while (span < available && start[span] != '\n' &&
+                   (!mText || (start[span] != '\r' && start[span] != CTRL_Z)))
+            {
+                ++span;
+            }
+            std::memcpy(buffer + stored, start, span);
+            stored += static_cast<sint32>(span);
+            mPos += span;
+            if (span < available && start[span] == '\n')
+            {
+                buffer[stored++] = '\n';
+                ++mPos;
+                break;
+            }
+            if (span > 0)
+            {
+                continue;
+            }
+        }
         sint32 c = readByteLocked();
         if (c == END_OF_FILE)
         {
