@@ -873,7 +873,7 @@ int checkMerge(int fromFolder, const std::string& from, int toFolder, const std:
 }
 
 // ---------------------------------------------------------------------------------------------
-// Trash (freedesktop.org trash specification, home trash only)
+// Trash (the freedesktop.org trash layout, home trash only)
 
 int trashFolder(std::string& path)
 {

@@ -2,33 +2,11 @@
 
 #include "qelEvent.h"
 #include "qelEventNotifier.h"
+#include "qelLockHolder.h"
 
 namespace QELLIB
 {
-namespace
-{
-// Holds the lock for a scope, so that a notifier's exception (or a thread's forced end) leaves it
-// as often as it was entered.
-class LockHolder
-{
-public:
-    explicit LockHolder(qelCriticalSection& lock) : mLock(lock)
-    {
-        mLock.enter();
-    }
-
-    ~LockHolder()
-    {
-        mLock.leave();
-    }
-
-    LockHolder(const LockHolder&) = delete;
-    LockHolder& operator=(const LockHolder&) = delete;
-
-private:
-    qelCriticalSection& mLock;
-};
-} // namespace
+using internal::LockHolder;
 
 qelEventPublisher& qelEventPublisher::getInstance()
 {
