@@ -313,6 +313,19 @@ bool getIdentity(const char* path, uint64& device, uint64& inode)
     return true;
 }
 
+bool getItemIdentity(const char* path, uint64& device, uint64& inode)
+{
+    std::string item;
+    struct stat status;
+    if (!lstatItem(path, item, status))
+    {
+        return false;
+    }
+    device = static_cast<uint64>(status.st_dev);
+    inode = static_cast<uint64>(status.st_ino);
+    return true;
+}
+
 std::string getCurrentFolder()
 {
     // No PATH_MAX limit: the C library walks up the tree when the kernel cannot give the path.

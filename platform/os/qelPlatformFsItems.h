@@ -53,6 +53,8 @@ QEL_API bool isEnterableFolder(const char* path);
 QEL_API bool getStatusSize(const char* path, uint64& size);
 // The identity of the file a path names (following links): device and inode.
 QEL_API bool getIdentity(const char* path, uint64& device, uint64& inode);
+// The identity of the item a path names itself (lstat): a link's own, not its target's.
+QEL_API bool getItemIdentity(const char* path, uint64& device, uint64& inode);
 // _getcwd, as a library path ("C:\..."); empty when the current folder cannot be read.
 QEL_API std::string getCurrentFolder();
 

@@ -332,6 +332,13 @@ TEST_F(qelPlatformFsItems, BadPathsFailEverywhereWithTheLastErrorSet)
              uint64 inode = 0;
              return getIdentity(p, device, inode);
          }},
+        {"getItemIdentity",
+         [](const char* p)
+         {
+             uint64 device = 0;
+             uint64 inode = 0;
+             return getItemIdentity(p, device, inode);
+         }},
         {"makeFolder", [](const char* p) { return makeFolder(p); }},
         {"removeFolder", [](const char* p) { return removeFolder(p); }},
         {"removeFile", [](const char* p) { return removeFile(p); }},
@@ -650,6 +657,31 @@ TEST_F(qelPlatformFsItems, StatusSizesAndIdentitiesFollowLinks)
     uint64 folderInode = 0;
     ASSERT_TRUE(getIdentity(lib("folder").c_str(), folderDevice, folderInode));
     EXPECT_NE(inode, folderInode);
+
+    // The item's own identity: the same as the target's for the file and a hard link, the link's
+    // own for a symbolic one, also with a trailing separator.
+    struct Case
+    {
+        const char* path;
+        const char* item;
+        bool sameAsFile;
+    } cases[] = {{"file", "file", true},
+                 {"hard", "hard", true},
+                 {"to-file", "to-file", false},
+                 {"to-folder", "to-folder", false},
+                 {"to-folder\\", "to-folder", false}};
+    link("to-folder", "folder");
+    for (const Case& c : cases)
+    {
+        uint64 itemDevice = 0;
+        uint64 itemInode = 0;
+        ASSERT_TRUE(getItemIdentity(lib(c.path).c_str(), itemDevice, itemInode)) << c.path;
+        EXPECT_EQ(c.sameAsFile, itemDevice == device && itemInode == inode) << c.path;
+        struct stat own;
+        ASSERT_EQ(0, ::lstat(native(c.item).c_str(), &own)) << c.path;
+        EXPECT_EQ(static_cast<uint64>(own.st_ino), itemInode) << c.path;
+    }
+    EXPECT_FALSE(getItemIdentity(lib("missing").c_str(), device, inode));
 }
 
 // ---------------------------------------------------------------------------------------------

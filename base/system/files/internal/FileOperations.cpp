@@ -77,6 +77,23 @@ bool isLink(const char* path, qelString& bare)
     return attributes != platform::fs::INVALID_ATTRIBUTES && (attributes & platform::fs::ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
+enum class Opened
+{
+    Item,    // the item the path names itself
+    Other,   // what a link there leads to
+    Unknown  // the identities could not be read
+};
+
+Opened whatWasOpened(StdFile& file, const char* path)
+{
+    uint64 openedDevice = 0, openedInode = 0, itemDevice = 0, itemInode = 0;
+    if (!file.getIdentity(openedDevice, openedInode) || !platform::fs::getItemIdentity(path, itemDevice, itemInode))
+    {
+        return Opened::Unknown;
+    }
+    return openedDevice == itemDevice && openedInode == itemInode ? Opened::Item : Opened::Other;
+}
+
 // A read-only or hidden file gets a second try with its attributes cleared.
 bool removeFile(const char* path)
 {
@@ -248,21 +265,32 @@ bool FileOperations::deleteFile(const char* path, bool wipe)
 
     bool removed = false;
     qelString bare;
-    // A wipe overwrites the file itself, never what a link points to: the link just goes.
-    if (!wipe || isLink(path, bare))
+    if (!wipe)
     {
         removed = removeFile(path);
     }
     else
     {
+        // A wipe overwrites the file itself, never what a link points to: the link just goes. The
+        // test is made on the file opened, so a link put in place meanwhile is seen too.
         std::unique_ptr<StdFile> file = StdFile::open(path, "r+b");
-        if (file)
+        const Opened opened = file ? whatWasOpened(*file, path) : Opened::Unknown;
+        if (opened == Opened::Other)
+        {
+            file.reset();
+            removed = removeFile(path);
+        }
+        else if (opened == Opened::Item)
         {
             if (!overwrite(*file, event, cancel) || cancel.isCancel())
             {
                 return false;
             }
             removed = removeFile(path);
+        }
+        else if (!file && isLink(path, bare))
+        {
+            removed = removeFile(path); // a dangling link, or one to what cannot be opened
         }
     }
 
