@@ -16,7 +16,7 @@ test:
 	scripts/test.sh
 
 bench:
-	scripts/setup.sh --bench
+	scripts/setup.sh bench
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQEL_TESTS=OFF -DQEL_BENCH=ON
 	cmake --build build/bench -j $(JOBS)
 	build/bench/bench/qelBench

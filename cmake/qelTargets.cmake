@@ -16,10 +16,12 @@ function(qel_project_flags target)
   endif()
 endfunction()
 
-# qel_add_library(NAME SOURCES ... HEADERS ... [LINK ...] [PRIVATE_LINK ...])
-# A shared library whose headers are consumed as #include "qelX.h".
+# qel_add_library(NAME [INTERNAL] SOURCES ... HEADERS ... [LINK ...] [PRIVATE_LINK ...])
+# A shared library whose headers are consumed as #include "qelX.h". An INTERNAL one installs no
+# headers and no pkg-config file: only the public libraries link it (its CMake target is exported
+# because theirs name it as a link dependency).
 function(qel_add_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;HEADERS;LINK;PRIVATE_LINK;INCLUDE_DIRS" ${ARGN})
+  cmake_parse_arguments(ARG "INTERNAL" "" "SOURCES;HEADERS;LINK;PRIVATE_LINK;INCLUDE_DIRS" ${ARGN})
   add_library(${name} SHARED ${ARG_SOURCES} ${ARG_HEADERS})
   add_library(qel::${name} ALIAS ${name})
   qel_project_flags(${name})
@@ -30,7 +32,10 @@ function(qel_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LINK} PRIVATE ${ARG_PRIVATE_LINK})
   set_target_properties(${name} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
   set_property(GLOBAL APPEND PROPERTY QEL_LIBRARIES ${name})
-  set_property(TARGET ${name} PROPERTY QEL_PUBLIC_HEADERS "${ARG_HEADERS}")
+  set_property(TARGET ${name} PROPERTY QEL_INTERNAL ${ARG_INTERNAL})
+  if(NOT ARG_INTERNAL)
+    set_property(TARGET ${name} PROPERTY QEL_PUBLIC_HEADERS "${ARG_HEADERS}")
+  endif()
 endfunction()
 
 # Test code is compiled without optimisation and with line tables only: the typed suites are large

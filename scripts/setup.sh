@@ -1,15 +1,24 @@
 #!/usr/bin/env bash
-# Installs the Debian packages qelLib needs when they are missing; runs apt-get update only then.
-#   scripts/setup.sh          build, test and fuzzing tools and libraries
-#   scripts/setup.sh --bench  also the references the benchmarks compare against (libcrypto)
+# Installs the Debian packages a job needs when they are missing; runs apt-get update only then.
+#   scripts/setup.sh         build and install the libraries: compiler, CMake, Ninja, pkg-config, TinyXML
+#   scripts/setup.sh test    also GoogleTest and zlib (a reference in the hash tests)
+#   scripts/setup.sh fuzz    also clang (libFuzzer and its sanitizers)
+#   scripts/setup.sh bench   also Google Benchmark and the references it compares against (libcrypto, zlib)
+# QEL_NO_SETUP=1 skips the check, for machines whose tools come from elsewhere.
 set -euo pipefail
 
-packages=(g++ cmake ninja-build make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libtinyxml-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev clang)
-bench_packages=(libssl-dev)
-if [[ "${1:-}" == "--bench" ]]; then
-  packages+=("${bench_packages[@]}")
+if [[ "${QEL_NO_SETUP:-0}" != 0 ]]; then
+  exit 0
 fi
+
+packages=(g++ cmake ninja-build make pkg-config libtinyxml-dev)
+case "${1:-build}" in
+  build) ;;
+  test) packages+=(libgtest-dev zlib1g-dev) ;;
+  fuzz) packages+=(clang) ;;
+  bench) packages+=(libbenchmark-dev libssl-dev zlib1g-dev) ;;
+  *) echo "setup: unknown job '$1' (build, test, fuzz or bench)" >&2; exit 2 ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do
@@ -20,7 +29,10 @@ done
 
 sudo=()
 if [[ $(id -u) -ne 0 ]]; then
-  command -v sudo >/dev/null || { echo "setup: need root or sudo to install: ${missing[*]}" >&2; exit 1; }
+  command -v sudo >/dev/null || {
+    echo "setup: need root or sudo to install: ${missing[*]} (or set QEL_NO_SETUP=1)" >&2
+    exit 1
+  }
   sudo=(sudo)
 fi
 echo "setup: installing ${missing[*]}"

@@ -1,7 +1,12 @@
-// Example: builds, edits, hashes and guards strings through the installed qelBase and qelHash.
+// Example: builds, edits, hashes and guards strings, lists a folder and catches the library's
+// exception, through the installed qelBase and qelHash.
 #include "qelBufferInputStream.h"
 #include "qelBufferOutputStream.h"
 #include "qelCriticalSection.h"
+#include "qelException.h"
+#include "qelFileInputStream.h"
+#include "qelFiles.h"
+#include "qelListString.h"
 #include "qelMd5HashFunction.h"
 #include "qelString.h"
 #include "qelStringConverter.h"
@@ -34,5 +39,23 @@ int main()
 
     std::printf("%s | %s | hash %u | found at %u | md5 %s\n", greeting.c_str(), loud.c_str(), greeting.getHashCode(),
                 found ? index : MAX_UINT32, qelStringConverter::toHex(digest, sizeof(digest)).c_str());
-    return found ? 0 : 1;
+
+    // A listing starts with "." and ".." (except at the root), then the names in byte order.
+    qelListString names;
+    qelFiles::getFiles("C:\\usr", names);
+    bool listed = names.size() > 2 && names[0] == "." && names[1] == "..";
+    std::printf("C:\\usr holds %u entries\n", listed ? names.size() - 2 : 0);
+
+    // qelException is not a std::exception: catch it by its own type.
+    bool caught = false;
+    try
+    {
+        qelFileInputStream missing("C:\\no\\such\\file.bin");
+    }
+    catch (const qelException& error)
+    {
+        std::printf("cannot read: %s\n", error.getDescription());
+        caught = true;
+    }
+    return found && listed && caught ? 0 : 1;
 }
