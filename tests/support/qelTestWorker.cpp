@@ -1,11 +1,20 @@
 #include "qelTestWorker.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
 namespace qeltest
 {
+namespace
+{
+const int kFailAfterMs = 5000;
+// Long enough for a slow body on a starved machine to end, short of the run's own time-out.
+const int kGiveUpAfterMs = 60000;
+} // namespace
+
 Worker::Worker(std::function<void()> body)
 {
     mThread = std::thread([this, body] {
@@ -18,10 +27,16 @@ Worker::Worker(std::function<void()> body)
 
 Worker::~Worker()
 {
-    if (!doneWithin(5000))
+    if (!doneWithin(kFailAfterMs))
     {
-        std::fprintf(stderr, "a thread of the test is stuck\n");
-        std::abort();
+        ADD_FAILURE() << "a thread of the test was still running " << kFailAfterMs / 1000
+                      << " s after the test asked it to end";
+        if (!doneWithin(kGiveUpAfterMs))
+        {
+            // Neither detaching (the body would use freed state) nor waiting on is safe.
+            std::fprintf(stderr, "a thread of the test is stuck; aborting\n");
+            std::abort();
+        }
     }
     mThread.join();
 }

@@ -1,6 +1,8 @@
 #pragma once
-// A body on a thread of its own. Still running 5 s after the test asks it to end (its destructor),
-// it aborts the program: a lock that never frees fails the test instead of hanging the run.
+// A body on a thread of its own, joined by the destructor. A body still running 5 s after the test
+// asks it to end fails the test, and the destructor goes on waiting: detached, the body would go
+// on using the test's state after it is gone. Only a body still stuck a minute later (a lock that
+// never frees) aborts the program, rather than hanging the run.
 //
 //   qeltest::Worker other([&] { lock.enter(); lock.leave(); });
 //   EXPECT_FALSE(other.doneWithin(100)); // still blocked
@@ -16,7 +18,7 @@ class Worker
 {
 public:
     explicit Worker(std::function<void()> body);
-    ~Worker(); // waits up to 5 s for the body, then joins; aborts when it is stuck
+    ~Worker(); // joins; see above for a body that does not end
 
     Worker(const Worker&) = delete;
     Worker& operator=(const Worker&) = delete;

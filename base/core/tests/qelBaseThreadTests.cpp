@@ -184,8 +184,27 @@ TEST(BaseThread, TheLockIsReentrantAndFreeDuringTheStop)
     public:
         ~LockingThread() override { stopThread(); }
         bool isStopRequested() override { return stop.load(); }
+        void stopThread() override
+        {
+            stopper = pt::getCurrentThreadId();
+            stop = true;
+            qelBaseThread::stopThread();
+        }
+        // The stop lets its lock go before it waits for the body: from then on the body may try.
+        // Were the lock kept through the wait, the latch would stay shut and the body give up.
+        void unlock() override
+        {
+            qelBaseThread::unlock();
+            if (pt::getCurrentThreadId() == stopper.load())
+            {
+                stopLetGo.open();
+            }
+        }
         std::atomic<bool> stop{false};
+        std::atomic<uint32> stopper{0};
         std::atomic<int> rounds{0};
+        std::atomic<bool> lockedDuringStop{false};
+        Latch stopLetGo;
 
     protected:
         void thread() override
@@ -199,8 +218,15 @@ TEST(BaseThread, TheLockIsReentrantAndFreeDuringTheStop)
                 unlock();
                 pt::sleep(0);
             }
-            lock(); // once more after the stop began waiting
-            unlock();
+            if (stopLetGo.waitFor())
+            {
+                // The stop cannot have returned: it waits for this body.
+                lock();
+                lock();
+                lockedDuringStop = true;
+                unlock();
+                unlock();
+            }
         }
     };
     LockingThread thread;
@@ -217,6 +243,6 @@ TEST(BaseThread, TheLockIsReentrantAndFreeDuringTheStop)
         thread.unlock();
         EXPECT_TRUE(asker.doneWithin(kBoundMs));
     }
-    thread.stop = true;
     EXPECT_TRUE(finishes([&] { thread.stopThread(); }));
+    EXPECT_TRUE(thread.lockedDuringStop.load());
 }

@@ -15,6 +15,7 @@
 #include <functional>
 #include <mutex>
 #include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 
 namespace qeltest
@@ -87,6 +88,19 @@ inline int clampNice(int nice)
     return std::min(19, std::max(-20, nice));
 }
 
+// Whether this process may give a thread the nice value nice. Raising a priority (a lower nice
+// value) needs CAP_SYS_NICE or a fitting RLIMIT_NICE, whatever the value it starts from; tried on
+// a thread of its own so that no other changes.
+inline bool mayTakeNice(int nice)
+{
+    bool allowed = false;
+    std::thread scratch([&] {
+        allowed = setpriority(PRIO_PROCESS, static_cast<id_t>(pt::getCurrentThreadId()), nice) == 0;
+    });
+    scratch.join();
+    return allowed;
+}
+
 // The exit code of a thread known by its kernel id, through a handle of the test's own.
 class ThreadWatch
 {
@@ -109,6 +123,8 @@ public:
         uint32 code = 0;
         return pt::getExitCodeThread(mHandle, code) ? code : 0xDEADu;
     }
+    // The system priority last asked of the layer, granted or not.
+    QELLIB::sint32 priority() const { return pt::getThreadPriority(mHandle); }
     void terminate() const { pt::terminateThread(mHandle, 255); }
 
 private:

@@ -1,11 +1,15 @@
+#include "qelBaseThread.h"
 #include "qelThread.h"
 
+#include "qelTestChild.h"
 #include "qelTestThreadBodies.h"
 #include "qelTestWorker.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 
 using namespace QELLIB;
 using namespace qeltest::threads;
@@ -100,7 +104,134 @@ public:
     std::atomic<bool> deleted{false};
     std::atomic<uint32> tid{0};
 };
+
+// What a child's threads share. Never destroyed: a thread still running when the child gives up
+// must not find it gone.
+struct DeleteScene
+{
+    Latch entered;
+    Latch release;
+    std::function<void()> destroy;
+    std::atomic<bool> deleting{false};
+    std::atomic<bool> deleted{false};
+};
+
+// Direct subclasses, with no destructor of their own: only the base's destructor stops the body,
+// which holds until released. The body reads its latches before anything is deleted and touches
+// nothing of the object after.
+class HeldThread : public qelThread
+{
+public:
+    explicit HeldThread(DeleteScene& scene) : mScene(scene) {}
+    void run() override
+    {
+        DeleteScene& scene = mScene;
+        scene.entered.open();
+        scene.release.waitFor();
+    }
+
+private:
+    DeleteScene& mScene;
+};
+
+class HeldBaseThread : public qelBaseThread
+{
+public:
+    explicit HeldBaseThread(DeleteScene& scene) : mScene(scene) {}
+    bool isStopRequested() override { return false; }
+
+protected:
+    void thread() override
+    {
+        DeleteScene& scene = mScene;
+        scene.entered.open();
+        scene.release.waitFor();
+    }
+
+private:
+    DeleteScene& mScene;
+};
+
+uint32 deleteThenSleep(void* argument)
+{
+    DeleteScene& scene = *static_cast<DeleteScene*>(argument);
+    scene.deleting = true;
+    scene.destroy();
+    scene.deleted = true;
+    for (;;)
+    {
+        qelThread::sleep(5);
+    }
+}
 } // namespace
+
+// Child: a thread deletes a direct subclass of qelThread ("thread") or qelBaseThread ("base")
+// whose body is held, and is ended by force while the destructor waits for that body. A forced
+// end acting inside the destructor would unwind out of it and abort the child.
+QEL_TEST_CHILD_ROLE(forcedEndWhileDeleting)
+{
+    static DeleteScene* scene = new DeleteScene;
+    if (args.size() != 1)
+    {
+        return 2;
+    }
+    if (args[0] == "thread")
+    {
+        HeldThread* victim = new HeldThread(*scene);
+        scene->destroy = [victim] { delete victim; };
+        if (!victim->startThread())
+        {
+            return 3;
+        }
+    }
+    else
+    {
+        HeldBaseThread* victim = new HeldBaseThread(*scene);
+        scene->destroy = [victim] { delete victim; };
+        if (!victim->startThread())
+        {
+            return 3;
+        }
+    }
+    if (!scene->entered.waitFor())
+    {
+        return 4;
+    }
+    platform::Handle deleter = pt::createThread(&deleteThenSleep, scene);
+    if (deleter == platform::NULL_HANDLE || !eventually([] { return scene->deleting.load(); }))
+    {
+        return 5;
+    }
+    // The destructor cannot end before the body is released, so the forced end is asked while
+    // the deleting thread is inside it (or about to be).
+    pt::terminateThread(deleter, 255);
+    const bool heldOff = pt::waitForThread(deleter, 100) == pt::WAIT_TIMEOUT && !scene->deleted.load();
+    scene->release.open();
+    const bool ended = pt::waitForThread(deleter, kBoundMs) == pt::WAIT_OBJECT_0;
+    uint32 code = 0;
+    pt::getExitCodeThread(deleter, code);
+    qeltest::sendToParent(std::string(heldOff ? "held off" : "not held off") + ", " +
+                          (scene->deleted.load() ? "deleted" : "not deleted") + ", " +
+                          (ended ? "ended " + std::to_string(code) : "still running"));
+    return 0;
+}
+
+TEST(ThreadForcedEnd, AForcedEndWaitsWhileADirectSubclassIsDeleted)
+{
+    for (const char* kind : {"thread", "base"})
+    {
+        SCOPED_TRACE(kind);
+        qeltest::ChildProcess child("forcedEndWhileDeleting", {kind});
+        ASSERT_TRUE(child.started());
+        std::string line;
+        EXPECT_TRUE(child.readLine(line, 4 * kBoundMs));
+        int code = -1;
+        EXPECT_TRUE(child.wait(kBoundMs, &code));
+        EXPECT_EQ(0, code) << "134: the forced end unwound out of the destructor and aborted";
+        // The destructor finished first; then the forced end acted at the next blocking call.
+        EXPECT_EQ("held off, deleted, ended 255", line);
+    }
+}
 
 TEST(ThreadForcedEnd, ABodyIgnoringTheFlagEndsWith255AfterGraceAndTimeout)
 {

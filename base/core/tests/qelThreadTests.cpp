@@ -328,17 +328,23 @@ TEST(Thread, APriorityGivenBeforeTheStartIsAppliedWhenTheBodyBegins)
     struct Case
     {
         int priority;
+        sint32 system;
         int niceOffset;
     };
-    // Only lowering: raising needs privilege. 0 and 9 are no rows: stored, never applied, so the
-    // thread runs at Normal.
-    const Case cases[] = {{qelThread::Priority::Lowest, 10},
-                          {qelThread::Priority::BelowNormal, 5},
-                          {qelThread::Priority::Normal, 0},
-                          {9, 0},
-                          {0, 0}};
+    // 0 and 9 are no rows: stored, never applied, so the thread runs at Normal. Raising needs
+    // privilege; refused, the thread keeps the nice value it was created with.
+    const Case cases[] = {{qelThread::Priority::Highest, pt::THREAD_PRIORITY_HIGHEST, -10},
+                          {qelThread::Priority::AboveNormal, pt::THREAD_PRIORITY_ABOVE_NORMAL, -5},
+                          {qelThread::Priority::Normal, pt::THREAD_PRIORITY_NORMAL, 0},
+                          {qelThread::Priority::BelowNormal, pt::THREAD_PRIORITY_BELOW_NORMAL, 5},
+                          {qelThread::Priority::Lowest, pt::THREAD_PRIORITY_LOWEST, 10},
+                          {9, pt::THREAD_PRIORITY_NORMAL, 0},
+                          {0, pt::THREAD_PRIORITY_NORMAL, 0}};
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(c.priority);
+        const int wanted = clampNice(base + c.niceOffset);
+        const int expected = mayTakeNice(wanted) ? wanted : base;
         PollingBody body;
         std::unique_ptr<qelThread> thread(qelThread::createThread(&body));
         body.owner = thread.get();
@@ -346,7 +352,9 @@ TEST(Thread, APriorityGivenBeforeTheStartIsAppliedWhenTheBodyBegins)
         EXPECT_EQ(c.priority, thread->getPriority().getValue());
         ASSERT_TRUE(thread->startThread());
         ASSERT_TRUE(eventually([&] { return body.started.load(); }));
-        EXPECT_EQ(clampNice(base + c.niceOffset), body.nice.load()) << c.priority;
+        ThreadWatch watch(body.tid.load());
+        EXPECT_EQ(c.system, watch.priority());
+        EXPECT_EQ(expected, body.nice.load());
         EXPECT_EQ(c.priority, thread->getPriority().getValue());
         thread->stopThread();
     }
@@ -361,6 +369,7 @@ TEST(Thread, APriorityChangedWhileRunningIsAppliedOnlyForRows)
     ASSERT_TRUE(thread->startThread());
     ASSERT_TRUE(eventually([&] { return body.started.load(); }));
     uint32 tid = body.tid.load();
+    ThreadWatch watch(tid);
     EXPECT_EQ(base, niceOfThread(tid));
 
     thread->setPriority(qelThread::Priority::BelowNormal);
@@ -374,11 +383,12 @@ TEST(Thread, APriorityChangedWhileRunningIsAppliedOnlyForRows)
     thread->setPriority(qelThread::Priority::Lowest);
     EXPECT_EQ(clampNice(base + 10), niceOfThread(tid));
 
-    // Raising: reported at once, applied only with privilege.
+    // Raising: reported at once and always asked of the system, granted only with privilege.
+    const bool mayRaise = mayTakeNice(clampNice(base - 10));
     thread->setPriority(qelThread::Priority::Highest);
     EXPECT_EQ(qelThread::Priority::Highest, thread->getPriority());
-    int nice = niceOfThread(tid);
-    EXPECT_TRUE(nice == clampNice(base + 10) || nice == clampNice(base - 10)) << nice;
+    EXPECT_EQ(pt::THREAD_PRIORITY_HIGHEST, watch.priority());
+    EXPECT_EQ(mayRaise ? clampNice(base - 10) : clampNice(base + 10), niceOfThread(tid)) << "may raise: " << mayRaise;
     thread->stopThread();
 }
 

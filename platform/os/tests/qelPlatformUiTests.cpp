@@ -11,6 +11,7 @@
 #include <memory>
 #include <poll.h>
 #include <string>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -87,6 +88,16 @@ void report(int answer, const std::string& printed)
         }
     }
     qeltest::sendToParent(std::to_string(answer) + " " + std::to_string(platform::getLastError()) + " " + flat);
+}
+
+int timesIn(const std::string& text, const std::string& part)
+{
+    int times = 0;
+    for (std::string::size_type at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+    {
+        ++times;
+    }
+    return times;
 }
 
 struct ChildAnswer
@@ -260,6 +271,18 @@ QEL_TEST_CHILD_ROLE(platformBoxOnTerminal)
     {
         return 4;
     }
+    // The input is typed before the box prints; its echo would come whenever the terminal gets
+    // to it, in the middle of the box's lines. Without echo, all the terminal shows is the box.
+    termios modes;
+    if (tcgetattr(slave, &modes) != 0)
+    {
+        return 6;
+    }
+    modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+    if (tcsetattr(slave, TCSANOW, &modes) != 0)
+    {
+        return 6;
+    }
     const std::string& typed = args[1];
     if (!typed.empty() && write(master, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size()))
     {
@@ -284,19 +307,20 @@ TEST(qelPlatformUiDefault, OnATerminalItAsksForAButton)
         int answer;
         uint32 lastError;
         const char* prompt;
+        int asked; // times the prompt is shown: once, and again after each line naming no button
     };
     const Case cases[] = {
-        {MB_YESNO | MB_ICONERROR, "y\n", IDYES, 0, "[Yes/No] "},
-        {MB_YESNO, "N\n", IDNO, 0, "[Yes/No] "},
-        {MB_YESNO, "  yes \n", IDYES, 0, "[Yes/No] "},
-        {MB_YESNO, "maybe\n\nno\n", IDNO, 0, "[Yes/No] "},
-        {MB_YESNOCANCEL, "c\n", IDCANCEL, 0, "[Yes/No/Cancel] "},
-        {MB_ABORTRETRYIGNORE, "i\n", IDIGNORE, 0, "[Abort/Retry/Ignore] "},
+        {MB_YESNO | MB_ICONERROR, "y\n", IDYES, 0, "[Yes/No] ", 1},
+        {MB_YESNO, "N\n", IDNO, 0, "[Yes/No] ", 1},
+        {MB_YESNO, "  yes \n", IDYES, 0, "[Yes/No] ", 1},
+        {MB_YESNO, "maybe\n\nno\n", IDNO, 0, "[Yes/No] ", 3},
+        {MB_YESNOCANCEL, "c\n", IDCANCEL, 0, "[Yes/No/Cancel] ", 1},
+        {MB_ABORTRETRYIGNORE, "i\n", IDIGNORE, 0, "[Abort/Retry/Ignore] ", 1},
         // 'c' names two buttons here, so only the whole word or another letter counts.
-        {MB_CANCELTRYCONTINUE, "c\ncontinue\n", IDCONTINUE, 0, "[Cancel/Try Again/Continue] "},
-        {MB_CANCELTRYCONTINUE, "t\n", IDTRYAGAIN, 0, "[Cancel/Try Again/Continue] "},
-        {MB_OK, "", IDOK, 0, nullptr},
-        {MB_YESNO, "\x04", 0, EIO, "[Yes/No] "}, // end of input
+        {MB_CANCELTRYCONTINUE, "c\ncontinue\n", IDCONTINUE, 0, "[Cancel/Try Again/Continue] ", 2},
+        {MB_CANCELTRYCONTINUE, "t\n", IDTRYAGAIN, 0, "[Cancel/Try Again/Continue] ", 1},
+        {MB_OK, "", IDOK, 0, nullptr, 0},
+        {MB_YESNO, "\x04", 0, EIO, "[Yes/No] ", 1}, // end of input
     };
     std::vector<std::vector<std::string>> argLists;
     for (const Case& c : cases)
@@ -317,7 +341,7 @@ TEST(qelPlatformUiDefault, OnATerminalItAsksForAButton)
         EXPECT_NE(std::string::npos, got.printed.find(shown)) << got.printed;
         if (c.prompt != nullptr)
         {
-            EXPECT_NE(std::string::npos, got.printed.find(c.prompt)) << got.printed;
+            EXPECT_EQ(c.asked, timesIn(got.printed, c.prompt)) << got.printed;
         }
         else
         {

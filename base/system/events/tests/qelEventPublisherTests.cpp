@@ -280,7 +280,7 @@ TEST_F(qelEventPublisherTest, GetNotifiersReplacesTheCallersList)
 }
 
 // True when another thread can take the publisher's lock within a bounded wait. A lock left held
-// by this thread keeps the worker stuck, which its destructor turns into an abort after 5 s.
+// by this thread keeps the worker stuck for good: its destructor fails the test, then aborts.
 bool lockIsFree(Recorder& probe)
 {
     qeltest::Worker other([&probe] {
@@ -391,6 +391,7 @@ TEST_F(qelEventPublisherTest, DeliveriesFromSeveralThreadsNeverOverlap)
     std::atomic<int> callsOfA{0};
     std::atomic<int> callsOfB{0};
     std::atomic<const qelEvent*> current{nullptr};
+    std::atomic<int> spin{0};
     // A and B bracket every delivery: a second delivery starting in between shows as an overlap,
     // and B must see the event A saw.
     Recorder& a = add("A", true);
@@ -402,9 +403,11 @@ TEST_F(qelEventPublisherTest, DeliveriesFromSeveralThreadsNeverOverlap)
         }
         current = event;
         ++callsOfA;
-        for (int i = 0; i < 20; ++i)
+        // Widens the window for a second delivery to come in. A spin, not yields: on a busy
+        // machine each yield can give the core away for a whole time slice.
+        for (int i = 0; i < 2000; ++i)
         {
-            std::this_thread::yield();
+            spin.fetch_add(1, std::memory_order_relaxed);
         }
     };
     b.action = [&](qelEvent* event) {
@@ -436,9 +439,11 @@ TEST_F(qelEventPublisherTest, DeliveriesFromSeveralThreadsNeverOverlap)
                 pub().unregisterNotifier(&x);
             }
         }));
+        // A bound against a lock that never frees, not a speed limit: on a starved machine every
+        // hand-over of the lock can cost a time slice.
         for (const std::unique_ptr<qeltest::Worker>& worker : workers)
         {
-            ASSERT_TRUE(worker->doneWithin(5000));
+            ASSERT_TRUE(worker->doneWithin(60000));
         }
     }
     EXPECT_EQ(0, overlaps.load());
