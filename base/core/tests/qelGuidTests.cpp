@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <random>
 #include <set>
 #include <string>
 
@@ -83,25 +81,34 @@ TEST(qelGuid, FreshIdentifiersHaveTheVersionFourLayout)
 
 TEST(qelGuid, RegenerateTakesTheLowBytesOfSixteenWords)
 {
-    for (uint32 seed : {1U, 2U, 3U, 4U, 5U, 6U})
+    // For fixed seeds: the text, and the generator's next word, which shows that exactly sixteen
+    // words were taken. Bytes 6 and 8 carry the version and variant bits over the drawn ones.
+    struct Case
     {
-        seams::reseedRandomWord(seed);
-        std::mt19937 reference(seed);
-        unsigned bytes[16];
-        for (unsigned& b : bytes)
-        {
-            b = static_cast<unsigned>(reference()) & 0xFF;
-        }
-        bytes[6] = (bytes[6] & 0x0F) | 0x40; // version 4
-        bytes[8] = (bytes[8] & 0x3F) | 0x80; // variant 1
-        char expected[40];
-        std::snprintf(expected, sizeof expected,
-                      "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", bytes[0],
-                      bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8], bytes[9],
-                      bytes[10], bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
+        uint32 seed;
+        const char* text;
+        uint32 next;
+    };
+    const Case cases[] = {
+        {1, "25eb8c48-ff89-4b85-8fc0-9081cc47edfc", 1704103302U},
+        {2, "a80fed48-162b-424b-a807-a2b15f4bd52f", 1287007039U},
+        {3, "6a98f983-b8c8-4015-bd93-ca6bf9a98a95", 221049975U},
+        {4, "7aaeb7c5-8168-47c8-b289-3afc676d5e37", 1086550967U},
+        {5, "63ceefbd-e676-4049-88e4-e7be9b709ed0", 1274748423U},
+        {6, "8ac9e3d4-6a6d-4f6a-903e-19014b4db91a", 1440565743U},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("seed " + std::to_string(c.seed));
+        seams::reseedRandomWord(c.seed);
         qelGuid guid; // the constructor regenerates
-        EXPECT_EQ(expected, text(guid)) << "seed " << seed;
-        EXPECT_EQ(static_cast<uint32>(reference()), qelRandom::getUInt32()) << "took other than 16 words";
+        EXPECT_EQ(c.text, text(guid));
+        EXPECT_EQ(c.next, qelRandom::getUInt32()) << "took other than 16 words";
+
+        seams::reseedRandomWord(c.seed);
+        guid.clear();
+        guid.regenerate();
+        EXPECT_EQ(c.text, text(guid));
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <new>
@@ -18,13 +19,21 @@ using namespace QELLIB;
 using qeltest::ByteSerializer;
 using qeltest::OutOfData;
 
-// Allocation failure on demand. The buffers allocate with new (std::nothrow) uint8[n]; this
-// replacement forwards to the ordinary array new (so the sanitizers still pair it with delete[])
-// until a test arms it, and then lets a set number of allocations through before failing.
+// Allocation failure and allocation sizes on demand. The buffers allocate with
+// new (std::nothrow) uint8[n]; this replacement forwards to the ordinary array new (so the
+// sanitizers still pair it with delete[]). A test can arm it to let a set number of allocations
+// through before failing, or record the largest request its own thread makes. Both are per thread
+// and off outside their scope, as the replacement serves the whole test program.
 namespace
 {
 thread_local int tAllocationsBeforeFailure = -1; // -1: never fail
 thread_local int tFailedAllocations = 0;
+thread_local bool tRecording = false;
+thread_local std::size_t tLargestRequest = 0;
+
+// Far above any request of the cases here, far below the sizes they claim: a read that trusts a
+// claimed size is refused its block instead of taking gigabytes before the test can tell.
+constexpr std::size_t REFUSED_ABOVE = 64u << 20;
 
 class FailingAllocations
 {
@@ -35,10 +44,34 @@ public:
     FailingAllocations(const FailingAllocations&) = delete;
     FailingAllocations& operator=(const FailingAllocations&) = delete;
 };
+
+// The largest single buffer allocation body asks for.
+template <class Body> std::size_t largestAllocationIn(Body body)
+{
+    struct Record
+    {
+        Record()
+        {
+            tLargestRequest = 0;
+            tRecording = true;
+        }
+        ~Record() { tRecording = false; }
+    } record;
+    body();
+    return tLargestRequest;
+}
 } // namespace
 
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
 {
+    if (tRecording)
+    {
+        tLargestRequest = std::max(tLargestRequest, size);
+        if (size > REFUSED_ABOVE)
+        {
+            return nullptr;
+        }
+    }
     if (tAllocationsBeforeFailure == 0)
     {
         ++tFailedAllocations;
@@ -480,6 +513,17 @@ TEST(qelMemoryBuffer, ReadGrowsWithTheArrivingBytes)
     EXPECT_EQ(data.size(), arrived);
 }
 
+// The record sees the buffers' own allocations, or the bound below would hold for any code, and it
+// refuses what no case here needs.
+TEST(qelMemoryBuffer, AllocationRecordSeesTheBuffers)
+{
+    EXPECT_EQ(1000u, largestAllocationIn([] { qelMemoryBuffer sized(1000); }));
+    EXPECT_EQ(REFUSED_ABOVE + 1, largestAllocationIn([] {
+                  qelMemoryBuffer refused(static_cast<uint32>(REFUSED_ABOVE + 1));
+                  EXPECT_EQ(nullptr, refused.getBuffer());
+              }));
+}
+
 TEST(qelMemoryBuffer, ForgedSizeOverFewBytesLeavesItEmpty)
 {
     struct Case
@@ -503,10 +547,13 @@ TEST(qelMemoryBuffer, ForgedSizeOverFewBytesLeavesItEmpty)
             store.load(input);
 
             qelMemoryBuffer buffer = bufferOf(bytes("previous"));
-            EXPECT_THROW(buffer.deserializeFrom(store), OutOfData);
+            const std::size_t largest =
+                largestAllocationIn([&] { EXPECT_THROW(buffer.deserializeFrom(store), OutOfData); });
             EXPECT_EQ(0u, buffer.getSize());
             EXPECT_EQ(nullptr, buffer.getBuffer());
             expectBoundedGrowth(store.readSizes());
+            // Bounded reads are not enough: the block itself must grow with them.
+            EXPECT_LE(largest, std::max<std::size_t>(65536, 2 * c.present));
         }
     }
 }

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -23,6 +25,98 @@
 using namespace QELLIB;
 using qeltest::ByteSerializer;
 using qeltest::OutOfData;
+
+// Allocation sizes on demand. A string reads its text into a standard container, which allocates
+// with the plain operator new: this replacement (with the deletes that pair with it) records the
+// largest request its own thread makes while a record is open, and refuses requests far beyond
+// what any case here needs. It serves the whole test program, so outside a record it only
+// allocates; under AddressSanitizer malloc and free are still checked.
+namespace
+{
+thread_local bool tRecording = false;
+thread_local std::size_t tLargestRequest = 0;
+
+// Far above any request of the cases here, far below the lengths they claim: a read that trusts
+// the claimed length fails at once instead of taking and zero-filling gigabytes.
+constexpr std::size_t REFUSED_ABOVE = 64u << 20;
+
+// The largest single allocation body asks for.
+template <class Body> std::size_t largestAllocationIn(Body body)
+{
+    struct Record
+    {
+        Record()
+        {
+            tLargestRequest = 0;
+            tRecording = true;
+        }
+        ~Record() { tRecording = false; }
+    } record;
+    body();
+    return tLargestRequest;
+}
+
+void* allocate(std::size_t size) noexcept
+{
+    if (tRecording)
+    {
+        tLargestRequest = std::max(tLargestRequest, size);
+        if (size > REFUSED_ABOVE)
+        {
+            return nullptr;
+        }
+    }
+    for (;;)
+    {
+        if (void* block = std::malloc(size == 0 ? 1 : size))
+        {
+            return block;
+        }
+        std::new_handler handler = std::get_new_handler();
+        if (handler == nullptr)
+        {
+            return nullptr;
+        }
+        try
+        {
+            handler();
+        }
+        catch (const std::bad_alloc&)
+        {
+            return nullptr;
+        }
+    }
+}
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    if (void* block = allocate(size))
+    {
+        return block;
+    }
+    throw std::bad_alloc();
+}
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    return allocate(size);
+}
+
+void operator delete(void* block) noexcept
+{
+    std::free(block);
+}
+
+void operator delete(void* block, std::size_t) noexcept
+{
+    std::free(block);
+}
+
+void operator delete(void* block, const std::nothrow_t&) noexcept
+{
+    std::free(block);
+}
 
 namespace
 {
@@ -651,29 +745,94 @@ TEST(qelString, FailedReadKeepsTheOldText)
     }
 }
 
+// The record sees the library's own allocations, or the bounds below would hold for any code,
+// and it refuses what no case here needs.
+TEST(qelString, AllocationRecordSeesTheLibrary)
+{
+    const std::string text(1000, 'a');
+    EXPECT_GE(largestAllocationIn([&] { qelString s(text.c_str()); }), 1000u);
+    EXPECT_EQ(REFUSED_ABOVE + 1, largestAllocationIn([] {
+                  EXPECT_THROW(std::vector<char>(REFUSED_ABOVE + 1), std::bad_alloc);
+              }));
+}
+
 // The length is outside data: 0xFFFFFFFF must neither wrap into a tiny block nor be allocated up
-// front; the first piece asked for is 64 KiB.
+// front; the first read asks for 64 KiB, and the block is no larger.
 TEST(qelString, LargestClaimedLengthIsReadInBoundedPieces)
 {
     HugeLengthSerializer store;
     qelString s("kept");
-    try
-    {
-        s.deserializeFrom(store);
-        ADD_FAILURE() << "the serializer's exception did not pass";
-    }
-    catch (const OutOfData&)
-    {
-        ASSERT_EQ(2u, store.reads.size());
-        EXPECT_EQ(4u, store.reads[0]);
-        EXPECT_EQ(65536U, store.reads[1]);
-    }
-    catch (const std::bad_alloc&)
-    {
-        EXPECT_EQ("kept", bytesOf(s));
-        GTEST_SKIP() << "this machine cannot reserve a 4 GiB block";
-    }
+    bool outOfData = false;
+    bool refused = false;
+    const std::size_t largest = largestAllocationIn([&] {
+        try
+        {
+            s.deserializeFrom(store);
+        }
+        catch (const OutOfData&)
+        {
+            outOfData = true;
+        }
+        catch (const std::bad_alloc&)
+        {
+            refused = true;
+        }
+    });
+    EXPECT_TRUE(outOfData) << "the serializer's exception did not pass";
+    EXPECT_FALSE(refused) << "a block of the claimed length was asked for";
+    EXPECT_LE(largest, 65536u);
+    ASSERT_EQ(2u, store.reads.size());
+    EXPECT_EQ(4u, store.reads[0]);
+    EXPECT_EQ(65536U, store.reads[1]);
     EXPECT_EQ("kept", bytesOf(s));
+}
+
+// A claimed length beyond the bytes present costs at most twice what is present (or the first
+// 64 KiB read), whether the serializer fails at once or hands over what it still has.
+TEST(qelString, ForgedLengthCostsAtMostTwiceTheBytesPresent)
+{
+    struct Case
+    {
+        uint32 claimed;
+        std::size_t present;
+    };
+    const Case cases[] = {
+        {0xFFFFFFFFu, 0}, {0xFFFFFFFFu, 3}, {0x80000000u, 70000}, {0x10000000u, 300000}, {65536, 65535}, {2, 1},
+    };
+    for (bool partialReads : {false, true})
+    {
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::to_string(c.claimed) + " over " + std::to_string(c.present) +
+                         (partialReads ? ", partial reads" : ""));
+            std::vector<uint8> form(4);
+            std::memcpy(form.data(), &c.claimed, 4);
+            form.insert(form.end(), c.present, 0x61);
+            ByteSerializer store;
+            store.partialReads = partialReads;
+            store.load(form);
+
+            qelString s("kept");
+            bool outOfData = false;
+            const std::size_t largest = largestAllocationIn([&] {
+                try
+                {
+                    s.deserializeFrom(store);
+                }
+                catch (const OutOfData&)
+                {
+                    outOfData = true;
+                }
+                catch (const std::bad_alloc&)
+                {
+                    ADD_FAILURE() << "a block of the claimed length was asked for";
+                }
+            });
+            EXPECT_TRUE(outOfData);
+            EXPECT_LE(largest, std::max<std::size_t>(65536, 2 * c.present));
+            EXPECT_EQ("kept", bytesOf(s));
+        }
+    }
 }
 
 TEST(qelString, StaticHelpers)

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 using namespace QELLIB;
@@ -565,26 +566,35 @@ TYPED_TEST(NumberList, SortByABrokenComparatorKeepsEveryElement)
 TYPED_TEST(NumberList, RandomizeDrawsOncePerElementInDrawOrder)
 {
     using L = TypeParam;
-    const std::vector<double> start = {1, 2, 3, 4, 5, 6, 7, 8};
-
-    // The draws the algorithm makes, replayed on a plain vector.
-    seams::reseedRandomWord(4242);
-    std::vector<double> pool = start;
-    std::vector<double> expected;
-    while (!pool.empty())
+    using T = ElementOf<L>;
+    // Orders and the generator's next word after the shuffle, for fixed seeds: each draw picks
+    // one of the elements not yet placed, and exactly one draw is made per element.
+    struct Case
     {
-        const uint32 r = qelRandom::getUInt32(0, static_cast<uint32>(pool.size() - 1));
-        expected.push_back(pool[r]);
-        pool.erase(pool.begin() + r);
+        uint32 seed;
+        std::vector<double> start;
+        std::vector<double> shuffled;
+        uint32 next;
+    };
+    const Case cases[] = {
+        {4242, {1, 2, 3, 4, 5, 6, 7, 8}, {7, 8, 6, 2, 4, 5, 1, 3}, 3357816699U},
+        {1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {5, 9, 8, 1, 4, 0, 2, 6, 3, 7}, 1484172013U},
+        {4242, {5}, {5}, 3472777710U}, // a draw from one element still takes a word
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("seed " + std::to_string(c.seed) + ", " + std::to_string(c.start.size()) + " elements");
+        L list;
+        for (double number : c.start)
+        {
+            list.add(static_cast<T>(number));
+        }
+        seams::reseedRandomWord(c.seed);
+        list.randomize();
+        EXPECT_EQ(c.shuffled, numbersOf(list));
+        EXPECT_EQ(c.next, qelRandom::getUInt32());
+        EXPECT_EQ(c.start, sorted(numbersOf(list))); // a permutation
     }
-    const uint32 next = qelRandom::getUInt32();
-
-    seams::reseedRandomWord(4242);
-    L list = listOf<L>({1, 2, 3, 4, 5, 6, 7, 8});
-    list.randomize();
-    EXPECT_EQ(expected, numbersOf(list));
-    EXPECT_EQ(next, qelRandom::getUInt32()); // exactly one draw per element
-    EXPECT_EQ(start, sorted(numbersOf(list)));
 
     seams::reseedRandomWord(4242);
     const uint32 first = qelRandom::getUInt32();

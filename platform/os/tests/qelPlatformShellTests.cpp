@@ -1,6 +1,7 @@
 #include "qelPlatform.h"
 #include "qelPlatformFs.h"
 #include "qelPlatformShell.h"
+#include "qelTestFileSystems.h"
 #include "qelTestTempDir.h"
 
 #include <gtest/gtest.h>
@@ -196,6 +197,9 @@ struct Request
 class qelPlatformShell : public ::testing::Test
 {
 protected:
+    qelPlatformShell() = default;
+    explicit qelPlatformShell(const std::string& base) : mDir(base) {}
+
     void SetUp() override
     {
         ASSERT_FALSE(mDir.path().empty());
@@ -275,12 +279,31 @@ protected:
     bool mAnswer = true;
     ConfirmationHook mPrevious;
 };
+
+// Requests that list folders (wildcards, whole trees) run on each of qeltest::listingBases().
+class qelPlatformShellListing : public ::testing::WithParamInterface<std::string>, public qelPlatformShell
+{
+protected:
+    qelPlatformShellListing() : qelPlatformShell(GetParam()) {}
+
+    void SetUp() override
+    {
+        if (mDir.path().empty() && !GetParam().empty())
+        {
+            GTEST_SKIP() << "no folder can be made in " << GetParam();
+        }
+        qelPlatformShell::SetUp();
+    }
+};
 } // namespace
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, qelPlatformShellListing, ::testing::ValuesIn(qeltest::listingBases()),
+                         qeltest::baseLabel);
 
 // ---------------------------------------------------------------------------------------------
 // Main paths
 
-TEST_F(qelPlatformShell, CopyMoveRenameDelete)
+TEST_P(qelPlatformShellListing, CopyMoveRenameDelete)
 {
     struct Case
     {
@@ -629,6 +652,7 @@ TEST_F(qelPlatformShell, MoveAcrossFileSystemsCopiesThenDeletes)
         GTEST_SKIP() << "/dev/shm is on the temp folder's file system";
     }
     ASSERT_EQ(0, mkdir((other.path() + "/tree").c_str(), 0750));
+    ASSERT_EQ(0, chmod((other.path() + "/tree").c_str(), 0750)); // the mode the move must keep, whatever the umask
     ASSERT_EQ(0, mkdir((other.path() + "/tree/sub").c_str(), 0755));
     ASSERT_TRUE(qeltest::writeFileBytes(other.path() + "/tree/sub/f.txt", "F"));
     ASSERT_EQ(0, symlink("sub/f.txt", (other.path() + "/tree/link").c_str()));

@@ -13,10 +13,12 @@
 #include <fcntl.h>
 #include <future>
 #include <set>
+#include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 using namespace QELLIB;
 using namespace QELLIB::platform::sync;
@@ -122,6 +124,60 @@ std::string readAll(const std::string& path)
     qeltest::readFileBytes(path, bytes);
     return bytes;
 }
+
+// Owner, mode and size of a file and a short part of it from a byte on: enough to tell what a
+// failing case found, without kilobytes of content.
+std::string describeFile(const std::string& path, size_t from = 0)
+{
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0)
+    {
+        return path + ": " + std::strerror(errno);
+    }
+    const std::string bytes = readAll(path);
+    std::string excerpt;
+    for (size_t i = from; i < bytes.size() && i < from + 32; ++i)
+    {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        char shown[8];
+        std::snprintf(shown, sizeof shown, c >= 0x20 && c < 0x7F ? "%c" : "\\x%02x", c);
+        excerpt += shown;
+    }
+    char text[160];
+    std::snprintf(text, sizeof text, " (uid %u, mode %04o, %zu bytes); from byte %zu: \"",
+                  static_cast<unsigned>(info.st_uid), static_cast<unsigned>(info.st_mode & 07777), bytes.size(), from);
+    return path + text + excerpt + "\"";
+}
+
+// Whether the file still holds exactly these bytes; a mismatch shows the file from the first
+// differing byte.
+::testing::AssertionResult holdsBytes(const std::string& path, const std::string& expected)
+{
+    const std::string bytes = readAll(path);
+    if (bytes == expected)
+    {
+        return ::testing::AssertionSuccess();
+    }
+    size_t from = 0;
+    while (from < bytes.size() && from < expected.size() && bytes[from] == expected[from])
+    {
+        ++from;
+    }
+    return ::testing::AssertionFailure() << expected.size() << " bytes expected in " << describeFile(path, from);
+}
+
+// Removes a file at the end of a scope, also when the test stops early.
+class Unlinker
+{
+public:
+    explicit Unlinker(std::string path) : mPath(std::move(path)) {}
+    ~Unlinker() { unlink(mPath.c_str()); }
+    Unlinker(const Unlinker&) = delete;
+    Unlinker& operator=(const Unlinker&) = delete;
+
+private:
+    std::string mPath;
+};
 } // namespace
 
 TEST(qelPlatformSyncMutex, IsRecursiveExclusiveAndOnlyTheOwnerReleases)
@@ -372,7 +428,7 @@ TEST(qelPlatformSyncMutex, ForeignAndStaleFilesAreHandledSafely)
         EXPECT_EQ(static_cast<uint32>(EINVAL), lastError());
         EXPECT_EQ(NULL_HANDLE, openMutex(bogusName.c_str()));
         EXPECT_EQ(static_cast<uint32>(EINVAL), lastError());
-        EXPECT_EQ(std::string(8192, 'x'), readAll(bogusPath));
+        EXPECT_TRUE(holdsBytes(bogusPath, std::string(8192, 'x')));
     }
     // Nobody holds it any more: stale, so opening removes it.
     EXPECT_EQ(NULL_HANDLE, openMutex(bogusName.c_str()));
@@ -408,21 +464,6 @@ TEST(qelPlatformSyncMutex, ForeignAndStaleFilesAreHandledSafely)
     platform::closeHandle(one);
     platform::closeHandle(two);
 
-    // A file of another user is never taken for ours (only root can plant one to try).
-    std::string plantedName = qeltest::uniqueName("qelSyncPlanted");
-    std::string planted = mutexPath(plantedName);
-    ASSERT_TRUE(qeltest::writeFileBytes(planted, "planted"));
-    if (chown(planted.c_str(), 65534, 65534) == 0)
-    {
-        chmod(planted.c_str(), 0666);
-        EXPECT_EQ(NULL_HANDLE, createMutex(plantedName.c_str()));
-        EXPECT_EQ(static_cast<uint32>(EACCES), lastError());
-        EXPECT_EQ(NULL_HANDLE, openMutex(plantedName.c_str()));
-        EXPECT_EQ(static_cast<uint32>(EACCES), lastError());
-        EXPECT_EQ("planted", readAll(planted));
-    }
-    unlink(planted.c_str());
-
     // A symbolic link in place of the file is never followed.
     std::string linkName = qeltest::uniqueName("qelSyncLink");
     std::string target = temp.file("target");
@@ -431,8 +472,32 @@ TEST(qelPlatformSyncMutex, ForeignAndStaleFilesAreHandledSafely)
     EXPECT_EQ(NULL_HANDLE, createMutex(linkName.c_str()));
     EXPECT_EQ(static_cast<uint32>(ELOOP), lastError());
     EXPECT_EQ(NULL_HANDLE, openMutex(linkName.c_str()));
-    EXPECT_EQ("keep", readAll(target));
+    EXPECT_TRUE(holdsBytes(target, "keep"));
     unlink(mutexPath(linkName).c_str());
+}
+
+TEST(qelPlatformSyncMutex, AFileOfAnotherUserIsNeverTakenForOurs)
+{
+    std::string name = qeltest::uniqueName("qelSyncPlanted");
+    std::string planted = mutexPath(name);
+    ASSERT_TRUE(qeltest::writeFileBytes(planted, "planted"));
+    Unlinker remover(planted);
+    // Any user but the one running the test; only a privileged runner may give the file away.
+    const uid_t other = geteuid() == 65534 ? 65533 : 65534;
+    if (chown(planted.c_str(), other, static_cast<gid_t>(-1)) != 0)
+    {
+        GTEST_SKIP() << "cannot give a file to uid " << other << " to plant it: " << std::strerror(errno);
+    }
+    ASSERT_EQ(0, chmod(planted.c_str(), 0666));
+    Handle created = createMutex(name.c_str());
+    Closer closeCreated(created);
+    EXPECT_EQ(NULL_HANDLE, created) << describeFile(planted);
+    EXPECT_EQ(static_cast<uint32>(EACCES), lastError());
+    Handle opened = openMutex(name.c_str());
+    Closer closeOpened(opened);
+    EXPECT_EQ(NULL_HANDLE, opened) << describeFile(planted);
+    EXPECT_EQ(static_cast<uint32>(EACCES), lastError());
+    EXPECT_TRUE(holdsBytes(planted, "planted"));
 }
 
 TEST(qelPlatformSyncMutex, ClosingTheLastHandleWhileHoldingRemovesTheName)
