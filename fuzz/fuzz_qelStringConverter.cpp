@@ -3,6 +3,10 @@
 // Besides crashes and reads outside the input, broken invariants abort:
 // - toXML's output holds no '<' or '>', and every '&' in it begins one of the five entities or a
 //   well-formed hexadecimal reference;
+// - fromXML gives a section that opens the text back whole; otherwise it reads no further than
+//   the first '<', never grows the text, and leaves a text without references condensed but
+//   otherwise as it was; for well-formed UTF-8 it undoes toXML (spaces condensed), unless the text
+//   holds a reference of its own, which toXML passes as it is;
 // - the number parses read what a classic-locale stream reads (a dangling 'e' aside);
 // - a toCSV field reads back as its value; toUnicode and toUTF8 round-trip.
 //
@@ -70,6 +74,132 @@ void checkXml(const std::string& xml)
             ++k;
         }
         check(k < xml.size() && xml[k] == ';');
+    }
+}
+
+// Strict UTF-8 without the characters the XML reader drops (U+FEFF, U+FFFE, U+FFFF).
+bool isCleanUtf8(const std::string& text)
+{
+    std::size_t i = 0;
+    while (i < text.size())
+    {
+        const uint8 lead = static_cast<uint8>(text[i]);
+        std::size_t length;
+        uint32 point;
+        uint32 least;
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+        if (lead >= 0xC2 && lead <= 0xDF)
+        {
+            length = 2;
+            point = lead & 0x1Fu;
+            least = 0x80;
+        }
+        else if (lead >= 0xE0 && lead <= 0xEF)
+        {
+            length = 3;
+            point = lead & 0x0Fu;
+            least = 0x800;
+        }
+        else if (lead >= 0xF0 && lead <= 0xF4)
+        {
+            length = 4;
+            point = lead & 0x07u;
+            least = 0x10000;
+        }
+        else
+        {
+            return false;
+        }
+        if (i + length > text.size())
+        {
+            return false;
+        }
+        for (std::size_t k = 1; k < length; ++k)
+        {
+            const uint8 next = static_cast<uint8>(text[i + k]);
+            if ((next & 0xC0) != 0x80)
+            {
+                return false;
+            }
+            point = (point << 6) | (next & 0x3Fu);
+        }
+        if (point < least || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF) || point == 0xFEFF ||
+            point == 0xFFFE || point == 0xFFFF)
+        {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+// White space (as the reader knows it) trimmed, and each run inside made one space.
+std::string condensed(const std::string& text, const char* space)
+{
+    std::string out;
+    bool pending = false;
+    for (char c : text)
+    {
+        if (std::strchr(space, c) != nullptr)
+        {
+            pending = !out.empty();
+            continue;
+        }
+        if (pending)
+        {
+            out += ' ';
+            pending = false;
+        }
+        out += c;
+    }
+    return out;
+}
+
+bool holdsHexReference(const std::string& text)
+{
+    for (std::size_t at = text.find("&#x"); at != std::string::npos; at = text.find("&#x", at + 1))
+    {
+        std::size_t k = at + 3;
+        while (k < text.size() && isHexDigit(text[k]))
+        {
+            ++k;
+        }
+        if (k > at + 3 && k < text.size() && text[k] == ';')
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+void checkFromXml(const std::string& text)
+{
+    const std::string read = bytesOf(C::fromXML(text.c_str()));
+    const std::string open = "<![CDATA[";
+    if (text.compare(0, open.size(), open) == 0)
+    {
+        const std::size_t close = text.find("]]>", open.size());
+        const std::size_t end = close == std::string::npos ? text.size() : close;
+        check(read == open + text.substr(open.size(), end - open.size()) + "]]>");
+    }
+    else
+    {
+        const std::string before = text.substr(0, text.find('<'));
+        check(read.size() <= before.size());
+        check(read == bytesOf(C::fromXML(before.c_str())));
+        if (before.find('&') == std::string::npos && isCleanUtf8(before))
+        {
+            check(read == condensed(before, " \t\n\v\f\r"));
+        }
+    }
+    // References that toXML writes decode to their bytes as they are; only raw spaces condense.
+    if (isCleanUtf8(text) && !holdsHexReference(text))
+    {
+        check(bytesOf(C::fromXML(C::toXML(text.c_str()))) == condensed(text, " "));
     }
 }
 
@@ -186,7 +316,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     checkNumbers(text);
     checkCsv(text);
     checkXml(bytesOf(C::toXML(text.c_str())));
-    (void)C::fromXML(text.c_str());
+    checkFromXml(text);
 
     const std::string mask = all.substr(0, size / 2);
     const std::string other = all.substr(size / 2);

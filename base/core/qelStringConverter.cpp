@@ -261,15 +261,19 @@ constexpr std::size_t XML_PARSE_PADDING = 5;
 // Reaches TinyXML's text parse; never touches its process-wide white-space setting.
 qelString parseXmlText(const char* text)
 {
+    // Character data ends at the first '<', but a lead byte would carry TinyXML over a '<' right
+    // after it: it is given only the bytes before the '<'. A section is given whole.
+    static const char SECTION[] = "<![CDATA[";
+    const bool section = std::strncmp(text, SECTION, sizeof SECTION - 1) == 0;
+    const std::size_t length = section ? std::strlen(text) : std::strcspn(text, "<");
     // TinyXML asserts on an empty text (its assertions are on in the Debian build).
-    if (*text == '\0')
+    if (length == 0)
     {
         return qelString();
     }
     // TinyXML steps over a whole UTF-8 sequence by its lead byte (up to 4 bytes) without looking
     // for the end, so a lead byte just before the NUL makes it read past the text. It reads a
     // copy that ends in enough NUL bytes to stop it.
-    const std::size_t length = std::strlen(text);
     std::unique_ptr<char[]> padded(new char[length + XML_PARSE_PADDING]);
     std::memcpy(padded.get(), text, length);
     std::memset(padded.get() + length, 0, XML_PARSE_PADDING);

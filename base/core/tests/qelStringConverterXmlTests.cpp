@@ -152,6 +152,10 @@ TEST(qelStringConverterFromXML, DecodesCharacterData)
         {"ab<![CDATA[x]]>", "ab"},
         // A malformed reference carrying markup: the markup is not decoded into the result.
         {"&#x<script>;", ""},
+        // A UTF-8 lead byte just before the '<' does not carry the markup along with it.
+        {"\xC3<b", "\xC3"},
+        {"\xF0<<<x", "\xF0"},
+        {"\xE3\xE3<!", "\xE3\xE3"},
         {"", ""},
     };
     for (const XmlCase& c : cases)
