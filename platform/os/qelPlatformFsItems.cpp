@@ -2,6 +2,7 @@
 
 #include "qelPlatform.h"
 #include "qelPlatformFs.h"
+#include "internal/qelPlatformFolderNames.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -627,8 +628,7 @@ bool findEntries(const char* pattern, std::vector<FindEntry>& entries)
         entry.attributes = attributes;
         entry.size = size;
     }
-    std::sort(entries.begin(), entries.end(),
-              [](const FindEntry& a, const FindEntry& b) { return a.name < b.name; });
+    internal::sortByNameOnce(entries, [](const FindEntry& entry) -> const std::string& { return entry.name; });
     size_t dots = (haveDot ? 1 : 0) + (haveDotDot ? 1 : 0);
     if (dots > 0)
     {

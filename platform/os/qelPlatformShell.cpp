@@ -2,6 +2,7 @@
 
 #include "qelPlatform.h"
 #include "qelPlatformFs.h"
+#include "internal/qelPlatformFolderNames.h"
 
 #include <algorithm>
 #include <atomic>
@@ -161,7 +162,7 @@ int listFolder(int folder, std::vector<std::string>& names)
         }
     }
     closedir(stream);
-    std::sort(names.begin(), names.end());
+    internal::sortByNameOnce(names);
     return error;
 }
 

@@ -9,10 +9,15 @@
 
 namespace qeltest
 {
-TempDir::TempDir()
+TempDir::TempDir() : TempDir(std::string())
 {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/qeltest.XXXXXX";
+}
+
+TempDir::TempDir(const std::string& base)
+{
+    const char* system = std::getenv("TMPDIR");
+    std::string folder = !base.empty() ? base : (system != nullptr && *system != '\0' ? system : "/tmp");
+    std::string pattern = folder + "/qeltest.XXXXXX";
     if (mkdtemp(&pattern[0]) != nullptr)
     {
         mPath = pattern;

@@ -1,5 +1,6 @@
 #pragma once
-// A fresh folder under the system's temporary folder, removed with everything in it at the end.
+// A fresh folder under the system's temporary folder (or a given one), removed with everything in
+// it at the end. path() is empty when no folder could be made.
 
 #include <string>
 
@@ -9,6 +10,7 @@ class TempDir
 {
 public:
     TempDir();
+    explicit TempDir(const std::string& base); // "" stands for the system's temporary folder
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;

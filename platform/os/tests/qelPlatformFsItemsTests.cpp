@@ -1,6 +1,7 @@
 #include "qelPlatform.h"
 #include "qelPlatformFs.h"
 #include "qelPlatformFsItems.h"
+#include "qelTestFileSystems.h"
 #include "qelTestTempDir.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +72,9 @@ std::vector<std::string> namesOf(const std::vector<FindEntry>& entries)
 class qelPlatformFsItems : public ::testing::Test
 {
 protected:
+    qelPlatformFsItems() = default;
+    explicit qelPlatformFsItems(const std::string& base) : mDir(base) {}
+
     std::string native(const std::string& name) const { return mDir.file(name); }
     std::string lib(const std::string& name) const { return toLibraryPath(mDir.file(name)); }
     std::string libDir() const { return toLibraryPath(mDir.path()); }
@@ -93,6 +97,22 @@ protected:
     qeltest::TempDir mDir;
 };
 
+// Searches, whose results may depend on the file system, run on each of qeltest::listingBases().
+class qelPlatformFsItemsListing : public ::testing::WithParamInterface<std::string>, public qelPlatformFsItems
+{
+protected:
+    qelPlatformFsItemsListing() : qelPlatformFsItems(GetParam()) {}
+
+    void SetUp() override
+    {
+        if (mDir.path().empty() && !GetParam().empty())
+        {
+            GTEST_SKIP() << "no folder can be made in " << GetParam();
+        }
+        ASSERT_FALSE(mDir.path().empty());
+    }
+};
+
 // Runs a test in another current folder and always comes back.
 class CurrentFolderGuard
 {
@@ -110,6 +130,9 @@ private:
     int mSaved;
 };
 } // namespace
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, qelPlatformFsItemsListing, ::testing::ValuesIn(qeltest::listingBases()),
+                         qeltest::baseLabel);
 
 // ---------------------------------------------------------------------------------------------
 // Attributes
@@ -370,7 +393,7 @@ TEST_F(qelPlatformFsItems, BadPathsFailEverywhereWithTheLastErrorSet)
 // ---------------------------------------------------------------------------------------------
 // Folder search
 
-TEST_F(qelPlatformFsItems, SearchOrderAndWildcardMatching)
+TEST_P(qelPlatformFsItemsListing, SearchOrderAndWildcardMatching)
 {
     for (const char* name : {"a.txt", "B.txt", "b.txt", "ab", "abc.log", ".hidden", "noext", "x.tar.gz",
                              "\xC3\xA9t\xC3\xA9", "~tilde", "a*b"})
@@ -426,7 +449,7 @@ TEST_F(qelPlatformFsItems, SearchOrderAndWildcardMatching)
     }
 }
 
-TEST_F(qelPlatformFsItems, EntriesCarryTheAttributesAndSizesOfTheirItems)
+TEST_P(qelPlatformFsItemsListing, EntriesCarryTheAttributesAndSizesOfTheirItems)
 {
     file("plain.txt", std::string(1234, 'p'));
     file("readonly.txt", "ro", 0444);
@@ -456,7 +479,7 @@ TEST_F(qelPlatformFsItems, EntriesCarryTheAttributesAndSizesOfTheirItems)
     EXPECT_EQ(0u, entries[9].size);
 }
 
-TEST_F(qelPlatformFsItems, NamesHoldingABackslashAreLeftOut)
+TEST_P(qelPlatformFsItemsListing, NamesHoldingABackslashAreLeftOut)
 {
     file("back\\slash");
     file("..\\escape");
@@ -471,7 +494,7 @@ TEST_F(qelPlatformFsItems, NamesHoldingABackslashAreLeftOut)
     EXPECT_TRUE(entries.empty());
 }
 
-TEST_F(qelPlatformFsItems, FolderPartForms)
+TEST_P(qelPlatformFsItemsListing, FolderPartForms)
 {
     folder("sub");
     file("sub/a.txt");
@@ -506,7 +529,7 @@ TEST_F(qelPlatformFsItems, FolderPartForms)
     }
 }
 
-TEST_F(qelPlatformFsItems, PatternsWithoutAFolderSearchTheCurrentFolder)
+TEST_P(qelPlatformFsItemsListing, PatternsWithoutAFolderSearchTheCurrentFolder)
 {
     file("one.txt");
     file("two.log");
@@ -553,7 +576,7 @@ TEST(qelPlatformFsItemsSearch, RootFolderHasNoDotEntries)
     EXPECT_EQ(err(ENOENT), platform::getLastError());
 }
 
-TEST_F(qelPlatformFsItems, EntriesVanishingDuringTheSearchAreSkipped)
+TEST_P(qelPlatformFsItemsListing, EntriesVanishingDuringTheSearchAreSkipped)
 {
     // One thread removes the files while this one lists them, so entries read from the folder are
     // often gone before their status is read.
@@ -597,6 +620,21 @@ TEST_F(qelPlatformFsItems, EntriesVanishingDuringTheSearchAreSkipped)
     }
     remover.join();
     EXPECT_TRUE(sound);
+}
+
+TEST_P(qelPlatformFsItemsListing, NoNameTwiceWhileEntriesComeAndGo)
+{
+    const std::string pattern = libDir() + "\\*";
+    qeltest::ChurnedListings seen =
+        qeltest::listWhileChurning(mDir.path(), 300, [&](std::vector<std::string>& names) {
+            std::vector<FindEntry> entries;
+            bool found = findEntries(pattern.c_str(), entries);
+            names = namesOf(entries);
+            return found;
+        });
+    EXPECT_TRUE(seen.listed) << "listing " << seen.listings << " failed";
+    EXPECT_EQ("", seen.repeated) << "listing " << seen.listings << " held it twice";
+    EXPECT_EQ(0, seen.refused);
 }
 
 // ---------------------------------------------------------------------------------------------

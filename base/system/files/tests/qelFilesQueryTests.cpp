@@ -7,6 +7,7 @@
 #include "qelPlatform.h"
 #include "qelPlatformFs.h"
 #include "qelPlatformFsHandle.h"
+#include "qelTestFileSystems.h"
 #include "qelTestTempDir.h"
 #include "qelTestTexts.h"
 
@@ -61,6 +62,11 @@ private:
 class qelFilesQuery : public testing::Test
 {
 protected:
+    qelFilesQuery() = default;
+    explicit qelFilesQuery(const std::string& base) : mDir(base)
+    {
+    }
+
     // Library path ("C:\tmp\...") of a name in the temporary folder; the folder itself for "".
     std::string lib(const std::string& name = "") const
     {
@@ -99,7 +105,27 @@ protected:
 
     qeltest::TempDir mDir;
 };
+
+// Listings whose results may depend on the file system run on each of qeltest::listingBases().
+class qelFilesListing : public testing::WithParamInterface<std::string>, public qelFilesQuery
+{
+protected:
+    qelFilesListing() : qelFilesQuery(GetParam())
+    {
+    }
+
+    void SetUp() override
+    {
+        if (mDir.path().empty() && !GetParam().empty())
+        {
+            GTEST_SKIP() << "no folder can be made in " << GetParam();
+        }
+        ASSERT_FALSE(mDir.path().empty());
+    }
+};
 } // namespace
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, qelFilesListing, testing::ValuesIn(qeltest::listingBases()), qeltest::baseLabel);
 
 TEST_F(qelFilesQuery, FileExistsOnlyForFilesThatOpenForReading)
 {
@@ -329,6 +355,21 @@ TEST_F(qelFilesQuery, ListingWithoutFilterGivesDotEntriesThenNamesInByteOrder)
     // A trailing separator doubles it in the pattern, which still names the folder.
     qelFiles::getFiles((lib("L") + "\\").c_str(), names);
     EXPECT_EQ(9u, names.size());
+}
+
+TEST_P(qelFilesListing, NoNameTwiceWhileEntriesComeAndGo)
+{
+    const std::string folder = lib();
+    qeltest::ChurnedListings seen =
+        qeltest::listWhileChurning(mDir.path(), 300, [&](std::vector<std::string>& names) {
+            qelListString list;
+            qelFiles::getFiles(folder.c_str(), list);
+            names = qeltest::textsOf(list);
+            return !names.empty(); // "." and ".." at least
+        });
+    EXPECT_TRUE(seen.listed) << "listing " << seen.listings << " gave nothing";
+    EXPECT_EQ("", seen.repeated) << "listing " << seen.listings << " held it twice";
+    EXPECT_EQ(0, seen.refused);
 }
 
 TEST_F(qelFilesQuery, ListingOfOneFileGivesThreeNames)
