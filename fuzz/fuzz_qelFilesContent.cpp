@@ -4,7 +4,7 @@
 // at 0x1A, and cut lines into pieces of at most 10239 characters; a string stops at its first NUL.
 // Any mismatch aborts, so the fuzzer reports it like a crash.
 //
-// Input: filler spec (bits 0-2: blocks 0, 0, 0, 0, 1, 2, 3 or 7; bits 3-5: shift + 4), filler
+// Input: filler layout (bits 0-2: blocks 0, 0, 0, 0, 1, 2, 3 or 7; bits 3-5: shift + 4), filler
 // byte, needle length, start of the search (in 256ths of the content size, 255: one past the
 // end), the needle, then the content. The file is a filler run followed by the content; the run is
 // blocks * 10239 + shift bytes long, so the content meets the line readers' piece edges and the

@@ -1,6 +1,7 @@
 #include "qelMemory.h"
 #include "qelMemoryBuffer.h"
 #include "qelString.h"
+#include "qelTestAllocations.h"
 #include "qelTestByteSerializer.h"
 
 #include "qelTestVirtualSlot.h"
@@ -17,23 +18,20 @@
 
 using namespace QELLIB;
 using qeltest::ByteSerializer;
+using qeltest::largestAllocationIn;
+using qeltest::REFUSED_ABOVE;
 using qeltest::OutOfData;
 
-// Allocation failure and allocation sizes on demand. The buffers allocate with
-// new (std::nothrow) uint8[n]; this replacement forwards to the ordinary array new (so the
-// sanitizers still pair it with delete[]). A test can arm it to let a set number of allocations
-// through before failing, or record the largest request its own thread makes. Both are per thread
-// and off outside their scope, as the replacement serves the whole test program.
+// Allocation failure on demand. The buffers allocate with new (std::nothrow) uint8[n]; this
+// replacement forwards to the ordinary array new (so the sanitizers still pair it with delete[]).
+// A test can arm it to let a set number of allocations through before failing; it is per thread and
+// off outside its scope, as the replacement serves the whole test program. It notes each request
+// for qeltest::largestAllocationIn itself: under the sanitizers the array new it forwards to is
+// theirs, which never reaches the program's replaced plain new.
 namespace
 {
 thread_local int tAllocationsBeforeFailure = -1; // -1: never fail
 thread_local int tFailedAllocations = 0;
-thread_local bool tRecording = false;
-thread_local std::size_t tLargestRequest = 0;
-
-// Far above any request of the cases here, far below the sizes they claim: a read that trusts a
-// claimed size is refused its block instead of taking gigabytes before the test can tell.
-constexpr std::size_t REFUSED_ABOVE = 64u << 20;
 
 class FailingAllocations
 {
@@ -44,33 +42,13 @@ public:
     FailingAllocations(const FailingAllocations&) = delete;
     FailingAllocations& operator=(const FailingAllocations&) = delete;
 };
-
-// The largest single buffer allocation body asks for.
-template <class Body> std::size_t largestAllocationIn(Body body)
-{
-    struct Record
-    {
-        Record()
-        {
-            tLargestRequest = 0;
-            tRecording = true;
-        }
-        ~Record() { tRecording = false; }
-    } record;
-    body();
-    return tLargestRequest;
-}
 } // namespace
 
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
 {
-    if (tRecording)
+    if (!qeltest::noteAllocation(size))
     {
-        tLargestRequest = std::max(tLargestRequest, size);
-        if (size > REFUSED_ABOVE)
-        {
-            return nullptr;
-        }
+        return nullptr;
     }
     if (tAllocationsBeforeFailure == 0)
     {

@@ -1,6 +1,7 @@
 #include "qelAbstractSerializer.h"
 #include "qelIHashable.h"
 #include "qelString.h"
+#include "qelTestAllocations.h"
 #include "qelTestByteSerializer.h"
 #include "qelTestStringModel.h"
 
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -24,99 +24,9 @@
 
 using namespace QELLIB;
 using qeltest::ByteSerializer;
+using qeltest::largestAllocationIn;
+using qeltest::REFUSED_ABOVE;
 using qeltest::OutOfData;
-
-// Allocation sizes on demand. A string reads its text into a standard container, which allocates
-// with the plain operator new: this replacement (with the deletes that pair with it) records the
-// largest request its own thread makes while a record is open, and refuses requests far beyond
-// what any case here needs. It serves the whole test program, so outside a record it only
-// allocates; under AddressSanitizer malloc and free are still checked.
-namespace
-{
-thread_local bool tRecording = false;
-thread_local std::size_t tLargestRequest = 0;
-
-// Far above any request of the cases here, far below the lengths they claim: a read that trusts
-// the claimed length fails at once instead of taking and zero-filling gigabytes.
-constexpr std::size_t REFUSED_ABOVE = 64u << 20;
-
-// The largest single allocation body asks for.
-template <class Body> std::size_t largestAllocationIn(Body body)
-{
-    struct Record
-    {
-        Record()
-        {
-            tLargestRequest = 0;
-            tRecording = true;
-        }
-        ~Record() { tRecording = false; }
-    } record;
-    body();
-    return tLargestRequest;
-}
-
-void* allocate(std::size_t size) noexcept
-{
-    if (tRecording)
-    {
-        tLargestRequest = std::max(tLargestRequest, size);
-        if (size > REFUSED_ABOVE)
-        {
-            return nullptr;
-        }
-    }
-    for (;;)
-    {
-        if (void* block = std::malloc(size == 0 ? 1 : size))
-        {
-            return block;
-        }
-        std::new_handler handler = std::get_new_handler();
-        if (handler == nullptr)
-        {
-            return nullptr;
-        }
-        try
-        {
-            handler();
-        }
-        catch (const std::bad_alloc&)
-        {
-            return nullptr;
-        }
-    }
-}
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    if (void* block = allocate(size))
-    {
-        return block;
-    }
-    throw std::bad_alloc();
-}
-
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    return allocate(size);
-}
-
-void operator delete(void* block) noexcept
-{
-    std::free(block);
-}
-
-void operator delete(void* block, std::size_t) noexcept
-{
-    std::free(block);
-}
-
-void operator delete(void* block, const std::nothrow_t&) noexcept
-{
-    std::free(block);
-}
 
 namespace
 {
