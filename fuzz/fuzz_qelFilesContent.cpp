@@ -14,6 +14,7 @@
 
 #include "qelFiles.h"
 #include "qelPlatformFs.h"
+#include "internal/qelFuzzInput.h"
 
 #include <unistd.h>
 
@@ -49,10 +50,7 @@ struct Scratch
 
     Scratch()
     {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/qelfuzz.XXXXXX";
-        check(mkdtemp(&pattern[0]) != nullptr);
-        folder = pattern;
+        folder = qelfuzz::makeScratchFolder();
         native = folder + "/content.txt";
         library = platform::fs::toLibraryPath(native);
         missing = platform::fs::toLibraryPath(folder + "/missing.txt");

@@ -17,6 +17,7 @@
 #include "qelFiles.h"
 #include "qelPlatformFs.h"
 #include "qelPlatformShell.h"
+#include "internal/qelFuzzInput.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -193,10 +194,7 @@ struct Scratch
 
     Scratch()
     {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/qelfuzz.XXXXXX";
-        check(::mkdtemp(&pattern[0]) != nullptr);
-        root = pattern;
+        root = qelfuzz::makeScratchFolder();
         work = root + "/work";
         fence = root + "/fence";
         data = root + "/data";
@@ -256,36 +254,7 @@ Scratch& scratch()
     return instance;
 }
 
-class Input
-{
-public:
-    Input(const uint8_t* data, std::size_t size) : mData(data), mSize(size) {}
-    bool done() const { return mAt >= mSize; }
-    uint8 byte() { return mAt < mSize ? mData[mAt++] : 0; }
-    // Names up to an empty one (or the end of the input).
-    std::vector<std::string> list()
-    {
-        std::vector<std::string> names;
-        while (mAt < mSize)
-        {
-            const void* nul = std::memchr(mData + mAt, 0, mSize - mAt);
-            const std::size_t end = nul == nullptr ? mSize : static_cast<std::size_t>(static_cast<const uint8_t*>(nul) - mData);
-            std::string name(reinterpret_cast<const char*>(mData + mAt), end - mAt);
-            mAt = end + (nul != nullptr ? 1 : 0);
-            if (name.empty())
-            {
-                break;
-            }
-            names.push_back(name);
-        }
-        return names;
-    }
-
-private:
-    const uint8_t* mData;
-    std::size_t mSize;
-    std::size_t mAt = 0;
-};
+using qelfuzz::Input;
 
 std::vector<std::string> components(const std::string& name)
 {

@@ -13,6 +13,7 @@
 // initial content (length byte, bytes), then steps: an operation byte and its arguments.
 
 #include "qelPlatformFs.h"
+#include "internal/qelFuzzInput.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,10 +52,7 @@ struct Scratch
 
     Scratch()
     {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/qelfuzz.XXXXXX";
-        check(mkdtemp(&pattern[0]) != nullptr);
-        folder = pattern;
+        folder = qelfuzz::makeScratchFolder();
         native = folder + "/file.txt";
         library = platform::fs::toLibraryPath(native);
         libraryFolder = platform::fs::toLibraryPath(folder);
@@ -73,30 +71,7 @@ Scratch& scratch()
     return instance;
 }
 
-class Input
-{
-public:
-    Input(const uint8_t* data, std::size_t size) : mData(data), mSize(size) {}
-    bool done() const { return mAt >= mSize; }
-    uint8 byte() { return mAt < mSize ? mData[mAt++] : 0; }
-    sint16 word()
-    {
-        const uint8 low = byte();
-        return static_cast<sint16>(low | (byte() << 8));
-    }
-    std::string bytes(std::size_t count)
-    {
-        count = std::min(count, mSize - std::min(mAt, mSize));
-        std::string out(reinterpret_cast<const char*>(mData + mAt), count);
-        mAt += count;
-        return out;
-    }
-
-private:
-    const uint8_t* mData;
-    std::size_t mSize;
-    std::size_t mAt = 0;
-};
+using qelfuzz::Input;
 
 struct Mode
 {
