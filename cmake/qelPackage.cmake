@@ -9,7 +9,7 @@ install(TARGETS ${qel_libraries} ${qel_interfaces} EXPORT qelLibTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qelLib)
-install(FILES ${PROJECT_SOURCE_DIR}/base/core/qelTypes.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qelLib)
+install(FILES ${PROJECT_SOURCE_DIR}/base/types/qelTypes.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qelLib)
 
 foreach(lib IN LISTS qel_libraries)
   get_property(internal TARGET ${lib} PROPERTY QEL_INTERNAL)

@@ -1,0 +1,30 @@
+# Fails when library code outside platform/ includes an operating-system header: the platform layer
+# is the library's only door to the system. Test programs, fuzz targets and benchmarks observe the
+# system themselves and are not checked; compiler intrinsics headers are not the system's.
+#   cmake -DROOT=<source tree> -P qelCheckOsIncludes.cmake
+set(os_header "<((unistd|pthread|dirent|fcntl|dlfcn|termios|poll|sched|syslog|pwd|grp|netdb|spawn|semaphore|mqueue|glob|fnmatch|wordexp|utime|ifaddrs|malloc|windows|winsock2|ws2tcpip|io|direct)\\.h|(sys|netinet|arpa|linux|net|bits|asm)/[^>]*)>")
+set(not_library "^(platform|build|dist|fuzz|bench|tests)$")
+
+file(GLOB tops LIST_DIRECTORIES true RELATIVE ${ROOT} ${ROOT}/*)
+set(found "")
+foreach(top IN LISTS tops)
+  if(NOT IS_DIRECTORY ${ROOT}/${top} OR top MATCHES "${not_library}" OR top MATCHES "^\\.")
+    continue()
+  endif()
+  file(GLOB_RECURSE files RELATIVE ${ROOT} ${ROOT}/${top}/*.h ${ROOT}/${top}/*.hpp ${ROOT}/${top}/*.cpp ${ROOT}/${top}/*.c)
+  foreach(file IN LISTS files)
+    if(file MATCHES "/tests/")
+      continue()
+    endif()
+    file(STRINGS ${ROOT}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*<")
+    foreach(line IN LISTS includes)
+      if(line MATCHES "${os_header}")
+        string(APPEND found "  ${file}: ${CMAKE_MATCH_0}\n")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(found)
+  message(FATAL_ERROR "operating-system headers outside platform/:\n${found}")
+endif()
+message(STATUS "no operating-system header outside platform/")
