@@ -11,7 +11,8 @@ namespace QELLIB
 namespace
 {
 constexpr uint32 DEFAULT_ALLOCATION_CHUNK = 1024;
-constexpr uint32 READ_ERROR_LINE = 188;
+constexpr const char* SOURCE = ".\\qelBinarySerializer";
+constexpr uint32 LINE_BUFFER_TOO_SMALL = 188;
 
 // True when data points into [first, first + size). std::less orders unrelated pointers too.
 bool pointsInto(const void* data, const uint8* first, uint64 size)
@@ -120,8 +121,7 @@ void qelBinarySerializer::deserializeData(void* data, uint32 size)
     // Never "read position + size > capacity": that sum wraps for a length taken from the data.
     if (mReadPosition > mCapacity || size > mCapacity - mReadPosition)
     {
-        throw qelException("Unable to desialize data. Buffer is too small", ".\\qelBinarySerializer",
-                           READ_ERROR_LINE);
+        throw qelException("Unable to desialize data. Buffer is too small", SOURCE, LINE_BUFFER_TOO_SMALL);
     }
     if (size > 0 && data != nullptr)
     {

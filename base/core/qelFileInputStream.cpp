@@ -9,6 +9,12 @@ namespace QELLIB
 {
 using platform::fs::StdFile;
 
+namespace
+{
+constexpr const char* SOURCE = ".\\qelFileInputStream";
+constexpr uint32 LINE_UNABLE_TO_CREATE = 24;
+} // namespace
+
 qelFileInputStream::qelFileInputStream(const char* path) : mSize(0), mPosition(0)
 {
     if (path != nullptr)
@@ -24,7 +30,7 @@ qelFileInputStream::qelFileInputStream(const char* path) : mSize(0), mPosition(0
     if (end < 0 || end > static_cast<sint64>(MAX_UINT32) || !mFile->seek(0, StdFile::SeekOrigin::Begin))
     {
         mFile.reset();
-        throw qelException("Unable to create file input stream!", ".\\qelFileInputStream", 24);
+        throw qelException("Unable to create file input stream!", SOURCE, LINE_UNABLE_TO_CREATE);
     }
     mSize = static_cast<uint32>(end);
 }

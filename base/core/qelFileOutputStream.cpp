@@ -7,6 +7,12 @@ namespace QELLIB
 {
 using platform::fs::StdFile;
 
+namespace
+{
+constexpr const char* SOURCE = ".\\qelFileOutputStream";
+constexpr uint32 LINE_UNABLE_TO_CREATE = 26;
+} // namespace
+
 qelFileOutputStream::qelFileOutputStream(const char* path) : mCount(0)
 {
     if (path != nullptr)
@@ -15,7 +21,7 @@ qelFileOutputStream::qelFileOutputStream(const char* path) : mCount(0)
     }
     if (!mFile)
     {
-        throw qelException("Unable to create file output stream!", ".\\qelFileOutputStream", 26);
+        throw qelException("Unable to create file output stream!", SOURCE, LINE_UNABLE_TO_CREATE);
     }
 }
 

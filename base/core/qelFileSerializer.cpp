@@ -12,14 +12,14 @@ using platform::fs::StdFile;
 
 namespace
 {
-const char* const SOURCE = ".\\qelFileSerializer";
+constexpr const char* SOURCE = ".\\qelFileSerializer";
 
-const uint32 LINE_UNSUPPORTED_MODE = 128;
-const uint32 LINE_UNABLE_TO_CREATE = 134;
-const uint32 LINE_UNKNOWN_OPERATION_POSITION = 174;
-const uint32 LINE_UNKNOWN_OPERATION_ALLOWED = 196;
-const uint32 LINE_SERIALIZE_NOT_ALLOWED = 261;
-const uint32 LINE_DESERIALIZE_NOT_ALLOWED = 278;
+constexpr uint32 LINE_UNSUPPORTED_MODE = 128;
+constexpr uint32 LINE_UNABLE_TO_CREATE = 134;
+constexpr uint32 LINE_UNKNOWN_OPERATION_POSITION = 174;
+constexpr uint32 LINE_UNKNOWN_OPERATION_ALLOWED = 196;
+constexpr uint32 LINE_SERIALIZE_NOT_ALLOWED = 261;
+constexpr uint32 LINE_DESERIALIZE_NOT_ALLOWED = 278;
 } // namespace
 
 qelFileSerializer::qelFileSerializer(const char* path, qelFileSerializer::FileMode mode)

@@ -8,7 +8,8 @@ namespace QELLIB
 {
 namespace
 {
-constexpr uint32 READ_ERROR_LINE = 171;
+constexpr const char* SOURCE = ".\\qelMemorySerializer";
+constexpr uint32 LINE_BUFFER_TOO_SMALL = 171;
 } // namespace
 
 qelMemorySerializer::qelMemorySerializer() : mBuffer(nullptr), mSize(0), mReadPosition(0), mCapacity(0)
@@ -90,8 +91,7 @@ void qelMemorySerializer::deserializeData(void* data, uint32 size)
 {
     if (mReadPosition > mCapacity || size > mCapacity - mReadPosition)
     {
-        throw qelException("Unable to desialize data. Buffer is too small", ".\\qelMemorySerializer",
-                           READ_ERROR_LINE);
+        throw qelException("Unable to desialize data. Buffer is too small", SOURCE, LINE_BUFFER_TOO_SMALL);
     }
     if (size > 0 && data != nullptr)
     {
