@@ -666,31 +666,48 @@ TEST(qelString, AllocationRecordSeesTheLibrary)
               }));
 }
 
-// The length is outside data: 0xFFFFFFFF must neither wrap into a tiny block nor be allocated up
-// front; the first read asks for 64 KiB, and the block is no larger.
-TEST(qelString, LargestClaimedLengthIsReadInBoundedPieces)
+namespace
 {
-    HugeLengthSerializer store;
-    qelString s("kept");
+// How reading a forged length into s went: the serializer's end of data passed through, a block
+// was refused (the read trusted the length), and the largest allocation it asked for.
+struct ForgedRead
+{
     bool outOfData = false;
     bool refused = false;
-    const std::size_t largest = largestAllocationIn([&] {
+    std::size_t largest = 0;
+};
+
+ForgedRead readForged(qelString& s, qelISerializer& store)
+{
+    ForgedRead read;
+    read.largest = largestAllocationIn([&] {
         try
         {
             s.deserializeFrom(store);
         }
         catch (const OutOfData&)
         {
-            outOfData = true;
+            read.outOfData = true;
         }
         catch (const std::bad_alloc&)
         {
-            refused = true;
+            read.refused = true;
         }
     });
-    EXPECT_TRUE(outOfData) << "the serializer's exception did not pass";
-    EXPECT_FALSE(refused) << "a block of the claimed length was asked for";
-    EXPECT_LE(largest, 65536u);
+    return read;
+}
+} // namespace
+
+// The length is outside data: 0xFFFFFFFF must neither wrap into a tiny block nor be allocated up
+// front; the first read asks for 64 KiB, and the block is no larger.
+TEST(qelString, LargestClaimedLengthIsReadInBoundedPieces)
+{
+    HugeLengthSerializer store;
+    qelString s("kept");
+    const ForgedRead read = readForged(s, store);
+    EXPECT_TRUE(read.outOfData) << "the serializer's exception did not pass";
+    EXPECT_FALSE(read.refused) << "a block of the claimed length was asked for";
+    EXPECT_LE(read.largest, 65536u);
     ASSERT_EQ(2u, store.reads.size());
     EXPECT_EQ(4u, store.reads[0]);
     EXPECT_EQ(65536U, store.reads[1]);
@@ -723,23 +740,10 @@ TEST(qelString, ForgedLengthCostsAtMostTwiceTheBytesPresent)
             store.load(form);
 
             qelString s("kept");
-            bool outOfData = false;
-            const std::size_t largest = largestAllocationIn([&] {
-                try
-                {
-                    s.deserializeFrom(store);
-                }
-                catch (const OutOfData&)
-                {
-                    outOfData = true;
-                }
-                catch (const std::bad_alloc&)
-                {
-                    ADD_FAILURE() << "a block of the claimed length was asked for";
-                }
-            });
-            EXPECT_TRUE(outOfData);
-            EXPECT_LE(largest, std::max<std::size_t>(65536, 2 * c.present));
+            const ForgedRead read = readForged(s, store);
+            EXPECT_TRUE(read.outOfData);
+            EXPECT_FALSE(read.refused) << "a block of the claimed length was asked for";
+            EXPECT_LE(read.largest, std::max<std::size_t>(65536, 2 * c.present));
             EXPECT_EQ("kept", bytesOf(s));
         }
     }
