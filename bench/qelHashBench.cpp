@@ -11,9 +11,9 @@
 #include "qelBufferOutputStream.h"
 #include "qelCrc32HashFunction.h"
 #include "qelFileInputStream.h"
-#include "qelHashCores.h"
 #include "qelMd5HashFunction.h"
 #include "qelSha1HashFunction.h"
+#include "internal/qelHashCores.h"
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
@@ -62,8 +62,7 @@ void fill(uint8* bytes, size_t size, uint64 seed)
 
 const std::vector<uint8>& buffer()
 {
-    static const std::vector<uint8> bytes = []
-    {
+    static const std::vector<uint8> bytes = [] {
         std::vector<uint8> b(BUFFER_SIZE);
         fill(b.data(), b.size(), 1);
         return b;
@@ -102,20 +101,12 @@ private:
 class Reference
 {
 public:
-    explicit Reference(Algo algo) : mAlgo(algo), mCtx(algo == Algo::Crc32 ? nullptr : EVP_MD_CTX_new())
-    {
-    }
-    ~Reference()
-    {
-        EVP_MD_CTX_free(mCtx);
-    }
+    explicit Reference(Algo algo) : mAlgo(algo), mCtx(algo == Algo::Crc32 ? nullptr : EVP_MD_CTX_new()) {}
+    ~Reference() { EVP_MD_CTX_free(mCtx); }
     Reference(const Reference&) = delete;
     Reference& operator=(const Reference&) = delete;
 
-    bool ok() const
-    {
-        return mAlgo == Algo::Crc32 || mCtx != nullptr;
-    }
+    bool ok() const { return mAlgo == Algo::Crc32 || mCtx != nullptr; }
 
     void begin()
     {
@@ -262,10 +253,7 @@ public:
     CachedFile& operator=(const CachedFile&) = delete;
 
     // Empty when the file could not be made.
-    const std::string& path() const
-    {
-        return mPath;
-    }
+    const std::string& path() const { return mPath; }
 
 private:
     std::string mFolder;
@@ -487,8 +475,7 @@ const char* referenceName(Algo algo)
 
 // Per level and function: qelHash, its reference, then qelHash on the portable code, so each pair
 // reads side by side (BM_Core_Sha1_qelHash, BM_Core_Sha1_OpenSSL, BM_Core_Sha1_qelHashPortable).
-[[maybe_unused]] const bool registered = []
-{
+[[maybe_unused]] const bool registered = [] {
     using Qel = void (*)(benchmark::State&, Algo, bool);
     using Ref = void (*)(benchmark::State&, Algo);
     struct Level
@@ -507,11 +494,13 @@ const char* referenceName(Algo algo)
         {
             const std::string prefix = std::string("BM_") + level.name + "_" + algoName(algo) + "_";
             benchmark::RegisterBenchmark((prefix + "qelHash").c_str(), level.qel, algo, false)->Unit(level.unit);
-            benchmark::RegisterBenchmark((prefix + referenceName(algo)).c_str(), level.reference, algo)->Unit(level.unit);
+            benchmark::RegisterBenchmark((prefix + referenceName(algo)).c_str(), level.reference, algo)
+                ->Unit(level.unit);
             benchmark::RegisterBenchmark((prefix + "qelHashPortable").c_str(), level.qel, algo, true)->Unit(level.unit);
         }
     }
-    benchmark::RegisterBenchmark("BM_File_ReadOnly_qelFileInputStream", fileReadOnly, true)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_File_ReadOnly_qelFileInputStream", fileReadOnly, true)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_File_ReadOnly_fread", fileReadOnly, false)->Unit(benchmark::kMillisecond);
     return true;
 }();

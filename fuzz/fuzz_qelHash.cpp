@@ -10,10 +10,10 @@
 
 #include "qelBufferInputStream.h"
 #include "qelCrc32HashFunction.h"
-#include "qelHashCores.h"
 #include "qelMd5HashFunction.h"
 #include "qelSha1HashFunction.h"
 #include "qelTestHashStreams.h"
+#include "internal/qelHashCores.h"
 
 #include <algorithm>
 #include <cstddef>

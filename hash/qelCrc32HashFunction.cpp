@@ -1,8 +1,8 @@
 #include "qelCrc32HashFunction.h"
 
-#include "qelHashCores.h"
-#include "qelHashReader.h"
 #include "qelNumbers.h"
+#include "internal/qelHashCores.h"
+#include "internal/qelHashReader.h"
 
 #include <cstring>
 
@@ -11,8 +11,7 @@ namespace QELLIB
 namespace hash
 {
 
-qelCrc32HashFunction::qelCrc32HashFunction()
-    : mInput(nullptr), mOutput(nullptr)
+qelCrc32HashFunction::qelCrc32HashFunction() : mInput(nullptr), mOutput(nullptr)
 {
 }
 
@@ -47,7 +46,8 @@ void qelCrc32HashFunction::hash()
         return;
     }
     uint32 crc = 0xFFFFFFFFu;
-    internal::readToEnd(*mInput, [&crc](const uint8* data, size_t size) { crc = internal::crc32Update(crc, data, size); });
+    internal::readToEnd(*mInput,
+                        [&crc](const uint8* data, size_t size) { crc = internal::crc32Update(crc, data, size); });
     crc = ~crc;
     qelNumbers::getInstance().swapEndian(crc);
     uint8 digest[4];

@@ -1,9 +1,8 @@
 #include "qelMd5HashFunction.h"
 
-#include "qelHashCores.h"
-#include "qelHashReader.h"
-
-#include <cstring>
+#include "internal/qelBlockBuffer.h"
+#include "internal/qelHashCores.h"
+#include "internal/qelHashReader.h"
 
 namespace QELLIB
 {
@@ -18,44 +17,20 @@ public:
     void update(const uint8* data, size_t size)
     {
         mCount += size;
-        if (mUsed > 0)
-        {
-            const size_t part = size < 64 - mUsed ? size : 64 - mUsed;
-            std::memcpy(mBlock + mUsed, data, part);
-            mUsed += part;
-            data += part;
-            size -= part;
-            if (mUsed < 64)
-            {
-                return;
-            }
-            internal::md5Blocks(mWords, mBlock, 1);
-            mUsed = 0;
-        }
-        const size_t blocks = size / 64;
-        internal::md5Blocks(mWords, data, blocks);
-        std::memcpy(mBlock, data + blocks * 64, size - blocks * 64);
-        mUsed = size - blocks * 64;
+        mBuffer.add(data, size, mWords, internal::md5Blocks);
     }
 
-    // Pads once (0x80, zeros to byte 56, the length in bits little-endian) and gives A, B, C, D,
-    // each least significant byte first.
+    // Pads once (the length in bits little-endian) and gives A, B, C, D, each least significant
+    // byte first.
     void finish(uint8 digest[16])
     {
         const uint64 bits = mCount * 8;
-        mBlock[mUsed++] = 0x80;
-        if (mUsed > 56)
-        {
-            std::memset(mBlock + mUsed, 0, 64 - mUsed);
-            internal::md5Blocks(mWords, mBlock, 1);
-            mUsed = 0;
-        }
-        std::memset(mBlock + mUsed, 0, 56 - mUsed);
+        uint8 length[8];
         for (int i = 0; i < 8; ++i)
         {
-            mBlock[56 + i] = static_cast<uint8>(bits >> (8 * i));
+            length[i] = static_cast<uint8>(bits >> (8 * i));
         }
-        internal::md5Blocks(mWords, mBlock, 1);
+        mBuffer.pad(length, mWords, internal::md5Blocks);
         for (int i = 0; i < 16; ++i)
         {
             digest[i] = static_cast<uint8>(mWords[i / 4] >> (8 * (i % 4)));
@@ -65,13 +40,11 @@ public:
 private:
     uint32 mWords[4] = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u};
     uint64 mCount = 0;
-    uint8 mBlock[64] = {};
-    size_t mUsed = 0;
+    internal::BlockBuffer mBuffer;
 };
 } // namespace
 
-qelMd5HashFunction::qelMd5HashFunction()
-    : mInput(nullptr), mOutput(nullptr)
+qelMd5HashFunction::qelMd5HashFunction() : mInput(nullptr), mOutput(nullptr)
 {
 }
 

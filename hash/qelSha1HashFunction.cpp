@@ -1,15 +1,14 @@
 #include "qelSha1HashFunction.h"
 
-#include "Sha1Context.h"
-#include "qelHashReader.h"
+#include "internal/qelHashReader.h"
+#include "internal/qelSha1Context.h"
 
 namespace QELLIB
 {
 namespace hash
 {
 
-qelSha1HashFunction::qelSha1HashFunction()
-    : mInput(nullptr), mOutput(nullptr)
+qelSha1HashFunction::qelSha1HashFunction() : mInput(nullptr), mOutput(nullptr)
 {
 }
 

@@ -3,7 +3,7 @@
 #include "qelCriticalSection.h"
 #include "qelPlatform.h"
 #include "qelPlatformThread.h"
-#include "qelThreadGuards.h"
+#include "internal/qelThreadGuards.h"
 
 namespace QELLIB
 {
@@ -35,7 +35,7 @@ public:
     platform::Handle mHandle = platform::NULL_HANDLE; // guarded by mLock
 };
 
-qelBaseThread::qelBaseThread() : mImpl(new Impl)
+qelBaseThread::qelBaseThread() : mImpl(std::make_unique<Impl>())
 {
 }
 
@@ -45,8 +45,6 @@ qelBaseThread::~qelBaseThread()
         NotCancellable guard;
         qelBaseThread::stopThread();
     }
-    delete mImpl;
-    mImpl = nullptr;
 }
 
 void qelBaseThread::lock()

@@ -27,6 +27,8 @@
 
 #include "qelTypes.h"
 
+#include <memory>
+
 namespace QELLIB
 {
 class QEL_API qelBaseThread
@@ -63,6 +65,6 @@ private:
     static uint32 staticThreadFunc(void* object);
 
     class Impl;
-    Impl* mImpl; // owned: the lock and the thread's handle
+    std::unique_ptr<Impl> mImpl; // the lock and the thread's handle
 };
 } // namespace QELLIB

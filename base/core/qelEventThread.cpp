@@ -3,7 +3,7 @@
 #include "qelPlatform.h"
 #include "qelPlatformEvent.h"
 #include "qelPlatformThread.h"
-#include "qelThreadGuards.h"
+#include "internal/qelThreadGuards.h"
 
 namespace QELLIB
 {

@@ -1,7 +1,7 @@
 #include "qelRandom.h"
 
 #include "qelString.h"
-#include "internal/RandomEngine.h"
+#include "internal/qelRandomEngine.h"
 
 #include <cstring>
 

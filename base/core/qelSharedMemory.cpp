@@ -5,6 +5,7 @@
 #include "qelString.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace QELLIB
@@ -13,9 +14,10 @@ namespace shm = platform::shm;
 
 namespace
 {
-const char* const kCreateFailed = "CreateFileMapping() call failed. Unable to create a new file mapping";
-const char* const kCreateOrOpenFailed = "CreateFileMapping() call failed. Unable to create or open the file mapping";
-const char* const kMapFailed = "MapViewOfFile() call failed.";
+constexpr const char* CREATE_FAILED = "CreateFileMapping() call failed. Unable to create a new file mapping";
+constexpr const char* CREATE_OR_OPEN_FAILED =
+    "CreateFileMapping() call failed. Unable to create or open the file mapping";
+constexpr const char* MAP_VIEW_FAILED = "MapViewOfFile() call failed.";
 
 // A new object's payload comes zeroed from the system; the visible fill happens under the named
 // mutex in connect, outside the layer's per-user guard.
@@ -34,7 +36,7 @@ shm::Request openRequest()
 class qelSharedMemory::Impl
 {
 public:
-    Impl() : mutex(nullptr), mapping(nullptr), view(nullptr) {}
+    Impl() : mapping(nullptr), view(nullptr) {}
     virtual ~Impl() {}
 
     // The view's reference first, then the mapping's (UnmapViewOfFile, then CloseHandle).
@@ -52,18 +54,18 @@ public:
         }
     }
 
-    qelMutex* mutex;
+    std::unique_ptr<qelMutex> mutex;
     // The mapping and the view each hold a reference to the one object, as a Windows view keeps
     // its mapping alive after the handle is closed.
     shm::Object* mapping;
     uint8* view;
 };
 
-qelSharedMemory::qelSharedMemory() : mImpl(new Impl)
+qelSharedMemory::qelSharedMemory() : mImpl(std::make_unique<Impl>())
 {
 }
 
-qelSharedMemory::qelSharedMemory(const char* name, uint32 size) : mImpl(new Impl)
+qelSharedMemory::qelSharedMemory(const char* name, uint32 size) : mImpl(std::make_unique<Impl>())
 {
     connect(name, size);
 }
@@ -71,8 +73,6 @@ qelSharedMemory::qelSharedMemory(const char* name, uint32 size) : mImpl(new Impl
 qelSharedMemory::~qelSharedMemory()
 {
     disconnect();
-    delete mImpl;
-    mImpl = nullptr;
 }
 
 bool qelSharedMemory::connect(const char* name, uint32 size)
@@ -92,7 +92,7 @@ bool qelSharedMemory::connect(const char* name, uint32 size)
         qelString mutexName;
         qelString memoryName;
         getNames(name, mutexName, memoryName);
-        mImpl->mutex = new qelMutex(mutexName.c_str());
+        mImpl->mutex = std::make_unique<qelMutex>(mutexName.c_str());
 
         // Held from before the mapping exists until it is filled: nobody else can use a mapping
         // that is not filled yet.
@@ -107,7 +107,7 @@ bool qelSharedMemory::connect(const char* name, uint32 size)
             mImpl->mapping = shm::create(request, memoryName.c_str(), keepZeroes, existed);
             if (mImpl->mapping == nullptr)
             {
-                throw kCreateFailed;
+                throw CREATE_FAILED;
             }
             isNew = !existed;
         }
@@ -117,14 +117,14 @@ bool qelSharedMemory::connect(const char* name, uint32 size)
             mImpl->mapping = shm::open(openRequest(), memoryName.c_str());
             if (mImpl->mapping == nullptr)
             {
-                throw kCreateOrOpenFailed;
+                throw CREATE_OR_OPEN_FAILED;
             }
         }
 
         uint8* view = static_cast<uint8*>(shm::payload(mImpl->mapping));
         if (view == nullptr)
         {
-            throw kMapFailed;
+            throw MAP_VIEW_FAILED;
         }
         shm::addReference(mImpl->mapping);
         mImpl->view = view;
@@ -147,8 +147,7 @@ bool qelSharedMemory::connect(const char* name, uint32 size)
         {
             unlock();
         }
-        delete mImpl->mutex;
-        mImpl->mutex = nullptr;
+        mImpl->mutex.reset();
         return false;
     }
 }
@@ -163,8 +162,7 @@ bool qelSharedMemory::disconnect()
     lock();
     mImpl->unmapAndClose();
     unlock();
-    delete mImpl->mutex;
-    mImpl->mutex = nullptr;
+    mImpl->mutex.reset();
     return ok;
 }
 

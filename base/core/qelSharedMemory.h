@@ -16,6 +16,8 @@
 
 #include "qelTypes.h"
 
+#include <memory>
+
 namespace QELLIB
 {
 class qelString;
@@ -52,6 +54,6 @@ private:
 
     static void getNames(const char* name, qelString& mutexName, qelString& memoryName);
 
-    Impl* mImpl;
+    std::unique_ptr<Impl> mImpl;
 };
 } // namespace QELLIB

@@ -1,7 +1,7 @@
 #include "qelString.h"
 
 #include "qelISerializer.h"
-#include "internal/TemporaryBuffer.h"
+#include "internal/qelTemporaryBuffer.h"
 
 #include <algorithm>
 #include <cstring>

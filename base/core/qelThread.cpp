@@ -3,7 +3,7 @@
 #include "qelPlatform.h"
 #include "qelPlatformThread.h"
 #include "qelThreadIndirect.h"
-#include "qelThreadGuards.h"
+#include "internal/qelThreadGuards.h"
 
 #include <new>
 
@@ -17,8 +17,8 @@ namespace
 {
 namespace pt = platform::thread;
 
-const uint32 kGraceMs = 100;
-const uint32 kForcedExitCode = 255;
+constexpr uint32 GRACE_MS = 100;
+constexpr uint32 FORCED_EXIT_CODE = 255;
 
 // The system priority of a Priority; false for a value outside the table.
 bool toSystemPriority(int priority, sint32& system)
@@ -124,7 +124,7 @@ void qelThread::stopThread(uint32 timeoutMs)
         if (handle != platform::NULL_HANDLE)
         {
             mRun.store(false);
-            pt::sleep(kGraceMs);
+            pt::sleep(GRACE_MS);
             bool forced = false;
             for (;;)
             {
@@ -140,10 +140,9 @@ void qelThread::stopThread(uint32 timeoutMs)
                 {
                     break;
                 }
-                if (result == pt::WAIT_TIMEOUT || result == platform::sync::WAIT_ABANDONED ||
-                    result == pt::WAIT_FAILED)
+                if (result == pt::WAIT_TIMEOUT || result == platform::sync::WAIT_ABANDONED || result == pt::WAIT_FAILED)
                 {
-                    pt::terminateThread(handle, kForcedExitCode);
+                    pt::terminateThread(handle, FORCED_EXIT_CODE);
                     forced = true;
                 }
             }

@@ -2,7 +2,7 @@
 
 #include "qelISerializer.h"
 #include "qelStringConverter.h"
-#include "qelVariantConversions.h"
+#include "internal/qelVariantConversions.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #include "qelListFloat32.h"
 
-#include "qelListTImpl.h"
+#include "internal/qelListTImpl.h"
 
 namespace QELLIB
 {

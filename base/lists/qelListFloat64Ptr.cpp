@@ -1,6 +1,6 @@
 #include "qelListFloat64Ptr.h"
 
-#include "qelListTImpl.h"
+#include "internal/qelListTImpl.h"
 
 namespace QELLIB
 {

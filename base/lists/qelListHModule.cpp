@@ -1,6 +1,6 @@
 #include "qelListHModule.h"
 
-#include "qelListTImpl.h"
+#include "internal/qelListTImpl.h"
 
 namespace QELLIB
 {

@@ -1,6 +1,6 @@
 #include "qelListInt.h"
 
-#include "qelListTImpl.h"
+#include "internal/qelListTImpl.h"
 
 namespace QELLIB
 {

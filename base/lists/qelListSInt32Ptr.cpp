@@ -1,6 +1,6 @@
 #include "qelListSInt32Ptr.h"
 
-#include "qelListTImpl.h"
+#include "internal/qelListTImpl.h"
 
 namespace QELLIB
 {

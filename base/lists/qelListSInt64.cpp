@@ -1,6 +1,6 @@
 #include "qelListSInt64.h"
 
-#include "qelListTImpl.h"
+#include "internal/qelListTImpl.h"
 
 namespace QELLIB
 {

@@ -1,6 +1,6 @@
 #include "qelListSInt8Ptr.h"
 
-#include "qelListTImpl.h"
+#include "internal/qelListTImpl.h"
 
 namespace QELLIB
 {

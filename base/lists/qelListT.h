@@ -20,8 +20,8 @@
 //         qelListThing& operator=(const qelListThing& other);
 //     };
 //
-// and, in qelListThing.cpp, after including qelListTImpl.h (qelBase's internal folder of the
-// lists): template class qelListT<qelListThing, qelThing>; and the four members, which only
+// and, in qelListThing.cpp, after #include "internal/qelListTImpl.h" (qelBase's lists, not
+// installed): template class qelListT<qelListThing, qelThing>; and the four members, which only
 // forward to qelListT. The element type needs a copy constructor, assignment, == and != (equality)
 // and < (the order of sort()); pointer elements are ordered by address.
 //
@@ -41,6 +41,7 @@
 #include "qelISortable.h"
 #include "qelTypes.h"
 
+#include <memory>
 #include <vector>
 
 namespace QELLIB
@@ -58,9 +59,7 @@ public:
     {
         uint32 index;
 
-        INDEX(uint32 position = 0) : index(position)
-        {
-        }
+        INDEX(uint32 position = 0) : index(position) {}
     };
 
     ~qelListT() override;
@@ -129,6 +128,6 @@ protected:
 private:
     [[noreturn]] static void failIndex(uint32 index, uint32 size);
 
-    std::vector<T>* mData;
+    std::unique_ptr<std::vector<T>> mData;
 };
 } // namespace QELLIB

@@ -1,6 +1,6 @@
 #include "qelListUInt64Ptr.h"
 
-#include "qelListTImpl.h"
+#include "internal/qelListTImpl.h"
 
 namespace QELLIB
 {

@@ -1,6 +1,6 @@
 #include "qelListUnsignedInt.h"
 
-#include "qelListTImpl.h"
+#include "internal/qelListTImpl.h"
 
 namespace QELLIB
 {

@@ -1,6 +1,6 @@
 #include "qelListVoidPtr.h"
 
-#include "qelListTImpl.h"
+#include "internal/qelListTImpl.h"
 
 namespace QELLIB
 {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -49,17 +50,12 @@ inline void unpoison(void* block, std::size_t size)
 class NodePool
 {
 public:
-    NodePool() : mBlockSize(0), mFree(nullptr), mNext(nullptr), mEnd(nullptr)
-    {
-    }
+    NodePool() : mBlockSize(0), mFree(nullptr), mNext(nullptr), mEnd(nullptr) {}
 
     NodePool(const NodePool&) = delete;
     NodePool& operator=(const NodePool&) = delete;
 
-    ~NodePool()
-    {
-        release();
-    }
+    ~NodePool() { release(); }
 
     // Only blocks of the first size asked for come from the pool.
     bool serves(std::size_t size)
@@ -122,8 +118,8 @@ private:
 
     static std::size_t roundUp(std::size_t size)
     {
-        constexpr std::size_t align = alignof(std::max_align_t);
-        return (size + align - 1) / align * align;
+        constexpr std::size_t ALIGNMENT = alignof(std::max_align_t);
+        return (size + ALIGNMENT - 1) / ALIGNMENT * ALIGNMENT;
     }
 
     // The number of blocks in chunk i: sizes double from the first up to the largest.
@@ -141,7 +137,7 @@ private:
     {
         const std::size_t blocks = chunkBlocks(mChunks.size());
         mChunks.reserve(mChunks.size() + 1);
-        char* chunk = static_cast<char*>(::operator new(mBlockSize * blocks));
+        char* chunk = static_cast<char*>(::operator new(static_cast<size_t>(mBlockSize) * blocks));
         mChunks.push_back(chunk);
         mNext = chunk;
         mEnd = chunk + mBlockSize * blocks;
@@ -161,9 +157,7 @@ class PoolAllocator
 public:
     using value_type = T;
 
-    explicit PoolAllocator(NodePool& pool) : mPool(&pool)
-    {
-    }
+    explicit PoolAllocator(NodePool& pool) : mPool(&pool) {}
 
     template <class U>
     PoolAllocator(const PoolAllocator<U>& other) : mPool(other.pool())
@@ -189,10 +183,7 @@ public:
         ::operator delete(object);
     }
 
-    NodePool* pool() const
-    {
-        return mPool;
-    }
+    NodePool* pool() const { return mPool; }
 
     template <class U>
     bool operator==(const PoolAllocator<U>& other) const
@@ -216,9 +207,7 @@ using Entries = std::map<uint64, qelString, std::less<uint64>, PoolAllocator<std
 class qelMapUint64String::Impl
 {
 public:
-    Impl() : mEntries(Entries::allocator_type(mPool))
-    {
-    }
+    Impl() : mEntries(Entries::allocator_type(mPool)) {}
 
     Impl(const Impl& other) : mEntries(Entries::allocator_type(mPool))
     {
@@ -229,9 +218,7 @@ public:
         }
     }
 
-    virtual ~Impl()
-    {
-    }
+    virtual ~Impl() {}
 
     Impl& operator=(const Impl&) = delete;
 
@@ -241,18 +228,15 @@ public:
     Entries mEntries;
 };
 
-qelMapUint64String::qelMapUint64String() : mImpl(new Impl())
+qelMapUint64String::qelMapUint64String() : mImpl(std::make_unique<Impl>())
 {
 }
 
-qelMapUint64String::qelMapUint64String(const qelMapUint64String& other) : mImpl(new Impl(*other.mImpl))
+qelMapUint64String::qelMapUint64String(const qelMapUint64String& other) : mImpl(std::make_unique<Impl>(*other.mImpl))
 {
 }
 
-qelMapUint64String::~qelMapUint64String()
-{
-    delete mImpl;
-}
+qelMapUint64String::~qelMapUint64String() = default;
 
 qelMapUint64String& qelMapUint64String::operator=(const qelMapUint64String& other)
 {

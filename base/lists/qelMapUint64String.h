@@ -14,6 +14,8 @@
 #include "qelString.h"
 #include "qelTypes.h"
 
+#include <memory>
+
 namespace QELLIB
 {
 class QEL_API qelMapUint64String
@@ -38,6 +40,6 @@ public:
 private:
     class Impl;
 
-    Impl* mImpl;
+    std::unique_ptr<Impl> mImpl;
 };
 } // namespace QELLIB

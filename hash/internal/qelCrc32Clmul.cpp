@@ -5,7 +5,7 @@
 // Built with per-function target attributes: the library runs on processors without these
 // instructions, which never reach this code (see qelHashPaths.cpp).
 
-#include "qelHashKernels.h"
+#include "internal/qelHashKernels.h"
 
 #if defined(QEL_HASH_X86)
 

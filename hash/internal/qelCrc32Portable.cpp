@@ -1,7 +1,7 @@
 // CRC-32 of the reflected polynomial 0xEDB88320, sixteen bytes a step: table k gives the effect of
 // a byte followed by k zero bytes, so sixteen lookups replace sixteen dependent steps.
 
-#include "qelHashKernels.h"
+#include "internal/qelHashKernels.h"
 
 #include <array>
 #include <cstring>
@@ -39,8 +39,8 @@ constexpr Tables makeTables()
     return tables;
 }
 
-constexpr Tables kTables = makeTables();
-static_assert(kTables[0][1] == 0x77073096u && kTables[0][255] == 0x2D02EF8Du, "the standard table");
+constexpr Tables TABLES = makeTables();
+static_assert(TABLES[0][1] == 0x77073096u && TABLES[0][255] == 0x2D02EF8Du, "the standard table");
 
 inline uint32 load32(const uint8* bytes)
 {
@@ -51,8 +51,8 @@ inline uint32 load32(const uint8* bytes)
 
 inline uint32 slice(uint32 word, int first)
 {
-    return kTables[first][word & 0xFFu] ^ kTables[first - 1][(word >> 8) & 0xFFu] ^
-           kTables[first - 2][(word >> 16) & 0xFFu] ^ kTables[first - 3][word >> 24];
+    return TABLES[first][word & 0xFFu] ^ TABLES[first - 1][(word >> 8) & 0xFFu] ^
+           TABLES[first - 2][(word >> 16) & 0xFFu] ^ TABLES[first - 3][word >> 24];
 }
 } // namespace
 
@@ -70,7 +70,7 @@ uint32 crc32Portable(uint32 crc, const uint8* data, size_t size)
     }
     while (size-- > 0)
     {
-        crc = kTables[0][(crc ^ *data++) & 0xFFu] ^ (crc >> 8);
+        crc = TABLES[0][(crc ^ *data++) & 0xFFu] ^ (crc >> 8);
     }
     return crc;
 }

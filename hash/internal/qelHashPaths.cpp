@@ -1,8 +1,8 @@
 // Dispatch between the portable code and the processor's faster paths. The processor is asked
 // once, at the first use; the answer cannot change while the process runs.
 
-#include "qelHashCores.h"
-#include "qelHashKernels.h"
+#include "internal/qelHashCores.h"
+#include "internal/qelHashKernels.h"
 
 #include <atomic>
 

@@ -17,15 +17,15 @@ namespace hash
 {
 namespace internal
 {
-constexpr uint32 kReadSize = 64 * 1024;
+constexpr uint32 READ_SIZE = 64 * 1024;
 
 template <class Consume>
 void readToEnd(qelInputStream& input, Consume&& consume)
 {
     uint8 fallback[64];
-    std::unique_ptr<uint8[]> heap(new (std::nothrow) uint8[kReadSize]);
+    std::unique_ptr<uint8[]> heap(new (std::nothrow) uint8[READ_SIZE]);
     uint8* buffer = heap ? heap.get() : fallback;
-    const uint32 request = heap ? kReadSize : static_cast<uint32>(sizeof(fallback));
+    const uint32 request = heap ? READ_SIZE : static_cast<uint32>(sizeof(fallback));
     while (input.size() > 0)
     {
         uint32 delivered = input.read(buffer, request);

@@ -1,7 +1,7 @@
 // The MD5 compression of RFC 1321, unrolled with constant shifts. G and the additions are written
 // so that independent terms can be computed in parallel.
 
-#include "qelHashKernels.h"
+#include "internal/qelHashKernels.h"
 
 #include <cstring>
 
@@ -39,8 +39,8 @@ inline uint32 i(uint32 x, uint32 y, uint32 z)
 }
 } // namespace
 
-#define QEL_MD5_STEP(fn, a, b, c, d, word, constant, shift)                                                 \
-    a += fn(b, c, d) + (word) + (constant);                                                                 \
+#define QEL_MD5_STEP(fn, a, b, c, d, word, constant, shift) \
+    a += fn(b, c, d) + (word) + (constant); \
     a = rotl(a, shift) + b
 
 void md5BlocksPortable(uint32 state[4], const uint8* data, size_t blocks)

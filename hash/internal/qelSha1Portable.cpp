@@ -1,7 +1,7 @@
 // The SHA-1 compression of FIPS 180-1 over whole blocks, with the message schedule kept in a
 // sixteen-word ring.
 
-#include "qelHashKernels.h"
+#include "internal/qelHashKernels.h"
 
 namespace QELLIB
 {
@@ -24,8 +24,8 @@ inline uint32 load32be(const uint8* bytes)
 } // namespace
 
 // One step: the round function of b, c, d, then the rotation of the five words by renaming.
-#define QEL_SHA1_STEP(fn, k, a, b, c, d, e, w)                                                               \
-    e += rotl(a, 5) + (fn) + (k) + (w);                                                                      \
+#define QEL_SHA1_STEP(fn, k, a, b, c, d, e, w) \
+    e += rotl(a, 5) + (fn) + (k) + (w); \
     b = rotl(b, 30)
 
 #define QEL_SHA1_F1(b, c, d) ((d) ^ ((b) & ((c) ^ (d))))

@@ -3,7 +3,7 @@
 // Built with per-function target attributes, reached only when the processor has them (see
 // qelHashPaths.cpp).
 
-#include "qelHashKernels.h"
+#include "internal/qelHashKernels.h"
 
 #if defined(QEL_HASH_X86)
 
@@ -21,14 +21,13 @@ namespace
 {
 // Four rounds of function group fn (0..3, a constant of the instruction) with the words in msg:
 // e1 takes the next E (sha1nexte adds it to the words), abcd moves on.
-#define QEL_SHA1_ROUNDS4(fn, e0, e1, msg)                                                                    \
-    e0 = _mm_sha1nexte_epu32(e0, msg);                                                                       \
-    e1 = abcd;                                                                                               \
+#define QEL_SHA1_ROUNDS4(fn, e0, e1, msg) \
+    e0 = _mm_sha1nexte_epu32(e0, msg); \
+    e1 = abcd; \
     abcd = _mm_sha1rnds4_epu32(abcd, e0, fn)
 
 // The next four schedule words from the last sixteen: msg0 <- msg0 ^ ... of msg1..msg3.
-#define QEL_SHA1_SCHEDULE(m0, m1, m2, m3)                                                                    \
-    m0 = _mm_sha1msg2_epu32(_mm_xor_si128(_mm_sha1msg1_epu32(m0, m1), m2), m3)
+#define QEL_SHA1_SCHEDULE(m0, m1, m2, m3) m0 = _mm_sha1msg2_epu32(_mm_xor_si128(_mm_sha1msg1_epu32(m0, m1), m2), m3)
 } // namespace
 
 QEL_SHANI_TARGET void sha1BlocksShaNi(uint32 state[5], const uint8* data, size_t blocks)

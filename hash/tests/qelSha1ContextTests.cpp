@@ -1,6 +1,6 @@
 // The SHA-1 working state: its flags, its two length halves and the overflow guard.
 
-#include "Sha1Context.h"
+#include "internal/qelSha1Context.h"
 #include "qelTestHashSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@ using namespace qeltest;
 
 namespace
 {
-const char* const kAbcDigest = "a9993e364706816aba3e25717850c26c9cd0d89d";
+constexpr const char* ABC_DIGEST = "a9993e364706816aba3e25717850c26c9cd0d89d";
 
 std::string digestHex(const Sha1Context& context)
 {
@@ -67,7 +67,7 @@ TEST_P(Sha1ContextTest, ResultTwiceKeepsTheDigest)
     feed(context, "abc");
     ASSERT_TRUE(context.result());
     ASSERT_TRUE(context.result());
-    EXPECT_EQ(kAbcDigest, digestHex(context));
+    EXPECT_EQ(ABC_DIGEST, digestHex(context));
     EXPECT_FALSE(context.isCorrupted());
 }
 
@@ -79,7 +79,7 @@ TEST_P(Sha1ContextTest, InputAfterTheResultCorruptsAndIsIgnored)
     EXPECT_TRUE(context.isCorrupted());
     EXPECT_EQ(24u, context.lengthLow());
     EXPECT_FALSE(context.result());
-    EXPECT_EQ(kAbcDigest, digestHex(context));
+    EXPECT_EQ(ABC_DIGEST, digestHex(context));
 }
 
 TEST_P(Sha1ContextTest, ResultOnACorruptedContextChangesNothing)
@@ -112,7 +112,7 @@ TEST_P(Sha1ContextTest, NoBytesChangeNothingEvenAfterTheResult)
     context.input(nullptr, 0);
     EXPECT_FALSE(context.isCorrupted());
     EXPECT_TRUE(context.isComputed());
-    EXPECT_EQ(kAbcDigest, digestHex(context));
+    EXPECT_EQ(ABC_DIGEST, digestHex(context));
 }
 
 TEST_P(Sha1ContextTest, ResetClearsFlagsAndLength)
@@ -128,7 +128,7 @@ TEST_P(Sha1ContextTest, ResetClearsFlagsAndLength)
     EXPECT_EQ(0u, context.lengthHigh());
     feed(context, "abc");
     ASSERT_TRUE(context.result());
-    EXPECT_EQ(kAbcDigest, digestHex(context));
+    EXPECT_EQ(ABC_DIGEST, digestHex(context));
 }
 
 // setLength on a fresh context, then input: the halves carry, and the padding writes high then low.

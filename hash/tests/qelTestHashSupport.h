@@ -3,10 +3,10 @@
 // and the fixture that runs a test once per code path the processor has. Header-only: every .cpp in
 // this folder is a test source.
 
+#include "internal/qelHashCores.h"
 #include "qelBufferInputStream.h"
 #include "qelBufferOutputStream.h"
 #include "qelCrc32HashFunction.h"
-#include "qelHashCores.h"
 #include "qelIHashFunction.h"
 #include "qelMd5HashFunction.h"
 #include "qelSha1HashFunction.h"

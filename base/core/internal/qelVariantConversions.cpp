@@ -1,4 +1,4 @@
-#include "qelVariantConversions.h"
+#include "internal/qelVariantConversions.h"
 
 #include <cmath>
 #include <cstring>
@@ -41,7 +41,6 @@ SourceClass classOf(int sourceFormat)
         return SourceClass::None;
     }
 }
-
 
 // Exact powers of two: (double)MAX_UINT64 and (double)MAX_SINT64 round up to these, so a
 // comparison with the rounded maximum would let 2^64 or 2^63 through to an undefined cast.
@@ -287,8 +286,8 @@ float32 convertToFloat32(int sourceFormat, uint64 cell)
         // from half a unit above MAX_FLOAT32 (2^128 - 2^103, a tie that goes to the even 2^128)
         // the result is an infinity, below it MAX_FLOAT32.
         const float64 halfwayToInfinity = 340282356779733661637539395458142568448.0;
-        const float32 magnitude = std::fabs(value) >= halfwayToInfinity ? std::numeric_limits<float32>::infinity()
-                                                                         : MAX_FLOAT32;
+        const float32 magnitude =
+            std::fabs(value) >= halfwayToInfinity ? std::numeric_limits<float32>::infinity() : MAX_FLOAT32;
         return std::signbit(value) ? -magnitude : magnitude;
     }
     case SourceClass::None:

@@ -1,6 +1,6 @@
+#include "internal/qelRandomSeams.h"
 #include "qelGuid.h"
 #include "qelRandom.h"
-#include "qelRandomSeams.h"
 
 #include <gtest/gtest.h>
 

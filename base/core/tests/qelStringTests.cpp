@@ -5,7 +5,7 @@
 #include "qelTestByteSerializer.h"
 #include "qelTestStringModel.h"
 
-#include "../internal/TemporaryBuffer.h"
+#include "internal/qelTemporaryBuffer.h"
 
 #include "qelTestVirtualSlot.h"
 

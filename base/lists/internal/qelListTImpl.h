@@ -3,12 +3,12 @@
 // list class (template class qelListT<L, T>;), so each list's code exists once, in its library.
 // Private to qelBase and the libraries of qelLib that declare lists; not installed.
 
-#include "ComparatorAdaptor.h"
-#include "SafeSort.h"
 #include "qelIComparator.h"
 #include "qelListT.h"
 #include "qelRandom.h"
 #include "qelString.h"
+#include "internal/qelComparatorAdaptor.h"
+#include "internal/qelSafeSort.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -21,29 +21,18 @@
 namespace QELLIB
 {
 template <class L, class T>
-qelListT<L, T>::qelListT() : qelISortable(), mData(new std::vector<T>())
+qelListT<L, T>::qelListT() : qelISortable(), mData(std::make_unique<std::vector<T>>())
 {
 }
 
 template <class L, class T>
-qelListT<L, T>::qelListT(const qelListT& other) : qelISortable(other), mData(new std::vector<T>())
+qelListT<L, T>::qelListT(const qelListT& other) : qelISortable(other), mData(std::make_unique<std::vector<T>>())
 {
-    try
-    {
-        qelListT::add(static_cast<const L&>(other));
-    }
-    catch (...)
-    {
-        delete mData;
-        throw;
-    }
+    qelListT::add(static_cast<const L&>(other));
 }
 
 template <class L, class T>
-qelListT<L, T>::~qelListT()
-{
-    delete mData;
-}
+qelListT<L, T>::~qelListT() = default;
 
 template <class L, class T>
 qelListT<L, T>& qelListT<L, T>::operator=(const qelListT& other)
@@ -74,23 +63,16 @@ struct ElementKey
 {
     const T* element;
 
-    explicit ElementKey(const T& value) : element(std::addressof(value))
-    {
-    }
+    explicit ElementKey(const T& value) : element(std::addressof(value)) {}
 };
 
 // What sort() of a list of objects sorts: the element's address, ordered by the element's <.
 template <class T>
 struct SortKey : ElementKey<T>
 {
-    explicit SortKey(const T& value) : ElementKey<T>(value)
-    {
-    }
+    explicit SortKey(const T& value) : ElementKey<T>(value) {}
 
-    bool operator<(const SortKey& other) const
-    {
-        return *this->element < *other.element;
-    }
+    bool operator<(const SortKey& other) const { return *this->element < *other.element; }
 };
 
 // qelString's < reads its own bytes whole and the other's up to the first NUL, which comes to the
@@ -346,7 +328,7 @@ bool qelListT<L, T>::add(const L& other, INDEX index)
         return false;
     }
     const std::vector<T>& source = *static_cast<const qelListT&>(other).mData;
-    if (&source == mData)
+    if (&source == mData.get())
     {
         // Inserting a vector's own range into it is undefined: copy it first.
         const std::vector<T> copy(source);

@@ -1,10 +1,10 @@
 // The comparators and the sort behind every list, called directly.
 
-#include "ComparatorAdaptor.h"
-#include "SafeSort.h"
-#include "qelDefaultComparator.h"
+#include "internal/qelComparatorAdaptor.h"
+#include "internal/qelDefaultComparator.h"
+#include "internal/qelReverseComparator.h"
+#include "internal/qelSafeSort.h"
 #include "qelIComparator.h"
-#include "qelReverseComparator.h"
 #include "qelString.h"
 
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 // of its own, as another library of qelLib does, over an object type (qelString) and a pointer
 // type, and instantiates the design for them.
 
-#include "qelDefaultComparator.h"
+#include "internal/qelDefaultComparator.h"
+#include "internal/qelListTImpl.h"
+#include "internal/qelReverseComparator.h"
 #include "qelListT.h"
-#include "qelListTImpl.h"
-#include "qelReverseComparator.h"
 #include "qelString.h"
 
 #include <gtest/gtest.h>

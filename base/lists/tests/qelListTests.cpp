@@ -2,9 +2,9 @@
 
 #include "qelTestLists.h"
 
+#include "internal/qelRandomSeams.h"
+#include "internal/qelReverseComparator.h"
 #include "qelRandom.h"
-#include "qelRandomSeams.h"
-#include "qelReverseComparator.h"
 
 #include "qelTestVirtualSlot.h"
 

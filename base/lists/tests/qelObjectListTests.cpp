@@ -1,15 +1,15 @@
 // The lists of objects: what the element class decides (equality, the order of sort()) and how
 // elements are copied, for strings, memory blocks, months and weekdays.
 
-#include "qelDefaultComparator.h"
+#include "internal/qelDefaultComparator.h"
+#include "internal/qelListTImpl.h"
+#include "internal/qelReverseComparator.h"
 #include "qelListMemoryBlock.h"
 #include "qelListMonth.h"
 #include "qelListString.h"
-#include "qelListTImpl.h"
 #include "qelListWeekDay.h"
 #include "qelMemoryBlock.h"
 #include "qelMonth.h"
-#include "qelReverseComparator.h"
 #include "qelString.h"
 #include "qelTestTexts.h"
 #include "qelWeekDay.h"

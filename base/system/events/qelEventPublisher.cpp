@@ -2,7 +2,7 @@
 
 #include "qelEvent.h"
 #include "qelEventNotifier.h"
-#include "qelLockHolder.h"
+#include "internal/qelLockHolder.h"
 
 namespace QELLIB
 {

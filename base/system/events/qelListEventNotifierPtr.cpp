@@ -1,6 +1,6 @@
 #include "qelListEventNotifierPtr.h"
 
-#include "qelListTImpl.h"
+#include "internal/qelListTImpl.h"
 
 namespace QELLIB
 {

@@ -1,4 +1,4 @@
-#include "TemporaryBuffer.h"
+#include "internal/qelTemporaryBuffer.h"
 
 #include <cstring>
 

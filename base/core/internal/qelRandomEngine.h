@@ -25,9 +25,9 @@ public:
     // Where seedFromSystem takes its seed; tests put in a file and clocks of their own.
     struct SeedSources
     {
-        const char* randomFile;      // 624 words are read from it
-        sint64 (*currentTime)();     // seconds since 1970
-        uint32 (*processorClock)();  // the runtime's clock()
+        const char* randomFile;     // 624 words are read from it
+        sint64 (*currentTime)();    // seconds since 1970
+        uint32 (*processorClock)(); // the runtime's clock()
     };
 
     static SeedSources systemSources()
@@ -35,10 +35,7 @@ public:
         return SeedSources{"/dev/urandom", &platform::time::getCurrentTime, &platform::time::getProcessorClock};
     }
 
-    RandomEngine()
-    {
-        seedFromSystem();
-    }
+    RandomEngine() { seedFromSystem(); }
 
     RandomEngine(const RandomEngine&) = delete;
     RandomEngine& operator=(const RandomEngine&) = delete;
@@ -53,15 +50,9 @@ public:
     }
 
     // [0, 1]: 0 and 0xFFFFFFFF map to exactly 0.0 and 1.0.
-    float64 drawUnit()
-    {
-        return toUnit(drawWord());
-    }
+    float64 drawUnit() { return toUnit(drawWord()); }
 
-    float64 drawScaled(float64 n)
-    {
-        return drawUnit() * n;
-    }
+    float64 drawScaled(float64 n) { return drawUnit() * n; }
 
     // [0, n] without bias: draws words masked to n's bit width until one is at most n. Every
     // attempt takes one word, also for n = 0.
@@ -91,10 +82,10 @@ public:
     // (the reference reads key[0] regardless).
     void seedWords(const uint32* key, uint32 count)
     {
-        static const uint32 zero = 0;
+        static constexpr uint32 ZERO_KEY = 0;
         if (key == nullptr || count == 0)
         {
-            key = &zero;
+            key = &ZERO_KEY;
             count = 1;
         }
         std::lock_guard<std::mutex> guard(mMutex);
@@ -130,10 +121,7 @@ public:
         refill();
     }
 
-    void seedFromSystem()
-    {
-        seedFromSystem(systemSources());
-    }
+    void seedFromSystem() { seedFromSystem(systemSources()); }
 
     // 624 words of the random file when all of them can be read, else the time and clock hash.
     void seedFromSystem(const SeedSources& sources)
@@ -168,10 +156,7 @@ public:
         return (timeHash + mHashCounter.fetch_add(1)) ^ clockHash;
     }
 
-    static float64 toUnit(uint32 word)
-    {
-        return static_cast<float64>(word) * (1.0 / 4294967295.0);
-    }
+    static float64 toUnit(uint32 word) { return static_cast<float64>(word) * (1.0 / 4294967295.0); }
 
 private:
     uint32 drawWordLocked()

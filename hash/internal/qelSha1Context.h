@@ -3,6 +3,7 @@
 // halves, the partial block, and the flags that stop input after the result or an overflow.
 
 #include "qelTypes.h"
+#include "internal/qelBlockBuffer.h"
 
 #include <cstddef>
 
@@ -35,14 +36,10 @@ public:
     void setLength(uint32 high, uint32 low);
 
 private:
-    void processBlock();
-    void padMessage();
-
     uint32 mHash[5];
     uint32 mLengthLow;
     uint32 mLengthHigh;
-    uint8 mBlock[64];
-    uint32 mBlockIndex;
+    internal::BlockBuffer mBuffer;
     bool mComputed;
     bool mCorrupted;
 };

@@ -1,8 +1,6 @@
-#include "Sha1Context.h"
+#include "internal/qelSha1Context.h"
 
-#include "qelHashCores.h"
-
-#include <cstring>
+#include "internal/qelHashCores.h"
 
 namespace QELLIB
 {
@@ -22,8 +20,7 @@ void Sha1Context::reset()
     mHash[4] = 0xC3D2E1F0u;
     mLengthLow = 0;
     mLengthHigh = 0;
-    std::memset(mBlock, 0, sizeof(mBlock));
-    mBlockIndex = 0;
+    mBuffer.clear();
     mComputed = false;
     mCorrupted = false;
 }
@@ -64,28 +61,7 @@ void Sha1Context::input(const uint8* data, size_t size)
     mLengthLow = static_cast<uint32>(counted);
     mLengthHigh = static_cast<uint32>(counted >> 32);
 
-    if (mBlockIndex > 0)
-    {
-        const size_t part = taken < 64 - mBlockIndex ? taken : 64 - mBlockIndex;
-        std::memcpy(mBlock + mBlockIndex, data, part);
-        mBlockIndex += static_cast<uint32>(part);
-        data += part;
-        taken -= part;
-        if (mBlockIndex < 64)
-        {
-            return;
-        }
-        processBlock();
-    }
-    const size_t blocks = taken / 64;
-    if (blocks > 0)
-    {
-        internal::sha1Blocks(mHash, data, blocks);
-        data += blocks * 64;
-        taken -= blocks * 64;
-    }
-    std::memcpy(mBlock, data, taken);
-    mBlockIndex = static_cast<uint32>(taken);
+    mBuffer.add(data, taken, mHash, internal::sha1Blocks);
 }
 
 bool Sha1Context::result()
@@ -96,8 +72,15 @@ bool Sha1Context::result()
     }
     if (!mComputed)
     {
-        padMessage();
-        std::memset(mBlock, 0, sizeof(mBlock)); // no message bytes outlive the result
+        // The length in bits, most significant byte first.
+        const uint64 bits = (static_cast<uint64>(mLengthHigh) << 32) | mLengthLow;
+        uint8 length[8];
+        for (int i = 0; i < 8; ++i)
+        {
+            length[i] = static_cast<uint8>(bits >> (56 - 8 * i));
+        }
+        mBuffer.pad(length, mHash, internal::sha1Blocks);
+        mBuffer.clear(); // no message bytes outlive the result
         mComputed = true;
     }
     return true;
@@ -112,32 +95,6 @@ void Sha1Context::digest(uint8 bytes[20]) const
         bytes[4 * i + 2] = static_cast<uint8>(mHash[i] >> 8);
         bytes[4 * i + 3] = static_cast<uint8>(mHash[i]);
     }
-}
-
-void Sha1Context::processBlock()
-{
-    internal::sha1Blocks(mHash, mBlock, 1);
-    mBlockIndex = 0;
-}
-
-void Sha1Context::padMessage()
-{
-    mBlock[mBlockIndex++] = 0x80;
-    if (mBlockIndex > 56)
-    {
-        std::memset(mBlock + mBlockIndex, 0, 64 - mBlockIndex);
-        processBlock();
-    }
-    std::memset(mBlock + mBlockIndex, 0, 56 - mBlockIndex);
-    const uint32 halves[2] = {mLengthHigh, mLengthLow};
-    for (int i = 0; i < 2; ++i)
-    {
-        mBlock[56 + 4 * i] = static_cast<uint8>(halves[i] >> 24);
-        mBlock[57 + 4 * i] = static_cast<uint8>(halves[i] >> 16);
-        mBlock[58 + 4 * i] = static_cast<uint8>(halves[i] >> 8);
-        mBlock[59 + 4 * i] = static_cast<uint8>(halves[i]);
-    }
-    processBlock();
 }
 } // namespace hash
 } // namespace QELLIB

@@ -1,6 +1,6 @@
-#include "RandomEngine.h"
+#include "internal/qelRandomEngine.h"
 
-#include "qelRandomSeams.h"
+#include "internal/qelRandomSeams.h"
 
 #include <new>
 

@@ -11,9 +11,7 @@ namespace QELLIB
 class ComparatorAdaptor
 {
 public:
-    explicit ComparatorAdaptor(const qelIComparator& comparator) : mComparator(&comparator)
-    {
-    }
+    explicit ComparatorAdaptor(const qelIComparator& comparator) : mComparator(&comparator) {}
 
     template <class T>
     bool operator()(const T& x, const T& y) const
