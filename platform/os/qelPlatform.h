@@ -9,6 +9,22 @@
 //   ERROR_ALREADY_EXISTS is EEXIST, a missing file or drive ENOENT, a refused access EACCES.
 // - A handle is a 32-bit id in one process-wide table; 0 is the null handle. Ids are never reused
 //   within a process, so a stale handle is harmless: every call on it fails with EBADF.
+//
+// Errors inside the layer, one convention:
+// - A function inside the layer (a helper, a private member) that can fail returns 0 or an errno
+//   value; any other result goes through an out-parameter. It never sets or reads the thread's
+//   last error.
+// - The exported function, the layer's public edge, sets the last error once from that value with
+//   internal::succeedOrSetLastError (internal/qelPlatformErrors.h). On success it leaves the last
+//   error alone unless its contract gives a value for success (createFile: EEXIST or 0).
+// - The handle table's lookups below are exported and set EBADF themselves; a helper using them
+//   still returns EBADF. An exported function failing because another exported one it called
+//   failed (toNativePath) returns at once: the callee has set the last error already.
+// - A callback whose public contract speaks through the last error (shm::Initialiser, a message box
+//   responder) is an edge too: it sets the last error from the value its helpers return, and the
+//   code that calls it is the one place inside that reads the last error.
+// - Interrupted system calls are retried with internal/qelPlatformRetry.h, never by hand; close()
+//   is never retried (on Linux the descriptor is gone even when it reports EINTR).
 
 #include "qelTypes.h"
 
@@ -43,7 +59,8 @@ QEL_API std::shared_ptr<HandleObject> lookupHandle(Handle handle);
 // CloseHandle: removes the handle; the object goes when its last user lets it go.
 QEL_API bool closeHandle(Handle handle);
 
-template <class T> std::shared_ptr<T> lookupHandleAs(Handle handle)
+template <class T>
+std::shared_ptr<T> lookupHandleAs(Handle handle)
 {
     std::shared_ptr<T> object = std::dynamic_pointer_cast<T>(lookupHandle(handle));
     if (!object && handle != NULL_HANDLE)

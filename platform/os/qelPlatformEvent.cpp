@@ -11,6 +11,7 @@
 #include <time.h>
 #include <vector>
 
+#include "internal/qelPlatformErrors.h"
 #include "internal/qelPlatformWaits.h"
 
 namespace QELLIB
@@ -123,7 +124,7 @@ private:
 // the deadline passed. Uninstrumented and not inlined so that a forced end here leaves no
 // poisoned frame below the caller's handler.
 __attribute__((noinline, no_sanitize_address)) bool sleepUntilWoken(Waiter& waiter, std::unique_lock<std::mutex>& hold,
-                                                                      const struct timespec* deadline)
+                                                                    const struct timespec* deadline)
 {
     pthread_cond_t* condition = waiter.wake.native_handle();
     pthread_mutex_t* mutex = hold.mutex()->native_handle();
@@ -135,7 +136,8 @@ __attribute__((noinline, no_sanitize_address)) bool sleepUntilWoken(Waiter& wait
     return pthread_cond_clockwait(condition, mutex, CLOCK_MONOTONIC, deadline) != ETIMEDOUT;
 }
 
-uint32 waitOn(const EventPtr* events, uint32 count, uint32 timeoutMs)
+// 0 with result the wait's answer, or ENOMEM.
+int waitOn(const EventPtr* events, uint32 count, uint32 timeoutMs, uint32& result)
 {
     try
     {
@@ -160,12 +162,12 @@ uint32 waitOn(const EventPtr* events, uint32 count, uint32 timeoutMs)
                 }
             }
         }
-        return index >= 0 ? WAIT_OBJECT_0 + static_cast<uint32>(index) : WAIT_TIMEOUT;
+        result = index >= 0 ? WAIT_OBJECT_0 + static_cast<uint32>(index) : WAIT_TIMEOUT;
+        return 0;
     }
     catch (const std::bad_alloc&)
     {
-        setLastError(ENOMEM);
-        return WAIT_FAILED;
+        return ENOMEM;
     }
     catch (...)
     {
@@ -250,7 +252,8 @@ uint32 waitForEvent(Handle event, uint32 timeoutMs)
     {
         return WAIT_FAILED; // EBADF
     }
-    return waitOn(&object, 1, timeoutMs);
+    uint32 result = 0;
+    return internal::succeedOrSetLastError(waitOn(&object, 1, timeoutMs, result)) ? result : WAIT_FAILED;
 }
 
 uint32 waitForEvents(const Handle* events, uint32 count, uint32 timeoutMs)
@@ -270,7 +273,8 @@ uint32 waitForEvents(const Handle* events, uint32 count, uint32 timeoutMs)
             return WAIT_FAILED; // EBADF
         }
     }
-    return waitOn(objects, count, timeoutMs);
+    uint32 result = 0;
+    return internal::succeedOrSetLastError(waitOn(objects, count, timeoutMs, result)) ? result : WAIT_FAILED;
 }
 
 void failNextEventCreation(uint32 error)

@@ -1,7 +1,10 @@
 #include "qelPlatformFs.h"
 
-#include "internal/qelPlatformShareRegistry.h"
 #include "qelPlatform.h"
+#include "internal/qelPlatformErrors.h"
+#include "internal/qelPlatformPaths.h"
+#include "internal/qelPlatformRetry.h"
+#include "internal/qelPlatformShareRegistry.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -87,39 +90,47 @@ bool parseMode(const char* mode, OpenMode& parsed)
 }
 
 } // namespace
+} // namespace fs
 
-bool toNativePath(const char* libraryPath, std::string& nativePath)
+namespace internal
+{
+int translatePath(const char* libraryPath, std::string& nativePath)
 {
     nativePath.clear();
     if (libraryPath == nullptr)
     {
-        setLastError(EINVAL);
-        return false;
+        return EINVAL;
     }
     const char* rest = libraryPath;
-    if (isAsciiLetter(rest[0]) && rest[1] == ':')
+    if (fs::isAsciiLetter(rest[0]) && rest[1] == ':')
     {
         if (rest[0] != 'C' && rest[0] != 'c')
         {
-            setLastError(ENOENT);
-            return false;
+            return ENOENT;
         }
         rest += 2;
         if (*rest == '\0')
         {
             nativePath = "/";
-            return true;
+            return 0;
         }
         // "C:\x" keeps its leading separator and is absolute; "C:x" stays relative.
     }
-    else if (isSeparator(rest[0]) && isSeparator(rest[1]) && (rest[0] == '\\' || rest[1] == '\\'))
+    else if (fs::isSeparator(rest[0]) && fs::isSeparator(rest[1]) && (rest[0] == '\\' || rest[1] == '\\'))
     {
-        setLastError(ENOENT); // UNC, device and long-path forms name no Linux file
-        return false;
+        return ENOENT; // UNC, device and long-path forms name no Linux file
     }
     nativePath.assign(rest);
     std::replace(nativePath.begin(), nativePath.end(), '\\', '/');
-    return true;
+    return 0;
+}
+} // namespace internal
+
+namespace fs
+{
+bool toNativePath(const char* libraryPath, std::string& nativePath)
+{
+    return internal::succeedOrSetLastError(internal::translatePath(libraryPath, nativePath));
 }
 
 std::string toLibraryPath(const std::string& nativePath)
@@ -143,26 +154,45 @@ std::unique_ptr<StdFile> StdFile::open(const char* libraryPath, const char* mode
         return nullptr;
     }
     std::string nativePath;
-    if (!toNativePath(libraryPath, nativePath))
+    if (!internal::succeedOrSetLastError(internal::translatePath(libraryPath, nativePath)))
     {
+        return nullptr;
+    }
+    return openNative(AT_FDCWD, nativePath, mode, 0);
+}
+
+std::unique_ptr<StdFile> StdFile::openAt(int folder, const char* name, const char* mode, bool followLink)
+{
+    // O_NONBLOCK: a pipe in a tree must not hold the walk; it changes nothing for files.
+    return openNative(folder, name, mode, O_NONBLOCK | (followLink ? 0 : O_NOFOLLOW));
+}
+
+std::unique_ptr<StdFile> StdFile::openNative(int folder, const std::string& nativePath, const char* mode,
+                                             int extraFlags)
+{
+    OpenMode parsed;
+    if (!parseMode(mode, parsed))
+    {
+        setLastError(EINVAL);
         return nullptr;
     }
     const bool reads = parsed.kind == 'r' || parsed.plus;
     const bool writes = parsed.kind != 'r' || parsed.plus;
-    int flags = O_CLOEXEC | O_NOCTTY | (parsed.plus ? O_RDWR : (writes ? O_WRONLY : O_RDONLY));
+    int flags = O_CLOEXEC | O_NOCTTY | extraFlags | (parsed.plus ? O_RDWR : (writes ? O_WRONLY : O_RDONLY));
     if (parsed.kind == 'a')
     {
         flags |= O_APPEND;
     }
-    internal::CreateMode create = parsed.exclusive ? internal::CreateMode::New
+    internal::CreateMode create = parsed.exclusive     ? internal::CreateMode::New
                                   : parsed.kind == 'r' ? internal::CreateMode::Never
                                                        : internal::CreateMode::IfMissing;
     // As the Windows runtime: the access of the mode, sharing reading and writing. Nothing is
     // truncated before the checks (folder, read-only, share): "w" must not empty a refused file.
     internal::SharedOpen opened;
-    if (!internal::openShared(nativePath, flags, create, (reads ? internal::SHARE_READ : 0) |
-                                                             (writes ? internal::SHARE_WRITE : 0),
-                              internal::SHARE_READ | internal::SHARE_WRITE, opened))
+    if (!internal::succeedOrSetLastError(
+            internal::openSharedFileAt(folder, nativePath, flags, create,
+                                       (reads ? internal::SHARE_READ : 0) | (writes ? internal::SHARE_WRITE : 0),
+                                       internal::SHARE_READ | internal::SHARE_WRITE, opened)))
     {
         return nullptr;
     }
@@ -201,81 +231,83 @@ StdFile::~StdFile()
     std::lock_guard<std::mutex> guard(mLock);
     if (mDescriptor >= 0)
     {
-        uint32 lastError = getLastError();
-        closeLocked();
-        setLastError(lastError);
+        closeLocked(); // a failure has nobody left to hear it: close() is the way to learn it
     }
 }
 
-void StdFile::fail(int error)
+// Sets the stream's error indicator (ferror) and passes the error on.
+int StdFile::markFailed(int error)
 {
     mError = true;
-    setLastError(static_cast<uint32>(error));
+    return error;
 }
 
-bool StdFile::beginRead()
+int StdFile::beginRead()
 {
     if (mDescriptor < 0 || !mCanRead)
     {
-        fail(EBADF);
-        return false;
+        return markFailed(EBADF);
     }
     if (mState == State::Writing)
     {
-        if (!flushLocked())
+        int error = flushLocked();
+        if (error != 0)
         {
-            return false;
+            return error;
         }
         mPos = 0;
         mEnd = 0;
     }
     mState = State::Reading;
-    return true;
+    return 0;
 }
 
-bool StdFile::beginWrite()
+int StdFile::beginWrite()
 {
     if (mDescriptor < 0 || !mCanWrite)
     {
-        fail(EBADF);
-        return false;
+        return markFailed(EBADF);
     }
-    if (mState == State::Reading && !dropReadBuffer())
+    if (mState == State::Reading)
     {
-        return false;
+        int error = dropReadBuffer();
+        if (error != 0)
+        {
+            return error;
+        }
     }
     mState = State::Writing;
-    return true;
+    return 0;
 }
 
 // Puts the descriptor back where the reader stands, so a following write lands there.
-bool StdFile::dropReadBuffer()
+int StdFile::dropReadBuffer()
 {
     if (mEnd > mPos || mPushedBack != END_OF_FILE)
     {
-        sint64 position = tellLocked();
-        if (position < 0)
+        sint64 position = 0;
+        int error = tellLocked(position);
+        if (error != 0)
         {
-            mError = true; // tellLocked set the last error
-            return false;
+            return markFailed(error);
         }
         if (lseek(mDescriptor, position, SEEK_SET) < 0)
         {
-            fail(errno);
-            return false;
+            return markFailed(errno);
         }
     }
     mPos = 0;
     mEnd = 0;
     mPushedBack = END_OF_FILE;
     mState = State::Idle;
-    return true;
+    return 0;
 }
 
-// Keeps the unconsumed bytes at the front and reads more behind them: 1 when bytes came, 0 at the
-// end of the file, -1 on an error.
-sint32 StdFile::fillBuffer()
+// Keeps the unconsumed bytes at the front and reads more behind them; ended tells that none came
+// because the file ends.
+int StdFile::fillBuffer(bool& ended)
 {
+    ended = false;
     size_t kept = mEnd - mPos;
     if (kept > 0 && mPos > 0)
     {
@@ -283,37 +315,33 @@ sint32 StdFile::fillBuffer()
     }
     mPos = 0;
     mEnd = kept;
-    ssize_t got;
-    do
-    {
-        got = ::read(mDescriptor, mBuffer + kept, BUFFER_SIZE - kept);
-    } while (got < 0 && errno == EINTR);
+    ssize_t got = internal::retryOnInterrupt(::read, mDescriptor, mBuffer + kept, BUFFER_SIZE - kept);
     if (got < 0)
     {
-        fail(errno);
-        return -1;
+        return markFailed(errno);
     }
     mEnd += static_cast<size_t>(got);
-    return got > 0 ? 1 : 0;
+    ended = got == 0;
+    return 0;
 }
 
-size_t StdFile::readLocked(void* buffer, size_t count)
+int StdFile::readLocked(void* buffer, size_t count, size_t& done)
 {
+    done = 0;
     if (count == 0)
     {
         return 0;
     }
     if (buffer == nullptr)
     {
-        fail(EINVAL);
-        return 0;
+        return markFailed(EINVAL);
     }
-    if (!beginRead())
+    int error = beginRead();
+    if (error != 0)
     {
-        return 0;
+        return error;
     }
     char* out = static_cast<char*>(buffer);
-    size_t done = 0;
     if (mPushedBack != END_OF_FILE)
     {
         out[done++] = static_cast<char>(mPushedBack);
@@ -325,15 +353,10 @@ size_t StdFile::readLocked(void* buffer, size_t count)
         {
             if (!mText && count - done >= BUFFER_SIZE)
             {
-                ssize_t got;
-                do
-                {
-                    got = ::read(mDescriptor, out + done, count - done);
-                } while (got < 0 && errno == EINTR);
+                ssize_t got = internal::retryOnInterrupt(::read, mDescriptor, out + done, count - done);
                 if (got < 0)
                 {
-                    fail(errno);
-                    break;
+                    return markFailed(errno);
                 }
                 if (got == 0)
                 {
@@ -343,11 +366,12 @@ size_t StdFile::readLocked(void* buffer, size_t count)
                 done += static_cast<size_t>(got);
                 continue;
             }
-            sint32 filled = fillBuffer();
-            if (filled <= 0)
+            bool ended;
+            error = fillBuffer(ended);
+            if (error != 0 || ended)
             {
-                mEof = filled == 0;
-                break;
+                mEof = ended; // a failed read clears it
+                return error;
             }
         }
         if (!mText)
@@ -367,9 +391,14 @@ size_t StdFile::readLocked(void* buffer, size_t count)
         }
         if (c == '\r')
         {
-            if (mPos + 1 == mEnd && fillBuffer() < 0)
+            if (mPos + 1 == mEnd)
             {
-                break;
+                bool ended;
+                error = fillBuffer(ended);
+                if (error != 0)
+                {
+                    return error;
+                }
             }
             // mBuffer[mPos] is still the CR; a byte after it exists unless the file ends here.
             if (mPos + 1 < mEnd && mBuffer[mPos + 1] == '\n')
@@ -381,10 +410,10 @@ size_t StdFile::readLocked(void* buffer, size_t count)
         ++mPos;
         out[done++] = c;
     }
-    return done;
+    return 0;
 }
 
-sint32 StdFile::readByteLocked()
+int StdFile::readByteLocked(sint32& byte)
 {
     // Fast path for the plain byte; everything else goes the long way.
     if (mState == State::Reading && mPushedBack == END_OF_FILE && mPos < mEnd)
@@ -393,90 +422,95 @@ sint32 StdFile::readByteLocked()
         if (!mText || (c != '\r' && c != CTRL_Z))
         {
             ++mPos;
-            return static_cast<uint8>(c);
+            byte = static_cast<uint8>(c);
+            return 0;
         }
     }
     char c;
-    return readLocked(&c, 1) == 1 ? static_cast<uint8>(c) : END_OF_FILE;
+    size_t done = 0;
+    int error = readLocked(&c, 1, done);
+    byte = done == 1 ? static_cast<uint8>(c) : END_OF_FILE;
+    return error;
 }
 
-size_t StdFile::writeAll(const char* data, size_t size)
+int StdFile::writeAll(const char* data, size_t size, size_t& written)
 {
-    size_t written = 0;
+    written = 0;
     while (written < size)
     {
-        ssize_t result = ::write(mDescriptor, data + written, size - written);
+        ssize_t result = internal::retryOnInterrupt(::write, mDescriptor, data + written, size - written);
         if (result < 0)
         {
-            if (errno == EINTR)
-            {
-                continue;
-            }
-            fail(errno);
-            break;
+            return markFailed(errno);
         }
         if (result == 0)
         {
-            fail(ENOSPC); // nothing moved and no reason given: do not spin
-            break;
+            return markFailed(ENOSPC); // nothing moved and no reason given: do not spin
         }
         written += static_cast<size_t>(result);
     }
-    return written;
+    return 0;
 }
 
-bool StdFile::flushLocked()
+int StdFile::flushLocked()
 {
     if (mState != State::Writing || mEnd == 0)
     {
-        return true;
+        return 0;
     }
     size_t size = mEnd;
     mEnd = 0; // what failed to go out is lost, as with the C runtime
-    return writeAll(mBuffer, size) == size;
+    size_t written = 0;
+    return writeAll(mBuffer, size, written);
 }
 
-size_t StdFile::writeLocked(const void* buffer, size_t count)
+int StdFile::writeLocked(const void* buffer, size_t count, size_t& written)
 {
+    written = 0;
     if (count == 0)
     {
         return 0;
     }
     if (buffer == nullptr)
     {
-        fail(EINVAL);
-        return 0;
+        return markFailed(EINVAL);
     }
-    if (!beginWrite())
+    int error = beginWrite();
+    if (error != 0)
     {
-        return 0;
+        return error;
     }
     const char* in = static_cast<const char*>(buffer);
     if (!mText)
     {
-        if (mEnd + count > BUFFER_SIZE && !flushLocked())
+        if (mEnd + count > BUFFER_SIZE)
         {
-            return 0;
+            error = flushLocked();
+            if (error != 0)
+            {
+                return error;
+            }
         }
         if (count >= BUFFER_SIZE)
         {
-            return writeAll(in, count);
+            return writeAll(in, count, written);
         }
         std::memcpy(mBuffer + mEnd, in, count);
         mEnd += count;
-        return count;
+        written = count;
+        return 0;
     }
     // Bytes of this call known to be in the file: a failed flush loses the rest.
-    size_t confirmed = 0;
     for (size_t done = 0; done < count; ++done)
     {
         if (BUFFER_SIZE - mEnd < 2)
         {
-            if (!flushLocked())
+            error = flushLocked();
+            if (error != 0)
             {
-                return confirmed;
+                return error;
             }
-            confirmed = done;
+            written = done;
         }
         if (in[done] == '\n')
         {
@@ -484,87 +518,87 @@ size_t StdFile::writeLocked(const void* buffer, size_t count)
         }
         mBuffer[mEnd++] = in[done];
     }
-    return count;
+    written = count;
+    return 0;
 }
 
-sint64 StdFile::tellLocked()
+int StdFile::tellLocked(sint64& position)
 {
     if (mDescriptor < 0)
     {
-        setLastError(EBADF);
-        return -1;
+        return EBADF;
     }
     // Flushing first also gives the right answer in append mode, where the write moves to the end.
-    if (!flushLocked())
+    int error = flushLocked();
+    if (error != 0)
     {
-        return -1;
+        return error;
     }
-    off_t position = lseek(mDescriptor, 0, SEEK_CUR);
-    if (position < 0)
+    off_t offset = lseek(mDescriptor, 0, SEEK_CUR);
+    if (offset < 0)
     {
-        setLastError(static_cast<uint32>(errno));
-        return -1;
+        return errno;
     }
     if (mState == State::Reading)
     {
-        position -= static_cast<off_t>(mEnd - mPos);
+        offset -= static_cast<off_t>(mEnd - mPos);
     }
-    if (mPushedBack != END_OF_FILE && position > 0)
+    if (mPushedBack != END_OF_FILE && offset > 0)
     {
-        --position;
+        --offset;
     }
-    return position;
+    position = offset;
+    return 0;
 }
 
-bool StdFile::closeLocked()
+int StdFile::closeLocked()
 {
     if (mDescriptor < 0)
     {
-        setLastError(EBADF);
-        return false;
+        return EBADF;
     }
-    bool ok = flushLocked();
-    uint32 flushError = getLastError();
+    int error = flushLocked();
     mShare->release(); // before the close, so the file cannot be freed while still entered
     if (::close(mDescriptor) != 0)
     {
-        setLastError(static_cast<uint32>(errno));
-        ok = false;
-    }
-    else if (!ok)
-    {
-        setLastError(flushError);
+        error = errno; // never retried: the descriptor is gone whatever close answers
     }
     mDescriptor = -1;
     mState = State::Idle;
     mPos = 0;
     mEnd = 0;
     mPushedBack = END_OF_FILE;
-    return ok;
+    return error;
 }
 
 size_t StdFile::read(void* buffer, size_t count)
 {
     std::lock_guard<std::mutex> guard(mLock);
-    return readLocked(buffer, count);
+    size_t done = 0;
+    internal::succeedOrSetLastError(readLocked(buffer, count, done));
+    return done;
 }
 
 size_t StdFile::write(const void* buffer, size_t count)
 {
     std::lock_guard<std::mutex> guard(mLock);
-    return writeLocked(buffer, count);
+    size_t written = 0;
+    internal::succeedOrSetLastError(writeLocked(buffer, count, written));
+    return written;
 }
 
 sint32 StdFile::readByte()
 {
     std::lock_guard<std::mutex> guard(mLock);
-    return readByteLocked();
+    sint32 byte;
+    internal::succeedOrSetLastError(readByteLocked(byte));
+    return byte;
 }
 
 sint32 StdFile::unreadByte(sint32 byte)
 {
     std::lock_guard<std::mutex> guard(mLock);
-    if (byte == END_OF_FILE || mPushedBack != END_OF_FILE || !beginRead())
+    if (byte == END_OF_FILE || mPushedBack != END_OF_FILE || !internal::succeedOrSetLastError(beginRead()))
     {
         return END_OF_FILE;
     }
@@ -584,6 +618,7 @@ char* StdFile::readLine(char* buffer, sint32 size)
     bool errorBefore = mError;
     mError = false;
     sint32 stored = 0;
+    int error = 0;
     while (stored < size - 1)
     {
         if (mState == State::Reading && mPushedBack == END_OF_FILE && mPos < mEnd)
@@ -611,7 +646,8 @@ char* StdFile::readLine(char* buffer, sint32 size)
                 continue;
             }
         }
-        sint32 c = readByteLocked();
+        sint32 c;
+        error = readByteLocked(c);
         if (c == END_OF_FILE)
         {
             break;
@@ -622,6 +658,7 @@ char* StdFile::readLine(char* buffer, sint32 size)
             break;
         }
     }
+    internal::succeedOrSetLastError(error);
     bool failed = mError;
     mError = mError || errorBefore;
     if (failed || (stored == 0 && size > 1))
@@ -643,14 +680,11 @@ bool StdFile::writeText(const char* text)
     size_t length = std::strlen(text);
     if (length == 0)
     {
-        if (mDescriptor < 0 || !mCanWrite)
-        {
-            fail(EBADF);
-            return false;
-        }
-        return true;
+        // Nothing to write, yet a stream that cannot write fails all the same.
+        return internal::succeedOrSetLastError(mDescriptor < 0 || !mCanWrite ? markFailed(EBADF) : 0);
     }
-    return writeLocked(text, length) == length;
+    size_t written = 0;
+    return internal::succeedOrSetLastError(writeLocked(text, length, written));
 }
 
 sint32 StdFile::print(const char* format, ...)
@@ -688,16 +722,17 @@ sint32 StdFile::printList(const char* format, va_list arguments)
         return -1;
     }
     std::lock_guard<std::mutex> guard(mLock);
+    int error;
     if (length == 0)
     {
-        if (mDescriptor < 0 || !mCanWrite)
-        {
-            fail(EBADF);
-            return -1;
-        }
-        return 0;
+        error = mDescriptor < 0 || !mCanWrite ? markFailed(EBADF) : 0;
     }
-    return writeLocked(text, static_cast<size_t>(length)) == static_cast<size_t>(length) ? length : -1;
+    else
+    {
+        size_t written = 0;
+        error = writeLocked(text, static_cast<size_t>(length), written);
+    }
+    return internal::succeedOrSetLastError(error) ? length : -1;
 }
 
 bool StdFile::seek(sint64 offset, SeekOrigin origin)
@@ -716,8 +751,8 @@ bool StdFile::seek(sint64 offset, SeekOrigin origin)
         break;
     case SeekOrigin::Current:
     {
-        sint64 here = tellLocked();
-        if (here < 0)
+        sint64 here = 0;
+        if (!internal::succeedOrSetLastError(tellLocked(here)))
         {
             return false;
         }
@@ -736,7 +771,7 @@ bool StdFile::seek(sint64 offset, SeekOrigin origin)
         setLastError(EINVAL);
         return false;
     }
-    if (!flushLocked())
+    if (!internal::succeedOrSetLastError(flushLocked()))
     {
         return false;
     }
@@ -756,7 +791,8 @@ bool StdFile::seek(sint64 offset, SeekOrigin origin)
 sint64 StdFile::tell()
 {
     std::lock_guard<std::mutex> guard(mLock);
-    return tellLocked();
+    sint64 position = 0;
+    return internal::succeedOrSetLastError(tellLocked(position)) ? position : -1;
 }
 
 sint64 StdFile::getSize()
@@ -767,7 +803,7 @@ sint64 StdFile::getSize()
         setLastError(EBADF);
         return -1;
     }
-    if (!flushLocked())
+    if (!internal::succeedOrSetLastError(flushLocked()))
     {
         return -1;
     }
@@ -807,7 +843,7 @@ bool StdFile::flush()
         setLastError(EBADF);
         return false;
     }
-    return flushLocked();
+    return internal::succeedOrSetLastError(flushLocked());
 }
 
 bool StdFile::sync()
@@ -818,16 +854,11 @@ bool StdFile::sync()
         setLastError(EBADF);
         return false;
     }
-    if (!flushLocked())
+    if (!internal::succeedOrSetLastError(flushLocked()))
     {
         return false;
     }
-    int result;
-    do
-    {
-        result = fsync(mDescriptor);
-    } while (result != 0 && errno == EINTR);
-    if (result != 0)
+    if (internal::retryOnInterrupt(fsync, mDescriptor) != 0)
     {
         setLastError(static_cast<uint32>(errno)); // the stream itself has not failed
         return false;
@@ -857,7 +888,7 @@ bool StdFile::getIdentity(uint64& device, uint64& inode)
 bool StdFile::close()
 {
     std::lock_guard<std::mutex> guard(mLock);
-    return closeLocked();
+    return internal::succeedOrSetLastError(closeLocked());
 }
 } // namespace fs
 } // namespace platform

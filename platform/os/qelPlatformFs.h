@@ -69,6 +69,9 @@ public:
     // fopen: mode "r", "w" or "a", then '+', 'b' or 't' in any order (each once; not 'b' with 't'),
     // and 'x' with "w" (fail when the file exists). Null with the last error set when it fails.
     static std::unique_ptr<StdFile> open(const char* libraryPath, const char* mode);
+    // open for the entry name of an open folder (the tree unit's use); a link in the entry's place
+    // is followed only with followLink (else ELOOP), and opening a pipe never blocks.
+    static std::unique_ptr<StdFile> openAt(int folder, const char* name, const char* mode, bool followLink);
 
     ~StdFile(); // closes; use close() to learn whether buffered data reached the file
 
@@ -123,19 +126,22 @@ private:
     };
 
     StdFile(int descriptor, bool canRead, bool canWrite, bool text, internal::ShareToken&& share);
+    static std::unique_ptr<StdFile> openNative(int folder, const std::string& nativePath, const char* mode,
+                                               int extraFlags);
 
-    size_t readLocked(void* buffer, size_t count);
-    size_t writeLocked(const void* buffer, size_t count);
-    sint32 readByteLocked();
-    bool beginRead();
-    bool beginWrite();
-    sint32 fillBuffer();
-    bool flushLocked();
-    bool dropReadBuffer();
-    size_t writeAll(const char* data, size_t size);
-    sint64 tellLocked();
-    bool closeLocked();
-    void fail(int error);
+    // Inside the stream every step returns 0 or an errno value; the public calls set the last error.
+    int readLocked(void* buffer, size_t count, size_t& done);
+    int writeLocked(const void* buffer, size_t count, size_t& written);
+    int readByteLocked(sint32& byte);
+    int beginRead();
+    int beginWrite();
+    int fillBuffer(bool& ended);
+    int flushLocked();
+    int dropReadBuffer();
+    int writeAll(const char* data, size_t size, size_t& written);
+    int tellLocked(sint64& position);
+    int closeLocked();
+    int markFailed(int error);
 
     mutable std::mutex mLock;
     int mDescriptor;

@@ -1,7 +1,9 @@
 #include "qelPlatformFsHandle.h"
 
-#include "internal/qelPlatformShareRegistry.h"
 #include "qelPlatformFs.h"
+#include "internal/qelPlatformErrors.h"
+#include "internal/qelPlatformRetry.h"
+#include "internal/qelPlatformShareRegistry.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -29,8 +31,7 @@ class FileObject : public HandleObject
 {
 public:
     FileObject(int descriptor, internal::ShareToken token, bool canRead, bool canWrite, bool regular)
-        : mDescriptor(descriptor), mToken(std::move(token)), mCanRead(canRead), mCanWrite(canWrite),
-          mRegular(regular)
+        : mDescriptor(descriptor), mToken(std::move(token)), mCanRead(canRead), mCanWrite(canWrite), mRegular(regular)
     {
     }
 
@@ -56,32 +57,73 @@ private:
     bool mRegular;
 };
 
-std::shared_ptr<FileObject> lookupFile(Handle file)
-{
-    std::shared_ptr<FileObject> object = lookupHandleAs<FileObject>(file);
-    if (!object)
-    {
-        setLastError(EBADF); // also for the null handle
-    }
-    return object;
-}
-
 enum class Direction
 {
+    Any,
     Read,
     Write
 };
 
-// The file behind a handle that can move data that way; EACCES when it cannot.
-std::shared_ptr<FileObject> lookupFile(Handle file, Direction direction)
+// The file behind a handle that can move data that way: 0, EBADF (also for the null handle) or
+// EACCES when it cannot.
+int lookupFile(Handle file, Direction direction, std::shared_ptr<FileObject>& object)
 {
-    std::shared_ptr<FileObject> object = lookupFile(file);
-    if (object && !(direction == Direction::Read ? object->canRead() : object->canWrite()))
+    object = lookupHandleAs<FileObject>(file);
+    if (!object)
     {
-        setLastError(EACCES);
-        return nullptr;
+        return EBADF;
     }
-    return object;
+    if ((direction == Direction::Read && !object->canRead()) || (direction == Direction::Write && !object->canWrite()))
+    {
+        object.reset();
+        return EACCES;
+    }
+    return 0;
+}
+
+// Reads until count bytes came, the file ends, or (on a pipe or device) one read answered.
+int readAll(const FileObject& object, char* out, uint32 count, uint32& done)
+{
+    while (done < count)
+    {
+        size_t want = count - done;
+        ssize_t got = internal::retryOnInterrupt(::read, object.descriptor(), out + done,
+                                                 want < MAX_TRANSFER ? want : MAX_TRANSFER);
+        if (got < 0)
+        {
+            return errno;
+        }
+        if (got == 0)
+        {
+            break; // end of the file
+        }
+        done += static_cast<uint32>(got);
+        if (!object.regular())
+        {
+            break; // a pipe or device answers with what it has, as ReadFile on it does
+        }
+    }
+    return 0;
+}
+
+int writeAll(const FileObject& object, const char* in, uint32 count, uint32& done)
+{
+    while (done < count)
+    {
+        size_t want = count - done;
+        ssize_t put = internal::retryOnInterrupt(::write, object.descriptor(), in + done,
+                                                 want < MAX_TRANSFER ? want : MAX_TRANSFER);
+        if (put < 0)
+        {
+            return errno;
+        }
+        if (put == 0)
+        {
+            return ENOSPC; // nothing moved and no reason given: do not spin
+        }
+        done += static_cast<uint32>(put);
+    }
+    return 0;
 }
 } // namespace
 
@@ -133,7 +175,8 @@ Handle createFile(const char* path, uint32 access, uint32 share, uint32 disposit
     uint32 shareMode = share & (FILE_SHARE_READ | FILE_SHARE_WRITE);
 
     internal::SharedOpen opened;
-    if (!internal::openShared(nativePath, flags, create, shareAccess, shareMode, opened))
+    if (!internal::succeedOrSetLastError(
+            internal::openSharedFile(nativePath, flags, create, shareAccess, shareMode, opened)))
     {
         return NULL_HANDLE;
     }
@@ -143,8 +186,8 @@ Handle createFile(const char* path, uint32 access, uint32 share, uint32 disposit
         setLastError(static_cast<uint32>(errno));
         return NULL_HANDLE; // opened closes the descriptor and leaves the registry
     }
-    std::shared_ptr<FileObject> object = std::make_shared<FileObject>(opened.descriptor, std::move(opened.token),
-                                                                      reads, writes, regular);
+    std::shared_ptr<FileObject> object =
+        std::make_shared<FileObject>(opened.descriptor, std::move(opened.token), reads, writes, regular);
     opened.takeDescriptor();
     Handle handle = registerHandle(object);
     // As Windows: success with an existing file under CREATE_ALWAYS or OPEN_ALWAYS says "already exists".
@@ -156,8 +199,8 @@ Handle createFile(const char* path, uint32 access, uint32 share, uint32 disposit
 bool readFile(Handle file, void* buffer, uint32 count, uint32& done)
 {
     done = 0;
-    std::shared_ptr<FileObject> object = lookupFile(file, Direction::Read);
-    if (!object)
+    std::shared_ptr<FileObject> object;
+    if (!internal::succeedOrSetLastError(lookupFile(file, Direction::Read, object)))
     {
         return false;
     }
@@ -170,38 +213,14 @@ bool readFile(Handle file, void* buffer, uint32 count, uint32& done)
         setLastError(EINVAL);
         return false;
     }
-    char* out = static_cast<char*>(buffer);
-    while (done < count)
-    {
-        size_t want = count - done;
-        ssize_t got = ::read(object->descriptor(), out + done, want < MAX_TRANSFER ? want : MAX_TRANSFER);
-        if (got < 0)
-        {
-            if (errno == EINTR)
-            {
-                continue;
-            }
-            setLastError(static_cast<uint32>(errno));
-            return false;
-        }
-        if (got == 0)
-        {
-            break; // end of the file
-        }
-        done += static_cast<uint32>(got);
-        if (!object->regular())
-        {
-            break; // a pipe or device answers with what it has, as ReadFile on it does
-        }
-    }
-    return true;
+    return internal::succeedOrSetLastError(readAll(*object, static_cast<char*>(buffer), count, done));
 }
 
 bool writeFile(Handle file, const void* buffer, uint32 count, uint32& done)
 {
     done = 0;
-    std::shared_ptr<FileObject> object = lookupFile(file, Direction::Write);
-    if (!object)
+    std::shared_ptr<FileObject> object;
+    if (!internal::succeedOrSetLastError(lookupFile(file, Direction::Write, object)))
     {
         return false;
     }
@@ -214,34 +233,13 @@ bool writeFile(Handle file, const void* buffer, uint32 count, uint32& done)
         setLastError(EINVAL);
         return false;
     }
-    const char* in = static_cast<const char*>(buffer);
-    while (done < count)
-    {
-        size_t want = count - done;
-        ssize_t put = ::write(object->descriptor(), in + done, want < MAX_TRANSFER ? want : MAX_TRANSFER);
-        if (put < 0)
-        {
-            if (errno == EINTR)
-            {
-                continue;
-            }
-            setLastError(static_cast<uint32>(errno));
-            return false;
-        }
-        if (put == 0)
-        {
-            setLastError(ENOSPC); // nothing moved and no reason given: do not spin
-            return false;
-        }
-        done += static_cast<uint32>(put);
-    }
-    return true;
+    return internal::succeedOrSetLastError(writeAll(*object, static_cast<const char*>(buffer), count, done));
 }
 
 bool setFilePointer(Handle file, sint64 distance, MoveMethod method, uint64& position)
 {
-    std::shared_ptr<FileObject> object = lookupFile(file);
-    if (!object)
+    std::shared_ptr<FileObject> object;
+    if (!internal::succeedOrSetLastError(lookupFile(file, Direction::Any, object)))
     {
         return false;
     }
@@ -275,8 +273,8 @@ bool setFilePointer(Handle file, sint64 distance, MoveMethod method, uint64& pos
 
 bool getFileSize(Handle file, uint64& size)
 {
-    std::shared_ptr<FileObject> object = lookupFile(file);
-    if (!object)
+    std::shared_ptr<FileObject> object;
+    if (!internal::succeedOrSetLastError(lookupFile(file, Direction::Any, object)))
     {
         return false;
     }
@@ -293,17 +291,12 @@ bool getFileSize(Handle file, uint64& size)
 bool flushFile(Handle file)
 {
     // FlushFileBuffers needs write access.
-    std::shared_ptr<FileObject> object = lookupFile(file, Direction::Write);
-    if (!object)
+    std::shared_ptr<FileObject> object;
+    if (!internal::succeedOrSetLastError(lookupFile(file, Direction::Write, object)))
     {
         return false;
     }
-    int result;
-    do
-    {
-        result = fsync(object->descriptor());
-    } while (result != 0 && errno == EINTR);
-    if (result != 0)
+    if (internal::retryOnInterrupt(fsync, object->descriptor()) != 0)
     {
         setLastError(static_cast<uint32>(errno));
         return false;

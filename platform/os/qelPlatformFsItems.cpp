@@ -2,7 +2,13 @@
 
 #include "qelPlatform.h"
 #include "qelPlatformFs.h"
+#include "internal/qelPlatformAttributes.h"
+#include "internal/qelPlatformErrors.h"
 #include "internal/qelPlatformFolderNames.h"
+#include "internal/qelPlatformFsErrors.h"
+#include "internal/qelPlatformPaths.h"
+#include "internal/qelPlatformRetry.h"
+#include "internal/qelPlatformWildcards.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -26,41 +32,16 @@ namespace fs
 {
 namespace
 {
+using internal::attributesOf;
+using internal::changeError;
+using internal::isDotName;
+using internal::isHiddenName;
+using internal::lookupError;
+
+// The public edge: the error becomes the thread's last error.
 void fail(int error)
 {
-    setLastError(static_cast<uint32>(error));
-}
-
-// A path whose folder part names a file was not found, as Windows says.
-int lookupError(int error)
-{
-    return error == ENOTDIR ? ENOENT : error;
-}
-
-// The error Windows gives when a change is refused.
-int changeError(int error)
-{
-    switch (error)
-    {
-    case ENOTDIR:
-        return ENOENT;
-    case EPERM:
-    case EROFS:
-    case EBUSY:
-        return EACCES;
-    default:
-        return error;
-    }
-}
-
-bool isDotName(const char* name)
-{
-    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-}
-
-bool isHiddenName(const char* name)
-{
-    return name[0] == '.' && !isDotName(name);
+    internal::succeedOrSetLastError(error);
 }
 
 // Hidden from the last name of a native path without trailing separators.
@@ -73,11 +54,12 @@ bool isHiddenPath(const std::string& item)
 // lstat of the item a library path names, trailing separators aside: "dir\" names the folder
 // and "link\" the link itself (Linux would follow it there), while "file\" is not found. item is
 // the native path without those separators.
-bool lstatItem(const char* path, std::string& item, struct stat& status)
+int lstatItem(const char* path, std::string& item, struct stat& status)
 {
-    if (!toNativePath(path, item))
+    int error = internal::translatePath(path, item);
+    if (error != 0)
     {
-        return false;
+        return error;
     }
     bool trailing = false;
     while (item.size() > 1 && item.back() == '/')
@@ -87,83 +69,17 @@ bool lstatItem(const char* path, std::string& item, struct stat& status)
     }
     if (lstat(item.c_str(), &status) != 0)
     {
-        fail(lookupError(errno));
-        return false;
+        return lookupError(errno);
     }
     if (trailing && !S_ISDIR(status.st_mode))
     {
         struct stat target;
         if (!S_ISLNK(status.st_mode) || stat(item.c_str(), &target) != 0 || !S_ISDIR(target.st_mode))
         {
-            fail(ENOENT);
-            return false;
+            return ENOENT;
         }
     }
-    return true;
-}
-
-// The attribute bits of an entry whose lstat status is known; folderTarget says, for a link,
-// whether it leads to a folder.
-uint32 attributesOf(const struct stat& status, bool folderTarget, bool hidden)
-{
-    uint32 attributes = 0;
-    if (S_ISLNK(status.st_mode))
-    {
-        attributes |= ATTRIBUTE_REPARSE_POINT;
-        if (folderTarget)
-        {
-            attributes |= ATTRIBUTE_DIRECTORY;
-        }
-    }
-    else if (S_ISDIR(status.st_mode))
-    {
-        attributes |= ATTRIBUTE_DIRECTORY;
-    }
-    if (!S_ISLNK(status.st_mode) && (status.st_mode & S_IWUSR) == 0)
-    {
-        attributes |= ATTRIBUTE_READONLY;
-    }
-    if (hidden)
-    {
-        attributes |= ATTRIBUTE_HIDDEN;
-    }
-    return attributes == 0 ? ATTRIBUTE_NORMAL : attributes;
-}
-
-// '*' any run, '?' one byte, every other byte itself.
-bool matchesPattern(const std::string& pattern, const char* name)
-{
-    size_t p = 0;
-    size_t n = 0;
-    size_t star = std::string::npos;
-    size_t mark = 0;
-    while (name[n] != '\0')
-    {
-        if (p < pattern.size() && pattern[p] == '*')
-        {
-            star = p++;
-            mark = n;
-        }
-        else if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n]))
-        {
-            ++p;
-            ++n;
-        }
-        else if (star != std::string::npos)
-        {
-            p = star + 1;
-            n = ++mark;
-        }
-        else
-        {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*')
-    {
-        ++p;
-    }
-    return p == pattern.size();
+    return 0;
 }
 
 class DirectoryCloser
@@ -192,7 +108,7 @@ uint32 getAttributes(const char* path)
 {
     std::string item;
     struct stat status;
-    if (!lstatItem(path, item, status))
+    if (!internal::succeedOrSetLastError(lstatItem(path, item, status)))
     {
         return INVALID_ATTRIBUTES;
     }
@@ -214,7 +130,7 @@ bool setAttributes(const char* path, uint32 attributes)
     }
     std::string item;
     struct stat status;
-    if (!lstatItem(path, item, status))
+    if (!internal::succeedOrSetLastError(lstatItem(path, item, status)))
     {
         return false;
     }
@@ -224,7 +140,7 @@ bool setAttributes(const char* path, uint32 attributes)
     }
     mode_t mode = status.st_mode & 07777;
     mode_t wanted = (attributes & ATTRIBUTE_READONLY) != 0 ? mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH)
-                                                          : mode | S_IWUSR;
+                                                           : mode | S_IWUSR;
     if (wanted == mode)
     {
         return true;
@@ -318,7 +234,7 @@ bool getItemIdentity(const char* path, uint64& device, uint64& inode)
 {
     std::string item;
     struct stat status;
-    if (!lstatItem(path, item, status))
+    if (!internal::succeedOrSetLastError(lstatItem(path, item, status)))
     {
         return false;
     }
@@ -373,7 +289,7 @@ bool removeFolder(const char* path)
 {
     std::string item;
     struct stat status;
-    if (!lstatItem(path, item, status))
+    if (!internal::succeedOrSetLastError(lstatItem(path, item, status)))
     {
         return false;
     }
@@ -405,7 +321,7 @@ bool removeFile(const char* path)
 {
     std::string item;
     struct stat status;
-    if (!lstatItem(path, item, status))
+    if (!internal::succeedOrSetLastError(lstatItem(path, item, status)))
     {
         return false;
     }
@@ -514,11 +430,7 @@ bool findEntries(const char* pattern, std::vector<FindEntry>& entries)
     {
         return false;
     }
-    int descriptor;
-    do
-    {
-        descriptor = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
-    } while (descriptor < 0 && errno == EINTR);
+    int descriptor = internal::retryOnInterrupt(::open, native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
     if (descriptor < 0)
     {
         fail(lookupError(errno));
@@ -543,7 +455,7 @@ bool findEntries(const char* pattern, std::vector<FindEntry>& entries)
         root = folderStatus.st_dev == rootStatus.st_dev && folderStatus.st_ino == rootStatus.st_ino;
     }
     bool everything = namePattern == "*" || namePattern == "*.*";
-    bool hasWildcards = namePattern.find_first_of("*?") != std::string::npos;
+    bool hasWildcards = internal::hasWildcard(namePattern);
 
     FindEntry dot;
     FindEntry dotDot;
@@ -574,7 +486,7 @@ bool findEntries(const char* pattern, std::vector<FindEntry>& entries)
         {
             continue; // no library path can name it
         }
-        if (!everything && !(hasWildcards ? matchesPattern(namePattern, name) : namePattern == name))
+        if (!everything && !(hasWildcards ? internal::matchesWildcard(namePattern, name) : namePattern == name))
         {
             continue;
         }
@@ -602,16 +514,8 @@ bool findEntries(const char* pattern, std::vector<FindEntry>& entries)
         else
         {
             // A folder that can be read but not searched: the kind comes from the folder itself.
-            attributes = record->d_type == DT_DIR ? ATTRIBUTE_DIRECTORY
-                                                : (record->d_type == DT_LNK ? ATTRIBUTE_REPARSE_POINT : 0);
-            if (isHiddenName(name))
-            {
-                attributes |= ATTRIBUTE_HIDDEN;
-            }
-            if (attributes == 0)
-            {
-                attributes = ATTRIBUTE_NORMAL;
-            }
+            attributes = internal::attributesOfKind(record->d_type == DT_DIR, record->d_type == DT_LNK, false,
+                                                    isHiddenName(name));
         }
         if (dotName)
         {

@@ -2,7 +2,7 @@
 // are the .cpp files of this folder).
 #include "internal/qelPlatformShareRegistry.h"
 
-#include "qelPlatform.h"
+#include "internal/qelPlatformRetry.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -85,18 +85,13 @@ void leave(uint64 device, uint64 inode, uint64 id)
     }
 }
 
-int openRetrying(const std::string& path, int flags)
+int openRetrying(int folder, const std::string& path, int flags)
 {
-    int descriptor;
-    do
-    {
-        descriptor = ::open(path.c_str(), flags, 0666);
-    } while (descriptor < 0 && errno == EINTR);
-    return descriptor;
+    return retryOnInterrupt(::openat, folder, path.c_str(), flags, 0666);
 }
 
 // The error Windows reports for a failed open, from the Linux one.
-int openError(int error, const std::string& nativePath, bool exclusive)
+int openError(int error, int folder, const std::string& nativePath, bool exclusive)
 {
     switch (error)
     {
@@ -109,7 +104,7 @@ int openError(int error, const std::string& nativePath, bool exclusive)
         if (exclusive)
         {
             struct stat info;
-            if (stat(nativePath.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            if (fstatat(folder, nativePath.c_str(), &info, 0) == 0 && S_ISDIR(info.st_mode))
             {
                 return EISDIR; // folders are refused whatever the disposition
             }
@@ -126,8 +121,7 @@ ShareToken::~ShareToken()
     release();
 }
 
-ShareToken::ShareToken(ShareToken&& other) noexcept
-    : mDevice(other.mDevice), mInode(other.mInode), mId(other.mId)
+ShareToken::ShareToken(ShareToken&& other) noexcept : mDevice(other.mDevice), mInode(other.mInode), mId(other.mId)
 {
     other.mId = 0;
 }
@@ -154,7 +148,7 @@ void ShareToken::release()
     }
 }
 
-bool ShareRegistry::enter(uint64 device, uint64 inode, uint32 access, uint32 share, ShareToken& token)
+int ShareRegistry::join(uint64 device, uint64 inode, uint32 access, uint32 share, ShareToken& token)
 {
     access &= SHARE_BITS;
     share &= SHARE_BITS;
@@ -165,8 +159,7 @@ bool ShareRegistry::enter(uint64 device, uint64 inode, uint32 access, uint32 sha
     {
         if ((access & ~entry.share) != 0 || (entry.access & ~share) != 0)
         {
-            setLastError(EBUSY);
-            return false;
+            return EBUSY;
         }
     }
     entries.push_back(Entry{files.nextId, access, share});
@@ -174,7 +167,7 @@ bool ShareRegistry::enter(uint64 device, uint64 inode, uint32 access, uint32 sha
     token.mDevice = device;
     token.mInode = inode;
     token.mId = files.nextId++;
-    return true;
+    return 0;
 }
 
 uint32 ShareRegistry::countOpens(uint64 device, uint64 inode)
@@ -211,8 +204,14 @@ int SharedOpen::takeDescriptor()
     return taken;
 }
 
-bool openShared(const std::string& nativePath, int flags, CreateMode create, uint32 access, uint32 share,
-                SharedOpen& result)
+int openSharedFile(const std::string& nativePath, int flags, CreateMode create, uint32 access, uint32 share,
+                   SharedOpen& result)
+{
+    return openSharedFileAt(AT_FDCWD, nativePath, flags, create, access, share, result);
+}
+
+int openSharedFileAt(int folder, const std::string& nativePath, int flags, CreateMode create, uint32 access,
+                     uint32 share, SharedOpen& result)
 {
     flags &= ~(O_CREAT | O_EXCL | O_TRUNC);
     // Held from a creation until the creator is entered, so nobody enters the new file first.
@@ -222,11 +221,10 @@ bool openShared(const std::string& nativePath, int flags, CreateMode create, uin
     if (create == CreateMode::New)
     {
         creating.reset(new ShareRegistry::CreationLock);
-        descriptor = openRetrying(nativePath, flags | O_CREAT | O_EXCL);
+        descriptor = openRetrying(folder, nativePath, flags | O_CREAT | O_EXCL);
         if (descriptor < 0)
         {
-            setLastError(static_cast<uint32>(openError(errno, nativePath, true)));
-            return false;
+            return openError(errno, folder, nativePath, true);
         }
         created = true;
     }
@@ -236,18 +234,17 @@ bool openShared(const std::string& nativePath, int flags, CreateMode create, uin
         // it. A second round covers a file that came and went in between.
         for (int round = 0; descriptor < 0; ++round)
         {
-            descriptor = openRetrying(nativePath, flags);
+            descriptor = openRetrying(folder, nativePath, flags);
             if (descriptor >= 0)
             {
                 break;
             }
             if (errno != ENOENT || create == CreateMode::Never)
             {
-                setLastError(static_cast<uint32>(openError(errno, nativePath, false)));
-                return false;
+                return openError(errno, folder, nativePath, false);
             }
             creating.reset(new ShareRegistry::CreationLock);
-            descriptor = openRetrying(nativePath, flags | O_CREAT | O_EXCL);
+            descriptor = openRetrying(folder, nativePath, flags | O_CREAT | O_EXCL);
             if (descriptor >= 0)
             {
                 created = true;
@@ -255,19 +252,17 @@ bool openShared(const std::string& nativePath, int flags, CreateMode create, uin
             }
             if (errno != EEXIST)
             {
-                setLastError(static_cast<uint32>(openError(errno, nativePath, false)));
-                return false;
+                return openError(errno, folder, nativePath, false);
             }
             creating.reset();
             if (round == 1)
             {
                 // The name exists but opens as missing: a dangling link. Create its target, as
                 // fopen does; whether this call made it cannot be told, so it is never removed.
-                descriptor = openRetrying(nativePath, flags | O_CREAT);
+                descriptor = openRetrying(folder, nativePath, flags | O_CREAT);
                 if (descriptor < 0)
                 {
-                    setLastError(static_cast<uint32>(openError(errno, nativePath, false)));
-                    return false;
+                    return openError(errno, folder, nativePath, false);
                 }
             }
         }
@@ -288,10 +283,10 @@ bool openShared(const std::string& nativePath, int flags, CreateMode create, uin
     {
         error = EACCES; // read-only for everybody, root included
     }
-    else if (!ShareRegistry::enter(static_cast<uint64>(info.st_dev), static_cast<uint64>(info.st_ino), access,
-                                   share, result.token))
+    else
     {
-        error = EBUSY;
+        error = ShareRegistry::join(static_cast<uint64>(info.st_dev), static_cast<uint64>(info.st_ino), access, share,
+                                    result.token);
     }
     if (error != 0)
     {
@@ -299,20 +294,19 @@ bool openShared(const std::string& nativePath, int flags, CreateMode create, uin
         {
             // Take away only what this call made (the name may have been reused meanwhile).
             struct stat named;
-            if (!known || (stat(nativePath.c_str(), &named) == 0 && named.st_dev == info.st_dev &&
+            if (!known || (fstatat(folder, nativePath.c_str(), &named, 0) == 0 && named.st_dev == info.st_dev &&
                            named.st_ino == info.st_ino))
             {
-                ::unlink(nativePath.c_str());
+                ::unlinkat(folder, nativePath.c_str(), 0);
             }
         }
         ::close(descriptor);
-        setLastError(static_cast<uint32>(error));
-        return false;
+        return error;
     }
     result.descriptor = descriptor;
     result.created = created;
     result.info = info;
-    return true;
+    return 0;
 }
 } // namespace internal
 } // namespace platform

@@ -1,6 +1,7 @@
 #include "qelPlatformShm.h"
 
 #include "qelPlatform.h"
+#include "internal/qelPlatformRetry.h"
 
 #include <cerrno>
 #include <cstring>
@@ -21,8 +22,8 @@ namespace shm
 {
 struct Object
 {
-    std::string key; // the file name, unique per kind and name
-    int fd = -1;     // holds this process's read lock on the file
+    std::string key;          // the file name, unique per kind and name
+    int fd = -1;              // holds this process's read lock on the file
     pid_t process = getpid(); // a child made by fork shares fd's lock with us and must not touch it
     void* base = nullptr;
     size_t mapLength = 0;
@@ -148,17 +149,7 @@ int ofdLock(int fd, short type, bool wait)
     std::memset(&lock, 0, sizeof(lock));
     lock.l_type = type;
     lock.l_whence = SEEK_SET;
-    for (;;)
-    {
-        if (fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock) == 0)
-        {
-            return 0;
-        }
-        if (errno != EINTR)
-        {
-            return errno;
-        }
-    }
+    return internal::retryOnInterrupt(fcntl, fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock) == 0 ? 0 : errno;
 }
 
 bool isConflict(int error)
@@ -244,6 +235,7 @@ uint64 payloadOffsetFor(const std::string& name)
     return roundUp(sizeof(Header) + name.size(), pageSize());
 }
 
+// The way out of create and open on a failure: the one place their last error is set.
 Object* fail(int error)
 {
     setLastError(static_cast<uint32>(error));
@@ -251,7 +243,8 @@ Object* fail(int error)
 }
 
 // A new file that we created (O_EXCL) under the guard: size, header, payload, then our read lock.
-int initialiseNew(int fd, const Request& request, const std::string& name, const Initialiser& initialise, Object& object)
+int initialiseNew(int fd, const Request& request, const std::string& name, const Initialiser& initialise,
+                  Object& object)
 {
     // Exactly owner-only, whatever the umask.
     if (fchmod(fd, 0600) != 0)
@@ -287,6 +280,8 @@ int initialiseNew(int fd, const Request& request, const std::string& name, const
     std::memcpy(static_cast<char*>(base) + sizeof(header), name.data(), name.size());
 
     void* payload = static_cast<char*>(base) + offset;
+    // The initialiser speaks through the last error (its contract): cleared first, so that its own
+    // failure can be told from an older one.
     setLastError(0);
     if (!initialise || !initialise(payload, request.payloadSize))
     {

@@ -1,6 +1,7 @@
 #include "qelPlatformSync.h"
 
 #include "qelPlatformShm.h"
+#include "internal/qelPlatformErrors.h"
 #include "internal/qelPlatformWaits.h"
 
 #include <atomic>
@@ -41,7 +42,7 @@ Retained& retained()
 
 const shm::Request kNamedMutex = {shm::Kind::Mutex, sizeof(pthread_mutex_t), true};
 
-bool initialiseMutex(pthread_mutex_t* mutex, bool shared)
+int initialiseMutex(pthread_mutex_t* mutex, bool shared)
 {
     pthread_mutexattr_t attributes;
     int error = pthread_mutexattr_init(&attributes);
@@ -62,12 +63,7 @@ bool initialiseMutex(pthread_mutex_t* mutex, bool shared)
         error = pthread_mutex_init(mutex, &attributes);
     }
     pthread_mutexattr_destroy(&attributes);
-    if (error != 0)
-    {
-        setLastError(static_cast<uint32>(error));
-        return false;
-    }
-    return true;
+    return error;
 }
 
 // One handle. Several handles to one name share the shm object (and so the mutex).
@@ -129,7 +125,7 @@ Handle createMutex(const char* name)
     if (!isNamed(name))
     {
         HeapMutex* heap = new HeapMutex;
-        if (!initialiseMutex(&heap->mutex, false))
+        if (!internal::succeedOrSetLastError(initialiseMutex(&heap->mutex, false)))
         {
             delete heap;
             return NULL_HANDLE;
@@ -141,7 +137,10 @@ Handle createMutex(const char* name)
     bool existed = false;
     shm::Object* shared = shm::create(
         kNamedMutex, name,
-        [](void* payload, uint64) { return initialiseMutex(static_cast<pthread_mutex_t*>(payload), true); }, existed);
+        [](void* payload, uint64) {
+            return internal::succeedOrSetLastError(initialiseMutex(static_cast<pthread_mutex_t*>(payload), true));
+        },
+        existed);
     if (shared == nullptr)
     {
         return NULL_HANDLE;
@@ -215,10 +214,8 @@ bool releaseMutex(Handle handle)
         return false; // EBADF
     }
     // A robust mutex checks its owner: a thread that does not hold it gets EPERM.
-    int result = pthread_mutex_unlock(object->mutex());
-    if (result != 0)
+    if (!internal::succeedOrSetLastError(pthread_mutex_unlock(object->mutex())))
     {
-        setLastError(static_cast<uint32>(result));
         return false;
     }
     object->holds().fetch_sub(1);

@@ -14,6 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "internal/qelPlatformErrors.h"
+#include "internal/qelPlatformRetry.h"
 #include "internal/qelPlatformWaits.h"
 
 namespace QELLIB
@@ -198,7 +200,7 @@ int signalled(const std::vector<std::shared_ptr<ThreadObject>>& objects, bool wa
 // false when the deadline passed. Uninstrumented and not inlined so that a forced end here
 // leaves no poisoned frame below the caller's handler.
 __attribute__((noinline, no_sanitize_address)) bool waitForChange(std::unique_lock<std::mutex>& hold,
-                                                                     const struct timespec* deadline)
+                                                                  const struct timespec* deadline)
 {
     pthread_cond_t* condition = shared().changed.native_handle();
     pthread_mutex_t* mutex = hold.mutex()->native_handle();
@@ -244,10 +246,9 @@ Handle createThread(ThreadEntry entry, void* argument, sint32 priority)
         }
         pthread_attr_destroy(&attributes);
     }
-    if (error != 0)
+    if (!internal::succeedOrSetLastError(error))
     {
         delete handover;
-        setLastError(static_cast<uint32>(error));
         return NULL_HANDLE;
     }
     return registerHandle(object);
@@ -432,9 +433,7 @@ void sleep(uint32 ms)
         {
             // Signals cut the sleep short; the absolute deadline lets it go on where it stopped.
             const struct timespec deadline = internal::deadlineAfter(ms);
-            while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR)
-            {
-            }
+            internal::retryOnInterruptReturned(clock_nanosleep, CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr);
         }
     }
     catch (...)

@@ -1,6 +1,8 @@
 #include "qelPlatformUi.h"
 
 #include "qelPlatform.h"
+#include "internal/qelPlatformErrors.h"
+#include "internal/qelPlatformRetry.h"
 
 #include <cctype>
 #include <cerrno>
@@ -37,13 +39,16 @@ const Button kYesNo[] = {{"Yes", IDYES}, {"No", IDNO}};
 const Button kRetryCancel[] = {{"Retry", IDRETRY}, {"Cancel", IDCANCEL}};
 const Button kCancelTryContinue[] = {{"Cancel", IDCANCEL}, {"Try Again", IDTRYAGAIN}, {"Continue", IDCONTINUE}};
 
-#define QEL_BUTTONS(table) {table, static_cast<int>(sizeof(table) / sizeof(table[0]))}
+template <size_t N>
+constexpr ButtonSet buttonsOf(const Button (&table)[N])
+{
+    return {table, static_cast<int>(N)};
+}
+
 const ButtonSet kButtonSets[] = {
-    QEL_BUTTONS(kOk),         QEL_BUTTONS(kOkCancel),    QEL_BUTTONS(kAbortRetryIgnore),
-    QEL_BUTTONS(kYesNoCancel), QEL_BUTTONS(kYesNo),       QEL_BUTTONS(kRetryCancel),
-    QEL_BUTTONS(kCancelTryContinue),
+    buttonsOf(kOk),    buttonsOf(kOkCancel),    buttonsOf(kAbortRetryIgnore),  buttonsOf(kYesNoCancel),
+    buttonsOf(kYesNo), buttonsOf(kRetryCancel), buttonsOf(kCancelTryContinue),
 };
-#undef QEL_BUTTONS
 
 const char* iconWord(uint32 style)
 {
@@ -101,9 +106,8 @@ int chosenButton(const ButtonSet& set, std::string typed)
         {
             return i;
         }
-        if (typed.size() == 1 &&
-            std::tolower(static_cast<unsigned char>(typed[0])) ==
-                std::tolower(static_cast<unsigned char>(set.buttons[i].name[0])))
+        if (typed.size() == 1 && std::tolower(static_cast<unsigned char>(typed[0])) ==
+                                     std::tolower(static_cast<unsigned char>(set.buttons[i].name[0])))
         {
             byLetter = i;
             ++letterMatches;
@@ -112,26 +116,21 @@ int chosenButton(const ButtonSet& set, std::string typed)
     return letterMatches == 1 ? byLetter : -1;
 }
 
-// One line from standard input, read byte by byte so that nothing after it is consumed. False at
-// the end of input or on a read error.
-bool readTerminalLine(std::string& line)
+// One line from standard input, read byte by byte so that nothing after it is consumed: 0, or EIO
+// at the end of input or on a read error.
+int readTerminalLine(std::string& line)
 {
     line.clear();
     for (;;)
     {
         char c;
-        ssize_t got = ::read(STDIN_FILENO, &c, 1);
-        if (got < 0 && errno == EINTR)
+        if (internal::retryOnInterrupt(::read, STDIN_FILENO, &c, 1) <= 0)
         {
-            continue;
-        }
-        if (got <= 0)
-        {
-            return false;
+            return EIO;
         }
         if (c == '\n')
         {
-            return true;
+            return 0;
         }
         if (line.size() < 256)
         {
@@ -172,10 +171,9 @@ int defaultResponder(const char* text, const char* caption, uint32 style)
         std::fputs(prompt.c_str(), stderr);
         std::fflush(stderr);
         std::string line;
-        if (!readTerminalLine(line))
+        if (!internal::succeedOrSetLastError(readTerminalLine(line)))
         {
             std::fputs("\n", stderr);
-            setLastError(EIO);
             return 0;
         }
         int chosen = chosenButton(set, line);

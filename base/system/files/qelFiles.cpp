@@ -1,16 +1,20 @@
 #include "qelFiles.h"
 
-#include "FileOperations.h"
 #include "qelFileCriteria.h"
+#include "qelFileCriteriaAll.h"
 #include "qelFileCriteriaDefault.h"
 #include "qelPlatformFs.h"
 #include "qelPlatformFsItems.h"
+#include "qelPlatformFsTree.h"
 #include "qelStringConverter.h"
 #include "qelStringTokenizer.h"
+#include "internal/qelFileOperations.h"
+#include "internal/qelFileQueries.h"
 
 #include <cstring>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace QELLIB
@@ -89,25 +93,6 @@ bool isEmptyText(const char* text)
     return text == nullptr || text[0] == '\0';
 }
 
-// concat into a std::string: the first text, a backslash unless it is empty or ends with one,
-// the second text.
-void joinPath(const char* first, const char* second, std::string& result)
-{
-    result.clear();
-    if (!isEmptyText(first))
-    {
-        result.append(first);
-        if (result.back() != '\\')
-        {
-            result.push_back('\\');
-        }
-    }
-    if (second != nullptr)
-    {
-        result.append(second);
-    }
-}
-
 // A name holding '\' would read as more than one component once it is part of a path.
 bool isListableName(const std::string& name)
 {
@@ -160,6 +145,43 @@ uint32 countLines(const char* path)
     }
     return last == '\n' ? count : count + 1;
 }
+
+// The recursive listing: the walk reads what the criteria need, and a folder the criteria turn
+// down is not entered.
+class Listing : public fs::TreeVisitor
+{
+public:
+    Listing(qelListString& list, bool recursive, bool fullPaths, qelFileCriteria* criteria)
+        : mList(list), mRecursive(recursive), mFullPaths(fullPaths), mCriteria(criteria)
+    {
+    }
+
+    // The library's own criteria look at kinds only; any other may test every attribute.
+    uint32 reads() const
+    {
+        const bool kindsOnly = mCriteria == nullptr || typeid(*mCriteria) == typeid(qelFileCriteriaDefault) ||
+                               typeid(*mCriteria) == typeid(qelFileCriteriaAll);
+        return fs::TREE_DOTS | (kindsOnly ? 0 : fs::TREE_STATUS);
+    }
+
+    fs::TreeStep visit(const fs::TreeEntry& entry) override
+    {
+        const qelFileAttributes attributes = toFileAttributes(entry.name.c_str(), entry.attributes);
+        if (mCriteria != nullptr && !mCriteria->accept(entry.path.c_str(), attributes))
+        {
+            return fs::TreeStep::Skip;
+        }
+        mList.add(qelString(mFullPaths ? entry.path.c_str() : entry.name.c_str()));
+        // A link to a folder is listed as a folder but never entered (the walk never enters one).
+        return mRecursive ? fs::TreeStep::Enter : fs::TreeStep::Skip;
+    }
+
+private:
+    qelListString& mList;
+    bool mRecursive;
+    bool mFullPaths;
+    qelFileCriteria* mCriteria;
+};
 } // namespace
 
 qelFiles::qelFiles()
@@ -176,13 +198,12 @@ qelFiles::~qelFiles()
 
 bool qelFiles::fileExists(const char* path)
 {
-    std::unique_ptr<fs::StdFile> file = fs::StdFile::open(path, "rb");
-    return file != nullptr;
+    return internal::fileExists(path);
 }
 
 bool qelFiles::folderExists(const char* path)
 {
-    return path != nullptr && fs::isEnterableFolder(path);
+    return internal::folderExists(path);
 }
 
 qelFileAttributes qelFiles::getItemAttributes(const char* path)
@@ -217,13 +238,7 @@ qelString qelFiles::getCurrentFolder()
 
 uint64 qelFiles::getFileSize(const char* path)
 {
-    std::unique_ptr<fs::StdFile> file = fs::StdFile::open(path, "rb");
-    if (file == nullptr || !file->seek(0, fs::StdFile::SeekOrigin::End))
-    {
-        return 0;
-    }
-    sint64 position = file->tell();
-    return position > 0 ? static_cast<uint64>(position) : 0;
+    return internal::fileSize(path);
 }
 
 uint32 qelFiles::getFolderSize(const char* path)
@@ -232,15 +247,27 @@ uint32 qelFiles::getFolderSize(const char* path)
     {
         return 0;
     }
-    qelListString entries;
-    qelFileCriteriaDefault criteria;
-    getFiles(path, entries, true, true, &criteria);
-    uint32 total = 0;
-    for (uint32 i = 0; i < entries.size(); ++i)
+    // Each file's size as getFileSize gives it: a link to a file counts its target, and a file
+    // that cannot be read counts nothing. Opened through the tree, so a pipe cannot hold it.
+    struct Sizes : fs::TreeVisitor
     {
-        total += static_cast<uint32>(getFileSize(entries[i].c_str()));
+        fs::TreeFolders folders;
+        uint32 total = 0;
+        fs::TreeStep visit(const fs::TreeEntry& entry) override
+        {
+            if (entry.kind == fs::EntryKind::Folder)
+            {
+                return fs::TreeStep::Enter;
+            }
+            total += static_cast<uint32>(internal::fileSize(folders.openFile(entry.relative, "rb", true)));
+            return fs::TreeStep::Skip;
+        }
+    } sizes;
+    if (sizes.folders.open(path))
+    {
+        fs::walkTree(path, 0, sizes);
     }
-    return total;
+    return sizes.total;
 }
 
 uint32 qelFiles::getNumFilesInFolder(const char* path, bool recursive)
@@ -340,62 +367,8 @@ void qelFiles::getFiles(const char* folder, qelListString& list, bool recursive,
     {
         return;
     }
-
-    // Depth first, pre-order: an explicit stack of open folders instead of recursion, so a deep
-    // tree cannot exhaust the thread's stack.
-    struct Level
-    {
-        std::string folder;
-        std::vector<fs::FindEntry> entries;
-        size_t next = 0;
-    };
-    std::vector<Level> stack;
-    std::string pattern;
-    std::string path;
-
-    auto open = [&stack, &pattern](const std::string& searched) {
-        joinPath(searched.c_str(), "*.*", pattern);
-        Level level;
-        if (fs::findEntries(pattern.c_str(), level.entries))
-        {
-            level.folder = searched;
-            stack.push_back(std::move(level));
-        }
-    };
-
-    open(std::string(folder));
-    while (!stack.empty())
-    {
-        Level& level = stack.back();
-        if (level.next == level.entries.size())
-        {
-            stack.pop_back();
-            continue;
-        }
-        const fs::FindEntry& entry = level.entries[level.next++];
-        if (!isListableName(entry.name))
-        {
-            continue;
-        }
-        joinPath(level.folder.c_str(), entry.name.c_str(), path);
-        qelFileAttributes attributes = toFileAttributes(entry.name.c_str(), entry.attributes);
-        bool accepted = criteria == nullptr || criteria->accept(path.c_str(), attributes);
-        if (!accepted)
-        {
-            continue;
-        }
-        list.add(qelString(fullPaths ? path.c_str() : entry.name.c_str()));
-        // A link to a folder is listed as a folder but never entered: the walk stays in the tree
-        // and a cycle cannot hold it.
-        if (recursive && attributes.isFlagsEnabled(qelFileAttributes::Folder) &&
-            !attributes.isFlagsEnabled(qelFileAttributes::CurrentFolder) &&
-            !attributes.isFlagsEnabled(qelFileAttributes::ParentFolder) &&
-            (entry.attributes & fs::ATTRIBUTE_REPARSE_POINT) == 0)
-        {
-            // open() may grow the stack and so move level: nothing below uses it.
-            open(path);
-        }
-    }
+    Listing listing(list, recursive, fullPaths, criteria);
+    fs::walkTree(folder, listing.reads(), listing);
 }
 
 bool qelFiles::loadFile(const char* path, qelMemoryBuffer& buffer)
@@ -435,8 +408,7 @@ void qelFiles::getTextFileContent(const char* path, qelString& content)
     if (loadFile(path, buffer))
     {
         // Up to the first NUL, read in place: the buffer is not grown by a terminator.
-        content = qelString::extractString(reinterpret_cast<const char*>(buffer.getBuffer()),
-                                           buffer.getSize());
+        content = qelString::extractString(reinterpret_cast<const char*>(buffer.getBuffer()), buffer.getSize());
     }
 }
 
@@ -612,7 +584,7 @@ void qelFiles::splitPaths(const char* path, qelListString& pieces)
 void qelFiles::concat(const char* first, const char* second, qelString& result)
 {
     std::string joined;
-    joinPath(first, second, joined);
+    internal::joinPath(first, second, joined);
     result = joined.c_str();
 }
 
@@ -700,8 +672,8 @@ bool qelFiles::processFilesOperation(const qelFileOperationType& type, const qel
     return internal::FileOperations::processFilesOperation(type, sources, targets, flags);
 }
 
-bool qelFiles::processFilesOperation(const qelFileOperationType& type, const qelListString& sources,
-                                     const char* target, const qelFileOperationFlag& flags)
+bool qelFiles::processFilesOperation(const qelFileOperationType& type, const qelListString& sources, const char* target,
+                                     const qelFileOperationFlag& flags)
 {
     if (target == nullptr)
     {

@@ -47,10 +47,10 @@ private:
 class QEL_API ShareRegistry
 {
 public:
-    // Enters an open of the file with its access and share bits (other bits are ignored). False
-    // with EBUSY, the token untouched, when it conflicts with an open already there. A token that
+    // Enters an open of the file with its access and share bits (other bits are ignored): 0, or
+    // EBUSY with the token untouched when it conflicts with an open already there. A token that
     // already holds an entry releases it first.
-    static bool enter(uint64 device, uint64 inode, uint32 access, uint32 share, ShareToken& token);
+    static int join(uint64 device, uint64 inode, uint32 access, uint32 share, ShareToken& token);
     // The number of opens of a file in the registry.
     static uint32 countOpens(uint64 device, uint64 inode);
 
@@ -77,7 +77,7 @@ enum class CreateMode
 struct SharedOpen
 {
     int descriptor = -1;
-    bool created = false; // the file did not exist before this open
+    bool created = false;  // the file did not exist before this open
     struct stat info = {}; // of the open file
     ShareToken token;
 
@@ -94,10 +94,13 @@ struct SharedOpen
 // existing file whose owner-write bit is clear for writing (EACCES; a file this call creates is
 // writable for it whatever the umask), then enters the registry with access and share (EBUSY).
 // Nothing is truncated here, and a file this call created is removed again when the open fails
-// afterwards. False with the last error set (errors as Windows reports them: ENOTDIR is ENOENT,
-// EROFS/EPERM are EACCES, and EEXIST for a folder under CreateMode::New is EISDIR).
-QEL_API bool openShared(const std::string& nativePath, int flags, CreateMode create, uint32 access, uint32 share,
-                        SharedOpen& result);
+// afterwards. 0 or the errno value as Windows reports it (ENOTDIR is ENOENT, EROFS/EPERM are
+// EACCES, and EEXIST for a folder under CreateMode::New is EISDIR); the last error is not touched.
+QEL_API int openSharedFile(const std::string& nativePath, int flags, CreateMode create, uint32 access, uint32 share,
+                           SharedOpen& result);
+// openSharedFile for a path relative to an open folder (AT_FDCWD: the current folder).
+QEL_API int openSharedFileAt(int folder, const std::string& nativePath, int flags, CreateMode create, uint32 access,
+                             uint32 share, SharedOpen& result);
 } // namespace internal
 } // namespace platform
 } // namespace QELLIB

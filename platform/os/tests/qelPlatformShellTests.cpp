@@ -3,12 +3,15 @@
 #include "qelPlatformShell.h"
 #include "qelTestFileSystems.h"
 #include "qelTestTempDir.h"
+#include "qelTestWorker.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -642,6 +645,59 @@ TEST_F(qelPlatformShell, LinksAreNeverFollowed)
 
 // ---------------------------------------------------------------------------------------------
 // Moves between file systems
+
+// A thread puts links in the places of a folder and of a file of the tree and takes them away
+// again while a copy and a delete go through it: nothing the links lead to is copied, entered or
+// removed. The outside folder holds files of the same names as the swapped folder.
+TEST_F(qelPlatformShell, LinksSwappedInDuringACopyAndADeleteAreNeverFollowed)
+{
+    constexpr int ROUNDS = 20;
+    constexpr int FILES = 20;
+    ASSERT_EQ(0, mkdir(mDir.file("outside").c_str(), 0755));
+    for (int i = 0; i < FILES; ++i)
+    {
+        ASSERT_TRUE(qeltest::writeFileBytes(mDir.file("outside/f" + std::to_string(i)), "outside"));
+    }
+    const Lines outside = snapshot(mDir.file("outside"));
+    for (int round = 0; round < ROUNDS; ++round)
+    {
+        SCOPED_TRACE(round);
+        buildTree();
+        for (int i = 0; i < FILES; ++i)
+        {
+            ASSERT_TRUE(qeltest::writeFileBytes(mDir.file("src/dir/inner/f" + std::to_string(i)), "inside"));
+        }
+        std::atomic<bool> stop{false};
+        {
+            qeltest::Worker swapper([&] {
+                const std::string folder = mDir.file("src/dir/inner");
+                const std::string file = mDir.file("src/dir/x.txt");
+                while (!stop)
+                {
+                    // Failures are part of the race: the tree may be half gone.
+                    std::rename(folder.c_str(), (folder + ".kept").c_str());
+                    std::rename(file.c_str(), (file + ".kept").c_str());
+                    symlink(mDir.file("outside").c_str(), folder.c_str());
+                    symlink(mDir.file("outside/f0").c_str(), file.c_str());
+                    unlink(folder.c_str());
+                    unlink(file.c_str());
+                    std::rename((folder + ".kept").c_str(), folder.c_str());
+                    std::rename((file + ".kept").c_str(), file.c_str());
+                }
+            });
+            run({FO_COPY, {"src/dir"}, {"out"}, FOF_NOCONFIRMATION});
+            run({FO_DELETE, {"src/dir"}, {}, FOF_NOCONFIRMATION});
+            stop = true;
+            EXPECT_TRUE(swapper.doneWithin(5000));
+        }
+        EXPECT_EQ(outside, snapshot(mDir.file("outside")));
+        // Links are copied as links, so the copy holds none of the outside's files.
+        for (const std::string& line : snapshot(mDir.file("out")))
+        {
+            EXPECT_EQ(std::string::npos, line.find("=outside")) << line;
+        }
+    }
+}
 
 TEST_F(qelPlatformShell, MoveAcrossFileSystemsCopiesThenDeletes)
 {

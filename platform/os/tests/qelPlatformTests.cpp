@@ -1,9 +1,15 @@
+#include "internal/qelPlatformRetry.h"
 #include "qelPlatform.h"
+#include "qelTestInterrupter.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <pthread.h>
 #include <thread>
+#include <time.h>
+#include <unistd.h>
 
 using namespace QELLIB;
 
@@ -71,4 +77,65 @@ TEST(qelPlatformHandles, ObjectOutlivesCloseWhileInUse)
     EXPECT_EQ(0, destroyed);
     inUse.reset();
     EXPECT_EQ(1, destroyed);
+}
+
+TEST(qelPlatformRetry, ReadBlockedUnderSignalsGetsTheData)
+{
+    int pipeEnds[2];
+    ASSERT_EQ(0, pipe2(pipeEnds, O_CLOEXEC));
+    char byte = 0;
+    {
+        qeltest::Interrupter interrupter(pthread_self());
+        // A plain read is cut short by the signals, so the retried one below meets them too.
+        ssize_t got = ::read(pipeEnds[0], &byte, 1);
+        const int error = errno;
+        EXPECT_EQ(-1, got);
+        EXPECT_EQ(EINTR, error);
+
+        std::thread writer([&] {
+            struct timespec pause = {0, 30000000};
+            nanosleep(&pause, nullptr); // lets the signals hit the blocked read first
+            EXPECT_EQ(1, ::write(pipeEnds[1], "x", 1));
+        });
+        EXPECT_EQ(1, platform::internal::retryOnInterrupt(::read, pipeEnds[0], &byte, 1));
+        writer.join();
+    }
+    EXPECT_EQ('x', byte);
+    ::close(pipeEnds[1]);
+    ::close(pipeEnds[0]);
+
+    // Any other failure ends the loop with its errno.
+    ssize_t got = platform::internal::retryOnInterrupt(::read, -1, &byte, 1);
+    const int error = errno;
+    EXPECT_EQ(-1, got);
+    EXPECT_EQ(EBADF, error);
+}
+
+TEST(qelPlatformRetry, SleepUnderSignalsReachesItsDeadline)
+{
+    qeltest::Interrupter interrupter(pthread_self());
+    const auto deadlineIn = [](time_t seconds, long ns) {
+        struct timespec deadline;
+        clock_gettime(CLOCK_MONOTONIC, &deadline);
+        deadline.tv_sec += seconds;
+        deadline.tv_nsec += ns;
+        deadline.tv_sec += deadline.tv_nsec / 1000000000L;
+        deadline.tv_nsec %= 1000000000L;
+        return deadline;
+    };
+    // A deadline far off, so only a signal ends this sleep.
+    struct timespec deadline = deadlineIn(10, 0);
+    EXPECT_EQ(EINTR, clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr));
+
+    deadline = deadlineIn(0, 30000000L);
+    EXPECT_EQ(0, platform::internal::retryOnInterruptReturned(clock_nanosleep, CLOCK_MONOTONIC, TIMER_ABSTIME,
+                                                              &deadline, nullptr));
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    EXPECT_TRUE(now.tv_sec > deadline.tv_sec || (now.tv_sec == deadline.tv_sec && now.tv_nsec >= deadline.tv_nsec));
+
+    // An error other than EINTR comes back at once.
+    deadline.tv_nsec = -1;
+    EXPECT_EQ(EINVAL, platform::internal::retryOnInterruptReturned(clock_nanosleep, CLOCK_MONOTONIC, TIMER_ABSTIME,
+                                                                   &deadline, nullptr));
 }

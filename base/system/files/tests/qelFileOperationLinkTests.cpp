@@ -3,9 +3,13 @@
 
 #include "qelFileOperationTests.h"
 #include "qelFiles.h"
+#include "qelTestWorker.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -121,5 +125,72 @@ TEST_F(FileOperationLinkTest, CopyFolderStaysInTheTree)
     // A dangling link is no folder and cannot be read: the copy fails.
     ASSERT_TRUE(link("none", "T/dangling"));
     EXPECT_FALSE(qelFiles::copyFolder(lib("T").c_str(), lib("dst\\T").c_str()));
+}
+
+// A thread puts links in the places of a folder and of a file of the tree and takes them away
+// again, while a copy and a wiping delete go through the tree. Whatever the operations meet,
+// nothing outside the tree is entered, written or removed: the outside folder holds files of the
+// same names as the tree's folder, which a deletion through the link would remove.
+TEST_F(FileOperationLinkTest, LinksSwappedInDuringACopyAndADeleteAreNeverFollowed)
+{
+    constexpr int ROUNDS = 20;
+    constexpr int FILES = 20;
+    for (int i = 0; i < FILES; ++i)
+    {
+        ASSERT_TRUE(write("out/f" + std::to_string(i), "outside"));
+    }
+    const std::filesystem::path out(native("out"));
+    const size_t outsideCount = std::distance(std::filesystem::directory_iterator(out), {});
+    for (int round = 0; round < ROUNDS; ++round)
+    {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(makeFolder("T"));
+        ASSERT_TRUE(makeFolder("T/sub"));
+        for (int i = 0; i < FILES; ++i)
+        {
+            ASSERT_TRUE(write("T/sub/f" + std::to_string(i), "inside"));
+            ASSERT_TRUE(write("T/v" + std::to_string(i), "inside"));
+        }
+        const std::string copy = "copy" + std::to_string(round);
+        ASSERT_TRUE(makeFolder(copy));
+
+        std::atomic<bool> stop{false};
+        {
+            qeltest::Worker swapper([&] {
+                const std::string sub = native("T/sub");
+                const std::string file = native("T/v0");
+                while (!stop)
+                {
+                    // Failures are part of the race: the tree may be half gone.
+                    std::rename(sub.c_str(), (sub + ".kept").c_str());
+                    std::rename(file.c_str(), (file + ".kept").c_str());
+                    symlink(native("out").c_str(), sub.c_str());
+                    symlink(native("outfile").c_str(), file.c_str());
+                    unlink(sub.c_str());
+                    unlink(file.c_str());
+                    std::rename((sub + ".kept").c_str(), sub.c_str());
+                    std::rename((file + ".kept").c_str(), file.c_str());
+                }
+            });
+            qelFiles::copyFolder(lib("T").c_str(), lib(copy).c_str());
+            qelFiles::deleteFolder(lib("T").c_str(), true);
+            stop = true;
+            EXPECT_TRUE(swapper.doneWithin(5000));
+        }
+
+        expectOutsideIntact();
+        EXPECT_EQ(outsideCount, static_cast<size_t>(std::distance(std::filesystem::directory_iterator(out), {})));
+        for (int i = 0; i < FILES; ++i)
+        {
+            EXPECT_EQ("outside", read("out/f" + std::to_string(i)));
+        }
+        // The copy never took the outside folder's content for the tree's.
+        for (const auto& item : std::filesystem::recursive_directory_iterator(native(copy)))
+        {
+            EXPECT_NE("o.txt", item.path().filename()) << item.path();
+            EXPECT_FALSE(item.is_symlink()) << item.path();
+        }
+        std::filesystem::remove_all(native("T"));
+    }
 }
 } // namespace

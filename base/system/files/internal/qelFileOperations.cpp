@@ -1,26 +1,28 @@
-#include "FileOperations.h"
+#include "internal/qelFileOperations.h"
 
 #include "qelCancelActionEvent.h"
-#include "qelDefaultComparator.h"
 #include "qelEventPublisher.h"
-#include "qelFileAttributes.h"
 #include "qelFileCopyEvent.h"
-#include "qelFileCriteriaDefault.h"
 #include "qelFileDeleteEvent.h"
-#include "qelFiles.h"
 #include "qelFolderCopyEvent.h"
 #include "qelFolderDeleteEvent.h"
 #include "qelMemoryBuffer.h"
+#include "qelPlatform.h"
 #include "qelPlatformFs.h"
 #include "qelPlatformFsItems.h"
+#include "qelPlatformFsTree.h"
 #include "qelPlatformShell.h"
-#include "qelReverseComparator.h"
 #include "qelString.h"
+#include "qelStringTokenizer.h"
 #include "qelTimer.h"
+#include "internal/qelFileQueries.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace QELLIB
 {
@@ -28,7 +30,8 @@ namespace internal
 {
 namespace
 {
-using platform::fs::StdFile;
+namespace fs = platform::fs;
+using fs::StdFile;
 
 constexpr uint32 LARGE_FILL_BLOCK = 102400;
 constexpr uint32 SMALL_FILL_BLOCK = 1024;
@@ -52,18 +55,6 @@ void publishProgress(Event& event, uint64 done, uint64 total)
     }
 }
 
-// Present in any form: a file that cannot be read, a folder, a dangling link.
-bool itemExists(const char* path)
-{
-    return platform::fs::getAttributes(path) != platform::fs::INVALID_ATTRIBUTES;
-}
-
-bool isFolder(const char* path)
-{
-    const uint32 attributes = platform::fs::getAttributes(path);
-    return attributes != platform::fs::INVALID_ATTRIBUTES && (attributes & platform::fs::ATTRIBUTE_DIRECTORY) != 0;
-}
-
 // A trailing separator makes the system look through a link, so the test is on the name without
 // it; bare receives that name.
 bool isLink(const char* path, qelString& bare)
@@ -75,34 +66,6 @@ bool isLink(const char* path, qelString& bare)
     }
     const uint32 attributes = platform::fs::getAttributes(bare.c_str());
     return attributes != platform::fs::INVALID_ATTRIBUTES && (attributes & platform::fs::ATTRIBUTE_REPARSE_POINT) != 0;
-}
-
-enum class Opened
-{
-    Item,    // the item the path names itself
-    Other,   // what a link there leads to
-    Unknown  // the identities could not be read
-};
-
-Opened whatWasOpened(StdFile& file, const char* path)
-{
-    uint64 openedDevice = 0, openedInode = 0, itemDevice = 0, itemInode = 0;
-    if (!file.getIdentity(openedDevice, openedInode) || !platform::fs::getItemIdentity(path, itemDevice, itemInode))
-    {
-        return Opened::Unknown;
-    }
-    return openedDevice == itemDevice && openedInode == itemInode ? Opened::Item : Opened::Other;
-}
-
-// A read-only or hidden file gets a second try with its attributes cleared.
-bool removeFile(const char* path)
-{
-    if (platform::fs::removeFile(path))
-    {
-        return true;
-    }
-    qelFiles::setFileAttributes(path, qelFileAttributes(qelFileAttributes::None));
-    return platform::fs::removeFile(path);
 }
 
 // Spaces over the whole file and on to the disk. False when a block wrote nothing or the data did
@@ -149,110 +112,44 @@ bool overwrite(StdFile& file, qelFileDeleteEvent& event, qelCancelActionEvent& c
     return ok && closed;
 }
 
-// The paths, each followed by a NUL, and one more NUL at the end.
-bool toPathList(const qelListString& paths, qelMemoryBuffer& list)
+// The entries of a tree below its root, as a listing with the default criteria has them:
+// everything but "." and "..", and every folder entered that is no link.
+struct TreeItem
 {
-    uint64 total = 1;
-    for (uint32 i = 0; i < paths.size(); ++i)
-    {
-        total += qelString::size(paths[i].c_str()) + 1;
-    }
-    if (total > MAX_UINT32 || !list.allocate(static_cast<uint32>(total)))
-    {
-        return false;
-    }
-    uint8* out = list.getBuffer();
-    for (uint32 i = 0; i < paths.size(); ++i)
-    {
-        const uint32 length = qelString::size(paths[i].c_str());
-        std::memcpy(out, paths[i].c_str(), length);
-        out += length;
-        *out++ = 0;
-    }
-    *out = 0;
-    return true;
-}
+    std::string relative; // the names below the root joined by '\\'
+    std::string path;     // the root's text joined with them
+    bool folder = false;  // a folder, or a link to one
+};
 
-bool listsFit(const qelFileOperationType& type, const qelListString& sources, const qelListString* targets)
+std::vector<TreeItem> listTree(const char* root)
 {
-    switch (type.getValue())
+    struct Collect : fs::TreeVisitor
     {
-    case qelFileOperationType::Copy:
-    case qelFileOperationType::Move:
-        return !sources.empty() && targets != nullptr && targets->size() == 1;
-    case qelFileOperationType::Delete:
-        return targets == nullptr;
-    case qelFileOperationType::Rename:
-        return !sources.empty() && targets != nullptr && targets->size() == sources.size();
-    default:
-        return false;
-    }
-}
-} // namespace
-
-bool FileOperations::createFile(const char* path, uint32 size)
-{
-    if (qelFiles::fileExists(path))
-    {
-        return false;
-    }
-    // Exclusive: a file that exists but could not be read above must not be emptied here.
-    std::unique_ptr<StdFile> file = StdFile::open(path, "wbx");
-    if (!file)
-    {
-        return false;
-    }
-    static const char zeros[LARGE_FILL_BLOCK] = {};
-    uint32 remaining = size;
-    bool ok = true;
-    while (ok && remaining >= LARGE_FILL_BLOCK)
-    {
-        ok = file->write(zeros, LARGE_FILL_BLOCK) == LARGE_FILL_BLOCK;
-        remaining -= LARGE_FILL_BLOCK;
-    }
-    while (ok && remaining >= SMALL_FILL_BLOCK)
-    {
-        ok = file->write(zeros, SMALL_FILL_BLOCK) == SMALL_FILL_BLOCK;
-        remaining -= SMALL_FILL_BLOCK;
-    }
-    while (ok && remaining > 0)
-    {
-        ok = file->write(zeros, 1) == 1;
-        --remaining;
-    }
-    file->close();
-    return qelFiles::getFileSize(path) == size;
-}
-
-bool FileOperations::createFolder(const char* path)
-{
-    if (qelFiles::folderExists(path))
-    {
-        return true;
-    }
-    qelListString pieces;
-    qelFiles::splitPaths(path, pieces);
-    // Every parent keeps the path's leading separators: "\data\x" has the parent "\data" at the
-    // root, not "data" in the current folder.
-    qelString parent;
-    for (const char* p = path; p != nullptr && *p == '\\'; ++p)
-    {
-        parent += '\\';
-    }
-    for (uint32 k = 0; k + 1 < pieces.size(); ++k)
-    {
-        if (k > 0)
+        std::vector<TreeItem> items;
+        fs::TreeStep visit(const fs::TreeEntry& entry) override
         {
-            parent += '\\';
+            items.push_back(
+                TreeItem{entry.relative, entry.path, entry.kind == fs::EntryKind::Folder || entry.linkToFolder});
+            return fs::TreeStep::Enter;
         }
-        parent += pieces[k];
-        // Existing parents and drive names fail here, harmlessly.
-        platform::fs::makeFolder(parent.c_str());
-    }
-    return platform::fs::makeFolder(path) || qelFiles::folderExists(path);
+    } collect;
+    fs::walkTree(root, 0, collect);
+    return std::move(collect.items);
 }
 
-bool FileOperations::deleteFile(const char* path, bool wipe)
+// Byte order of the full paths: ascending puts every folder before its contents, descending
+// every entry before the folder that holds it (a path inside a folder extends the folder's).
+void sortByPath(std::vector<TreeItem>& items, bool ascending)
+{
+    std::sort(items.begin(), items.end(), [ascending](const TreeItem& a, const TreeItem& b) {
+        return ascending ? a.relative < b.relative : b.relative < a.relative;
+    });
+}
+
+// The file part of a deletion, whether of one file or inside a folder: its events, the cancel
+// question, and the wipe. The entry is reached through folders, so a wipe never writes through a
+// link, even one swapped in meanwhile: the link goes and what it leads to stays.
+bool deleteFileIn(fs::TreeFolders& folders, const std::string& relative, const char* path, bool wipe)
 {
     qelFileDeleteEvent event(path, 0.0);
     qelCancelActionEvent cancel;
@@ -264,135 +161,52 @@ bool FileOperations::deleteFile(const char* path, bool wipe)
     }
 
     bool removed = false;
-    qelString bare;
     if (!wipe)
     {
-        removed = removeFile(path);
+        removed = folders.removeFile(relative);
     }
     else
     {
-        // A wipe overwrites the file itself, never what a link points to: the link just goes. The
-        // test is made on the file opened, so a link put in place meanwhile is seen too.
-        std::unique_ptr<StdFile> file = StdFile::open(path, "r+b");
-        const Opened opened = file ? whatWasOpened(*file, path) : Opened::Unknown;
-        if (opened == Opened::Other)
-        {
-            file.reset();
-            removed = removeFile(path);
-        }
-        else if (opened == Opened::Item)
+        std::unique_ptr<StdFile> file = folders.openFile(relative, "r+b", false);
+        if (file)
         {
             if (!overwrite(*file, event, cancel) || cancel.isCancel())
             {
                 return false;
             }
-            removed = removeFile(path);
+            removed = folders.removeFile(relative);
         }
-        else if (!file && isLink(path, bare))
+        else if (platform::getLastError() == ELOOP)
         {
-            removed = removeFile(path); // a dangling link, or one to what cannot be opened
+            removed = folders.removeFile(relative); // a link, dangling or not
         }
     }
 
     event.setProgress(1.0);
     publish(event);
     // Whatever is still there, readable or not, was not deleted.
-    return removed || !itemExists(path);
+    return removed || !folders.exists(relative);
 }
 
-bool FileOperations::deleteFolder(const char* path, bool wipe)
+// Opening the target empties it, so a target that is the source's own file (under any name) is
+// refused before that. Publishes the copy's events once both files are open.
+bool copyOpened(std::unique_ptr<StdFile> in, fs::TreeFolders& targetFolder, const std::string& targetName,
+                bool followTarget, const char* source, const char* target)
 {
-    if (!qelFiles::folderExists(path))
-    {
-        return true;
-    }
-    qelListString entries;
-    qelString bare;
-    const bool link = isLink(path, bare);
-    // A link to a folder is removed as if it were an empty folder; what it points to stays.
-    if (!link)
-    {
-        qelFileCriteriaDefault criteria;
-        qelFiles::getFiles(path, entries, true, true, &criteria);
-    }
-    qelCancelActionEvent cancel;
-    publish(cancel);
-    if (cancel.isCancel())
-    {
-        return false;
-    }
-
-    entries.add(link ? bare : qelString(path));
-    // A path inside a folder extends the folder's path, so descending order puts every entry
-    // before the folder that holds it.
-    qelDefaultComparator<qelString> ascending;
-    qelReverseComparator descending(ascending);
-    entries.sort(descending);
-    publish(cancel);
-    if (cancel.isCancel())
-    {
-        return false;
-    }
-
-    const uint32 count = entries.size();
-    uint32 done = 0;
-    bool failed = false;
-    qelFolderDeleteEvent event(path, 0.0);
-    publish(event);
-    for (uint32 i = 0; i < count && !cancel.isCancel(); ++i)
-    {
-        const qelString& entry = entries[i];
-        if (qelFiles::fileExists(entry.c_str()))
-        {
-            publish(cancel);
-            deleteFile(entry.c_str(), wipe);
-        }
-        else
-        {
-            qelFolderDeleteEvent folder(entry.c_str(), 0.0);
-            publish(folder);
-            if (!platform::fs::removeFolder(entry.c_str()))
-            {
-                failed = true;
-            }
-            folder.setProgress(1.0);
-            publish(folder);
-        }
-        ++done;
-        publishProgress(event, done, count);
-    }
-    if (cancel.isCancel())
-    {
-        return false;
-    }
-    event.setProgress(1.0);
-    publish(event);
-    return !(failed && qelFiles::folderExists(path));
-}
-
-bool FileOperations::copyFile(const char* source, const char* target)
-{
-    std::unique_ptr<StdFile> in = StdFile::open(source, "rb");
-    if (!in)
-    {
-        return false;
-    }
-    // Opening the target empties it, so a target that is the source's own file (under any name)
-    // is refused before that.
     uint64 sourceDevice = 0;
     uint64 sourceInode = 0;
     uint64 targetDevice = 0;
     uint64 targetInode = 0;
-    if (!in->getIdentity(sourceDevice, sourceInode))
+    if (!in || !in->getIdentity(sourceDevice, sourceInode))
     {
         return false;
     }
-    if (platform::fs::getIdentity(target, targetDevice, targetInode) && targetDevice == sourceDevice &&
+    if (targetFolder.getIdentity(targetName, targetDevice, targetInode) && targetDevice == sourceDevice &&
         targetInode == sourceInode)
     {
         return false;
     }
-    std::unique_ptr<StdFile> out = StdFile::open(target, "wb");
+    std::unique_ptr<StdFile> out = targetFolder.openFile(targetName, "wb", followTarget);
     if (!out)
     {
         return false;
@@ -436,53 +250,263 @@ bool FileOperations::copyFile(const char* source, const char* target)
     return true;
 }
 
+// The last name of a path, as splitting it at its backslashes gives it.
+std::string lastName(const char* path)
+{
+    std::string text(path);
+    while (!text.empty() && text.back() == '\\')
+    {
+        text.pop_back();
+    }
+    const size_t separator = text.rfind('\\');
+    return separator == std::string::npos ? text : text.substr(separator + 1);
+}
+
+// The paths, each followed by a NUL, and one more NUL at the end.
+bool toPathList(const qelListString& paths, qelMemoryBuffer& list)
+{
+    uint64 total = 1;
+    for (uint32 i = 0; i < paths.size(); ++i)
+    {
+        total += qelString::size(paths[i].c_str()) + 1;
+    }
+    if (total > MAX_UINT32 || !list.allocate(static_cast<uint32>(total)))
+    {
+        return false;
+    }
+    uint8* out = list.getBuffer();
+    for (uint32 i = 0; i < paths.size(); ++i)
+    {
+        const uint32 length = qelString::size(paths[i].c_str());
+        std::memcpy(out, paths[i].c_str(), length);
+        out += length;
+        *out++ = 0;
+    }
+    *out = 0;
+    return true;
+}
+
+bool listsFit(const qelFileOperationType& type, const qelListString& sources, const qelListString* targets)
+{
+    switch (type.getValue())
+    {
+    case qelFileOperationType::Copy:
+    case qelFileOperationType::Move:
+        return !sources.empty() && targets != nullptr && targets->size() == 1;
+    case qelFileOperationType::Delete:
+        return targets == nullptr;
+    case qelFileOperationType::Rename:
+        return !sources.empty() && targets != nullptr && targets->size() == sources.size();
+    default:
+        return false;
+    }
+}
+} // namespace
+
+bool FileOperations::createFile(const char* path, uint32 size)
+{
+    if (fileExists(path))
+    {
+        return false;
+    }
+    // Exclusive: a file that exists but could not be read above must not be emptied here.
+    std::unique_ptr<StdFile> file = StdFile::open(path, "wbx");
+    if (!file)
+    {
+        return false;
+    }
+    static const char zeros[LARGE_FILL_BLOCK] = {};
+    uint32 remaining = size;
+    bool ok = true;
+    while (ok && remaining >= LARGE_FILL_BLOCK)
+    {
+        ok = file->write(zeros, LARGE_FILL_BLOCK) == LARGE_FILL_BLOCK;
+        remaining -= LARGE_FILL_BLOCK;
+    }
+    while (ok && remaining >= SMALL_FILL_BLOCK)
+    {
+        ok = file->write(zeros, SMALL_FILL_BLOCK) == SMALL_FILL_BLOCK;
+        remaining -= SMALL_FILL_BLOCK;
+    }
+    while (ok && remaining > 0)
+    {
+        ok = file->write(zeros, 1) == 1;
+        --remaining;
+    }
+    file->close();
+    return fileSize(path) == size;
+}
+
+bool FileOperations::createFolder(const char* path)
+{
+    if (folderExists(path))
+    {
+        return true;
+    }
+    qelStringTokenizer tokenizer(path != nullptr ? path : "", "\\");
+    qelListString pieces;
+    while (tokenizer.hasMoreTokens())
+    {
+        pieces.add(tokenizer.nextToken());
+    }
+    // Every parent keeps the path's leading separators: "\\data\\x" has the parent "\\data" at the
+    // root, not "data" in the current folder.
+    qelString parent;
+    for (const char* p = path; p != nullptr && *p == '\\'; ++p)
+    {
+        parent += '\\';
+    }
+    for (uint32 k = 0; k + 1 < pieces.size(); ++k)
+    {
+        if (k > 0)
+        {
+            parent += '\\';
+        }
+        parent += pieces[k];
+        // Existing parents and drive names fail here, harmlessly.
+        fs::makeFolder(parent.c_str());
+    }
+    return fs::makeFolder(path) || folderExists(path);
+}
+
+bool FileOperations::deleteFile(const char* path, bool wipe)
+{
+    fs::TreeFolders folder;
+    std::string name;
+    if (!folder.openParent(path, name))
+    {
+        name.clear(); // every step then fails as on a file that is not there
+    }
+    return deleteFileIn(folder, name, path, wipe);
+}
+
+bool FileOperations::deleteFolder(const char* path, bool wipe)
+{
+    if (!folderExists(path))
+    {
+        return true;
+    }
+    qelString bare;
+    const bool link = isLink(path, bare);
+    // A link to a folder is removed as if it were an empty folder; what it points to stays.
+    std::vector<TreeItem> entries;
+    fs::TreeFolders folders;
+    if (!link)
+    {
+        entries = listTree(path);
+        folders.open(path);
+    }
+    qelCancelActionEvent cancel;
+    publish(cancel);
+    if (cancel.isCancel())
+    {
+        return false;
+    }
+    sortByPath(entries, false);
+    publish(cancel);
+    if (cancel.isCancel())
+    {
+        return false;
+    }
+
+    // The folder itself comes last.
+    const uint32 count = static_cast<uint32>(entries.size()) + 1;
+    uint32 done = 0;
+    bool failed = false;
+    qelFolderDeleteEvent event(path, 0.0);
+    publish(event);
+    for (uint32 i = 0; i < count && !cancel.isCancel(); ++i)
+    {
+        const bool root = i + 1 == count;
+        const char* entry = root ? (link ? bare.c_str() : path) : entries[i].path.c_str();
+        // What opens for reading is deleted as a file, anything else as a folder.
+        std::unique_ptr<StdFile> probe = root ? nullptr : folders.openFile(entries[i].relative, "rb", true);
+        if (probe)
+        {
+            probe.reset();
+            publish(cancel);
+            deleteFileIn(folders, entries[i].relative, entry, wipe);
+        }
+        else
+        {
+            qelFolderDeleteEvent folder(entry, 0.0);
+            publish(folder);
+            if (!(root ? fs::removeFolder(entry) : folders.removeFolder(entries[i].relative)))
+            {
+                failed = true;
+            }
+            folder.setProgress(1.0);
+            publish(folder);
+        }
+        ++done;
+        publishProgress(event, done, count);
+    }
+    if (cancel.isCancel())
+    {
+        return false;
+    }
+    event.setProgress(1.0);
+    publish(event);
+    return !(failed && folderExists(path));
+}
+
+bool FileOperations::copyFile(const char* source, const char* target)
+{
+    fs::TreeFolders folder;
+    std::string name;
+    std::unique_ptr<StdFile> in = StdFile::open(source, "rb");
+    // The target's name is followed as the path gives it, a link included, as fopen does.
+    return in && folder.openParent(target, name) && copyOpened(std::move(in), folder, name, true, source, target);
+}
+
 bool FileOperations::copyFolder(const char* source, const char* target)
 {
-    if (!qelFiles::folderExists(source) || !qelFiles::folderExists(target))
+    if (!folderExists(source) || !folderExists(target))
     {
         return false;
     }
     bool ok = true;
-    qelListString entries;
-    qelFileCriteriaDefault criteria;
-    qelFiles::getFiles(source, entries, true, true, &criteria);
-    // Ascending: every folder comes before its contents.
-    qelDefaultComparator<qelString> ascending;
-    entries.sort(ascending);
+    std::vector<TreeItem> entries = listTree(source);
+    sortByPath(entries, true);
 
-    qelListString pieces;
-    qelFiles::splitPaths(source, pieces);
-    const qelString root = qelFiles::concat(target, pieces.empty() ? "" : pieces[pieces.size() - 1].c_str());
+    std::string root;
+    joinPath(target, lastName(source).c_str(), root);
     if (!createFolder(root.c_str()))
     {
         ok = false;
     }
+    fs::TreeFolders from;
+    fs::TreeFolders to;
+    from.open(source);
+    to.open(root.c_str());
 
-    const uint32 count = entries.size();
-    const uint32 prefix = qelString::size(source);
+    const uint32 count = static_cast<uint32>(entries.size());
+    const size_t prefix = std::strlen(source);
     uint32 done = 0;
+    std::string destination;
     qelFolderCopyEvent event(source, target, 0.0);
     publish(event);
-    for (uint32 i = 0; i < count; ++i)
+    for (const TreeItem& entry : entries)
     {
-        const qelString& entry = entries[i];
-        const qelString rest = entry.subString(prefix, entry.size());
-        const qelString destination = qelFiles::concat(root.c_str(), rest.c_str());
-        // Whatever is not a folder goes to copyFile, so an entry that cannot be read fails the copy.
-        if (!isFolder(entry.c_str()))
+        // The rest keeps its leading separator, as the entry's text has it after the source's.
+        joinPath(root.c_str(), entry.path.c_str() + prefix, destination);
+        // Whatever is not a folder goes to the file copy, so an entry that cannot be read fails
+        // the copy. A link to a file gives the file; the copy never writes through a link.
+        if (!entry.folder)
         {
             if (ok)
             {
-                ok = copyFile(entry.c_str(), destination.c_str());
+                ok = copyOpened(from.openFile(entry.relative, "rb", true), to, entry.relative, false,
+                                entry.path.c_str(), destination.c_str());
             }
         }
         else
         {
-            qelFolderCopyEvent folder(entry.c_str(), destination.c_str(), 0.0);
+            qelFolderCopyEvent folder(entry.path.c_str(), destination.c_str(), 0.0);
             publish(folder);
             if (ok)
             {
-                ok = createFolder(destination.c_str());
+                ok = to.makeFolder(entry.relative);
             }
             folder.setProgress(1.0);
             publish(folder);
