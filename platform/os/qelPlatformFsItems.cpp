@@ -5,6 +5,7 @@
 #include "internal/qelPlatformAttributes.h"
 #include "internal/qelPlatformErrors.h"
 #include "internal/qelPlatformFolderNames.h"
+#include "internal/qelPlatformFolderWalk.h"
 #include "internal/qelPlatformFsErrors.h"
 #include "internal/qelPlatformPaths.h"
 #include "internal/qelPlatformRetry.h"
@@ -289,53 +290,24 @@ bool removeFolder(const char* path)
 {
     std::string item;
     struct stat status;
-    if (!internal::succeedOrSetLastError(lstatItem(path, item, status)))
+    int error = lstatItem(path, item, status);
+    if (error == 0)
     {
-        return false;
+        error = internal::removeFolderItem(AT_FDCWD, item.c_str(), status);
     }
-    if (S_ISLNK(status.st_mode))
-    {
-        // The link goes, never what it leads to.
-        if (unlink(item.c_str()) != 0)
-        {
-            fail(changeError(errno));
-            return false;
-        }
-        return true;
-    }
-    if (!S_ISDIR(status.st_mode))
-    {
-        fail(ENOTDIR);
-        return false;
-    }
-    if (rmdir(item.c_str()) != 0)
-    {
-        int error = errno;
-        fail(error == EEXIST || error == ENOTEMPTY ? ENOTEMPTY : (error == EINVAL ? EACCES : changeError(error)));
-        return false;
-    }
-    return true;
+    return internal::succeedOrSetLastError(error);
 }
 
 bool removeFile(const char* path)
 {
     std::string item;
     struct stat status;
-    if (!internal::succeedOrSetLastError(lstatItem(path, item, status)))
+    int error = lstatItem(path, item, status);
+    if (error == 0)
     {
-        return false;
+        error = internal::removeFileItem(AT_FDCWD, item.c_str(), status);
     }
-    if (S_ISDIR(status.st_mode))
-    {
-        fail(EISDIR); // remove never takes a folder
-        return false;
-    }
-    if (unlink(item.c_str()) != 0)
-    {
-        fail(changeError(errno));
-        return false;
-    }
-    return true;
+    return internal::succeedOrSetLastError(error);
 }
 
 bool renameItem(const char* from, const char* to)

@@ -217,6 +217,33 @@ int listFolder(int folder, std::vector<std::string>& names)
     return error;
 }
 
+int removeFileItem(int folder, const char* name, const struct stat& status)
+{
+    if (S_ISDIR(status.st_mode))
+    {
+        return EISDIR; // a file removal never takes a folder
+    }
+    return unlinkat(folder, name, 0) == 0 ? 0 : changeError(errno);
+}
+
+int removeFolderItem(int folder, const char* name, const struct stat& status)
+{
+    if (S_ISLNK(status.st_mode))
+    {
+        // The link goes, never what it leads to.
+        return unlinkat(folder, name, 0) == 0 ? 0 : changeError(errno);
+    }
+    if (!S_ISDIR(status.st_mode))
+    {
+        return ENOTDIR;
+    }
+    if (unlinkat(folder, name, AT_REMOVEDIR) == 0)
+    {
+        return 0;
+    }
+    return errno == EEXIST || errno == ENOTEMPTY ? ENOTEMPTY : (errno == EINVAL ? EACCES : changeError(errno));
+}
+
 int walkFolder(int folder, const fs::TreeEntry& base, uint32 reads, fs::TreeVisitor& visitor)
 {
     // An explicit stack of open folders instead of recursion, so a deep tree cannot exhaust the
@@ -468,31 +495,21 @@ bool TreeFolders::exists(const std::string& relative)
 bool TreeFolders::removeFile(const std::string& relative)
 {
     Folders::Item item;
-    int error = mFolders->find(relative, item, Folders::LINK);
+    int error = internal::lookupError(mFolders->find(relative, item, Folders::LINK));
     if (error == 0)
     {
-        error = S_ISDIR(item.status.st_mode) ? EISDIR : (unlinkat(item.folder, item.name.c_str(), 0) == 0 ? 0 : errno);
+        error = internal::removeFileItem(item.folder, item.name.c_str(), item.status);
     }
-    return internal::succeedOrSetLastError(internal::changeError(error));
+    return internal::succeedOrSetLastError(error);
 }
 
 bool TreeFolders::removeFolder(const std::string& relative)
 {
     Folders::Item item;
     int error = internal::lookupError(mFolders->find(relative, item, Folders::LINK));
-    if (error == 0 && S_ISLNK(item.status.st_mode))
+    if (error == 0)
     {
-        // The link goes, never what it leads to.
-        error = unlinkat(item.folder, item.name.c_str(), 0) == 0 ? 0 : internal::changeError(errno);
-    }
-    else if (error == 0 && !S_ISDIR(item.status.st_mode))
-    {
-        error = ENOTDIR;
-    }
-    else if (error == 0 && unlinkat(item.folder, item.name.c_str(), AT_REMOVEDIR) != 0)
-    {
-        error = errno == EEXIST || errno == ENOTEMPTY ? ENOTEMPTY
-                                                      : (errno == EINVAL ? EACCES : internal::changeError(errno));
+        error = internal::removeFolderItem(item.folder, item.name.c_str(), item.status);
     }
     return internal::succeedOrSetLastError(error);
 }

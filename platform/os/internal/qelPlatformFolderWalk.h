@@ -79,6 +79,11 @@ int readFolder(int folder, std::vector<FolderEntry>& entries);
 // readFolder's names only.
 int listFolder(int folder, std::vector<std::string>& names);
 
+// unlinkat of anything but a folder (EISDIR); status is the item's lstat. Errors as Windows gives them.
+int removeFileItem(int folder, const char* name, const struct stat& status);
+// rmdir of an empty folder, or unlinkat of a link itself, never what it leads to (ENOTDIR for others).
+int removeFolderItem(int folder, const char* name, const struct stat& status);
+
 // Walks the open folder (not closed here). base gives the root's path and relative texts
 // (entries join them with '\'; an empty text joins nothing).
 int walkFolder(int folder, const fs::TreeEntry& base, uint32 reads, fs::TreeVisitor& visitor);
