@@ -1,6 +1,7 @@
-// qelListString::sort() against std::sort on a std::vector<std::string> holding the same texts.
-// The pair shares its name up to the '_', so the two lines sit next to each other:
-// ratio = qelListString time / std::vector time (target <= 1.6).
+// qelListString against a std::vector<std::string> holding the same texts. Each pair shares its
+// name up to the '_', so the two lines sit next to each other: ratio = qelListString time /
+// std::vector time. Targets: sort() against std::sort <= 1.6; adding 1,000,000 short texts, each
+// copied in from a const reference as add() takes it, <= 1.5.
 
 #include "qelListString.h"
 #include "qelString.h"
@@ -72,7 +73,61 @@ void SortStrings_stdVector(benchmark::State& state)
         benchmark::DoNotOptimize(v.data());
     }
 }
+constexpr std::size_t kShortCount = 1000000;
+
+// Short texts of 8 to 15 bytes, the same every run.
+const std::vector<std::string>& shortTexts()
+{
+    static const std::vector<std::string> texts = [] {
+        std::vector<std::string> v;
+        v.reserve(kShortCount);
+        for (std::size_t i = 0; i < kShortCount; ++i)
+        {
+            v.push_back("item_" + std::to_string(i * 7919 % 1000003));
+        }
+        return v;
+    }();
+    return texts;
+}
+
+// The list grows from empty, so its growth moves what it holds as the vector's does.
+void AddShortStrings_qelListString(benchmark::State& state)
+{
+    std::vector<qelString> source;
+    source.reserve(kShortCount);
+    for (const std::string& text : shortTexts())
+    {
+        source.emplace_back(text.c_str());
+    }
+    for (auto _ : state)
+    {
+        qelListString list;
+        for (const qelString& text : source)
+        {
+            list.add(text);
+        }
+        benchmark::DoNotOptimize(&list[0]);
+    }
+    state.SetItemsProcessed(state.iterations() * kShortCount);
+}
+
+void AddShortStrings_stdVector(benchmark::State& state)
+{
+    const std::vector<std::string>& source = shortTexts();
+    for (auto _ : state)
+    {
+        std::vector<std::string> v;
+        for (const std::string& text : source)
+        {
+            v.push_back(text);
+        }
+        benchmark::DoNotOptimize(v.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kShortCount);
+}
 } // namespace
 
 BENCHMARK(SortStrings_qelListString)->Unit(benchmark::kMillisecond);
 BENCHMARK(SortStrings_stdVector)->Unit(benchmark::kMillisecond);
+BENCHMARK(AddShortStrings_qelListString)->Unit(benchmark::kMillisecond);
+BENCHMARK(AddShortStrings_stdVector)->Unit(benchmark::kMillisecond);

@@ -58,6 +58,48 @@ const char* opaque(const char* text)
     return text;
 }
 
+// Short texts built and destroyed, as temporaries and keys are: the text object's own cost.
+const std::vector<std::string>& shortTexts()
+{
+    static const std::vector<std::string> texts = [] {
+        std::vector<std::string> v;
+        for (int i = 0; i < 1024; ++i)
+        {
+            v.push_back("key_" + std::to_string(i * 7919 % 100003));
+        }
+        return v;
+    }();
+    return texts;
+}
+
+void Build_qelString(benchmark::State& state)
+{
+    const std::vector<std::string>& texts = shortTexts();
+    for (auto _ : state)
+    {
+        for (const std::string& text : texts)
+        {
+            const qelString s(opaque(text.c_str()));
+            benchmark::DoNotOptimize(s.c_str());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * shortTexts().size());
+}
+
+void Build_stdString(benchmark::State& state)
+{
+    const std::vector<std::string>& texts = shortTexts();
+    for (auto _ : state)
+    {
+        for (const std::string& text : texts)
+        {
+            const std::string s(opaque(text.c_str()));
+            benchmark::DoNotOptimize(s.c_str());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * shortTexts().size());
+}
+
 void Append_qelString(benchmark::State& state)
 {
     for (auto _ : state)
@@ -363,6 +405,8 @@ void ReplaceInPlace_stdString(benchmark::State& state)
 }
 } // namespace
 
+BENCHMARK(Build_qelString);
+BENCHMARK(Build_stdString);
 BENCHMARK(Append_qelString);
 BENCHMARK(Append_stdString);
 BENCHMARK(AppendString_qelString);

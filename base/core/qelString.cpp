@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace QELLIB
@@ -32,10 +33,20 @@ inline Text textOf(const char* text)
 }
 
 // A qelString argument through its text object: calls to the exported members would go through
-// the PLT from inside the library.
-inline Text textOf(const std::string& text)
+// the PLT from inside the library. Only a string that may hold a NUL byte is searched for one.
+inline Text textOf(const std::string& text, bool mayHoldNul)
 {
-    return Text{text.c_str(), std::strlen(text.c_str())};
+    if (!mayHoldNul)
+    {
+        return Text{text.data(), text.size()};
+    }
+    const void* nul = std::memchr(text.data(), '\0', text.size());
+    return Text{text.data(), nul == nullptr ? text.size() : static_cast<const char*>(nul) - text.data()};
+}
+
+inline std::string copyOf(const Text& text)
+{
+    return std::string(text.data, text.size);
 }
 
 // c must outlive the result: pass the caller's own parameter.
@@ -77,9 +88,13 @@ inline bool equalTexts(const std::string& own, const Text& other)
 
 // Equality with another string's text (up to its first NUL) without measuring that text first:
 // most unequal pairs are settled by one byte or one memcmp.
-bool equalsTextOf(const std::string& own, const std::string& other)
+bool equalsTextOf(const std::string& own, const std::string& other, bool otherMayHoldNul)
 {
     const std::size_t size = own.size();
+    if (!otherMayHoldNul)
+    {
+        return equalTexts(own, Text{other.data(), other.size()});
+    }
     // The other text is exactly size bytes long only when its first NUL is at size.
     if (size > other.size() || other.c_str()[size] != '\0')
     {
@@ -188,37 +203,53 @@ void mapBytes(std::string& text, Mapping mapping)
 }
 } // namespace
 
-qelString::qelString() : mText(new std::string())
+qelString::qelString() : mMayHoldNul(false)
 {
 }
 
-qelString::qelString(const qelString& other) : qelISerializable(other), qelIHashable(other), mText(nullptr)
-{
-    const Text text = textOf(*other.mText);
-    mText = new std::string(text.data, text.size);
-}
-
-qelString::qelString(const char* text) : mText(nullptr)
-{
-    const Text value = textOf(text);
-    mText = new std::string(value.data, value.size);
-}
-
-qelString::qelString(char c) : mText(new std::string(1, c))
+qelString::qelString(const qelString& other)
+    : qelISerializable(other), qelIHashable(other), mText(copyOf(textOf(other.mText, other.mMayHoldNul))),
+      mMayHoldNul(false)
 {
 }
 
-qelString::~qelString()
+qelString::qelString(qelString&& other) noexcept
+    : qelISerializable(other), qelIHashable(other), mText(std::move(other.mText)), mMayHoldNul(other.mMayHoldNul)
 {
-    delete mText;
+    // A moved-from std::string is only valid, not necessarily empty.
+    other.mText.clear();
+    other.mMayHoldNul = false;
 }
+
+qelString::qelString(const char* text) : mText(copyOf(textOf(text))), mMayHoldNul(false)
+{
+}
+
+qelString::qelString(char c) : mText(1, c), mMayHoldNul(c == '\0')
+{
+}
+
+qelString::~qelString() = default;
 
 const qelString& qelString::operator=(const qelString& other)
 {
     if (this != &other)
     {
-        const Text text = textOf(*other.mText);
-        mText->assign(text.data, text.size);
+        const Text text = textOf(other.mText, other.mMayHoldNul);
+        mText.assign(text.data, text.size);
+        mMayHoldNul = false;
+    }
+    return *this;
+}
+
+const qelString& qelString::operator=(qelString&& other) noexcept
+{
+    if (this != &other)
+    {
+        mText.swap(other.mText);
+        mMayHoldNul = other.mMayHoldNul;
+        other.mText.clear();
+        other.mMayHoldNul = false;
     }
     return *this;
 }
@@ -227,44 +258,49 @@ const qelString& qelString::operator=(const char* text)
 {
     // text may point into this string: assign copes with the overlap.
     const Text value = textOf(text);
-    mText->assign(value.data, value.size);
+    mText.assign(value.data, value.size);
+    mMayHoldNul = false;
     return *this;
 }
 
 const qelString& qelString::operator=(char c)
 {
-    mText->assign(1, c);
+    mText.assign(1, c);
+    mMayHoldNul = c == '\0';
     return *this;
 }
 
 const char* qelString::c_str() const
 {
-    return mText->c_str();
+    return mText.c_str();
 }
 
 uint32 qelString::size() const
 {
-    return static_cast<uint32>(mText->size());
+    return static_cast<uint32>(mText.size());
 }
 
 bool qelString::empty() const
 {
-    return mText->empty();
+    return mText.empty();
 }
 
 void qelString::clear()
 {
-    mText->clear();
+    mText.clear();
+    mMayHoldNul = false;
 }
 
 char& qelString::operator[](uint32 index)
 {
-    return (*mText)[index];
+    // The caller may write a NUL through the reference.
+    mMayHoldNul = true;
+    return mText[index];
 }
 
 const char& qelString::operator[](uint32 index) const
 {
-    return static_cast<const std::string&>(*mText)[index];
+    return mText[index];
 }
 
 void qelString::trim()
@@ -290,12 +326,12 @@ void qelString::trim(char c)
 
 void qelString::trimRight(char c)
 {
-    if (mText->empty())
+    if (mText.empty())
     {
         return;
     }
     TemporaryBuffer buffer;
-    buffer.setText(mText->c_str());
+    buffer.setText(mText.c_str());
     char* copy = buffer.getCursor();
     // The copy ends at the text's first NUL, so the walk never leaves it; a NUL c never matches.
     std::size_t end = std::strlen(copy);
@@ -307,18 +343,19 @@ void qelString::trimRight(char c)
     }
     if (trimmed)
     {
-        mText->assign(copy, end);
+        mText.assign(copy, end);
+        mMayHoldNul = false;
     }
 }
 
 void qelString::trimLeft(char c)
 {
-    if (mText->empty())
+    if (mText.empty())
     {
         return;
     }
     TemporaryBuffer buffer;
-    buffer.setText(mText->c_str());
+    buffer.setText(mText.c_str());
     char* const copy = buffer.getCursor();
     // Stops at the copy's NUL, so a NUL c never moves the cursor.
     while (*buffer.getCursor() != '\0' && *buffer.getCursor() == c)
@@ -327,18 +364,19 @@ void qelString::trimLeft(char c)
     }
     if (buffer.getCursor() != copy)
     {
-        mText->assign(buffer.getCursor());
+        mText.assign(buffer.getCursor());
+        mMayHoldNul = false;
     }
 }
 
 void qelString::reverse()
 {
-    if (mText->empty())
+    if (mText.empty())
     {
         return;
     }
     TemporaryBuffer buffer;
-    buffer.setText(mText->c_str());
+    buffer.setText(mText.c_str());
     char* copy = buffer.getCursor();
     const std::size_t length = std::strlen(copy);
     if (length > 1)
@@ -350,109 +388,113 @@ void qelString::reverse()
             copy[j] = held;
         }
     }
-    mText->assign(copy, length);
+    mText.assign(copy, length);
+    mMayHoldNul = false;
 }
 
 void qelString::makeUpper()
 {
-    mapBytes(*mText, upperAscii);
+    mapBytes(mText, upperAscii);
+    mMayHoldNul = false;
 }
 
 void qelString::makeLower()
 {
-    mapBytes(*mText, lowerAscii);
+    mapBytes(mText, lowerAscii);
+    mMayHoldNul = false;
 }
 
 void qelString::insert(uint32 index, const qelString& text)
 {
-    insertText(*mText, index, textOf(*text.mText));
+    insertText(mText, index, textOf(text.mText, text.mMayHoldNul));
 }
 
 void qelString::insert(uint32 index, const char* text)
 {
-    insertText(*mText, index, textOf(text));
+    insertText(mText, index, textOf(text));
 }
 
 void qelString::insert(uint32 index, char c)
 {
-    insertText(*mText, index, textOf(c));
+    insertText(mText, index, textOf(c));
 }
 
 void qelString::append(const qelString& text)
 {
     // Also for text == *this: append reads the source before it frees any storage.
-    const Text value = textOf(*text.mText);
-    mText->append(value.data, value.size);
+    const Text value = textOf(text.mText, text.mMayHoldNul);
+    mText.append(value.data, value.size);
 }
 
 void qelString::append(const char* text)
 {
     const Text value = textOf(text);
-    mText->append(value.data, value.size);
+    mText.append(value.data, value.size);
 }
 
 void qelString::append(char c)
 {
     if (c != '\0')
     {
-        mText->push_back(c);
+        mText.push_back(c);
     }
 }
 
 const qelString& qelString::operator+=(const qelString& text)
 {
-    const Text value = textOf(*text.mText);
-    mText->append(value.data, value.size);
+    const Text value = textOf(text.mText, text.mMayHoldNul);
+    mText.append(value.data, value.size);
     return *this;
 }
 
 const qelString& qelString::operator+=(const char* text)
 {
     const Text value = textOf(text);
-    mText->append(value.data, value.size);
+    mText.append(value.data, value.size);
     return *this;
 }
 
 const qelString& qelString::operator+=(char c)
 {
-    mText->push_back(c);
+    mText.push_back(c);
+    mMayHoldNul = mMayHoldNul || c == '\0';
     return *this;
 }
 
 void qelString::erase(uint32 index)
 {
-    if (index < mText->size())
+    if (index < mText.size())
     {
-        mText->erase(index, 1);
+        mText.erase(index, 1);
     }
 }
 
 void qelString::erase(uint32 index, uint32 count)
 {
-    if (index < mText->size())
+    if (index < mText.size())
     {
-        mText->erase(index, std::min<std::size_t>(count, mText->size() - index));
+        mText.erase(index, std::min<std::size_t>(count, mText.size() - index));
     }
 }
 
 uint32 qelString::replace(const char* from, const char* to)
 {
-    return replaceAll(*mText, textOf(from), textOf(to));
+    return replaceAll(mText, textOf(from), textOf(to));
 }
 
 uint32 qelString::replace(const qelString& from, const qelString& to)
 {
-    return replaceAll(*mText, textOf(*from.mText), textOf(*to.mText));
+    return replaceAll(mText, textOf(from.mText, from.mMayHoldNul), textOf(to.mText, to.mMayHoldNul));
 }
 
 uint32 qelString::replace(const qelString& from, const char* to)
 {
-    return replaceAll(*mText, textOf(*from.mText), textOf(to));
+    return replaceAll(mText, textOf(from.mText, from.mMayHoldNul), textOf(to));
 }
 
 uint32 qelString::replace(const char* from, const qelString& to)
 {
-    return replaceAll(*mText, textOf(from), textOf(*to.mText));
+    return replaceAll(mText, textOf(from), textOf(to.mText, to.mMayHoldNul));
 }
 
 uint32 qelString::replace(char from, char to)
@@ -461,7 +503,7 @@ uint32 qelString::replace(char from, char to)
     {
         return 0;
     }
-    std::string& text = *mText;
+    std::string& text = mText;
     uint32 count = 0;
     if (to == '\0')
     {
@@ -483,53 +525,53 @@ uint32 qelString::replace(char from, char to)
 
 uint32 qelString::replace(uint32 index, uint32 count, const char* text)
 {
-    return replaceRange(*mText, index, count, textOf(text));
+    return replaceRange(mText, index, count, textOf(text));
 }
 
 uint32 qelString::replace(uint32 index, uint32 count, const qelString& text)
 {
-    return replaceRange(*mText, index, count, textOf(*text.mText));
+    return replaceRange(mText, index, count, textOf(text.mText, text.mMayHoldNul));
 }
 
 bool qelString::find(const char* text, uint32 start, uint32& index) const
 {
-    return findText(*mText, textOf(text), start, index);
+    return findText(mText, textOf(text), start, index);
 }
 
 bool qelString::find(const char* text, uint32& index) const
 {
-    return findText(*mText, textOf(text), 0, index);
+    return findText(mText, textOf(text), 0, index);
 }
 
 bool qelString::find(const qelString& text, uint32 start, uint32& index) const
 {
-    return findText(*mText, textOf(*text.mText), start, index);
+    return findText(mText, textOf(text.mText, text.mMayHoldNul), start, index);
 }
 
 bool qelString::find(const qelString& text, uint32& index) const
 {
-    return findText(*mText, textOf(*text.mText), 0, index);
+    return findText(mText, textOf(text.mText, text.mMayHoldNul), 0, index);
 }
 
 bool qelString::find(char c, uint32 start, uint32& index) const
 {
-    return findText(*mText, textOf(c), start, index);
+    return findText(mText, textOf(c), start, index);
 }
 
 bool qelString::find(char c, uint32& index) const
 {
-    return findText(*mText, textOf(c), 0, index);
+    return findText(mText, textOf(c), 0, index);
 }
 
 qelString qelString::subString(uint32 start, uint32 count) const
 {
     qelString result;
-    if (start < mText->size())
+    if (start < mText.size())
     {
         // The result is a copy, so it ends at the first NUL of the range.
-        const char* first = mText->data() + start;
-        const std::size_t available = std::min<std::size_t>(count, mText->size() - start);
-        result.mText->assign(first, lengthWithin(first, available));
+        const char* first = mText.data() + start;
+        const std::size_t available = std::min<std::size_t>(count, mText.size() - start);
+        result.mText.assign(first, lengthWithin(first, available));
     }
     return result;
 }
@@ -552,92 +594,92 @@ qelString qelString::subStringRight(uint32 count) const
 
 bool qelString::operator==(const qelString& other) const
 {
-    return equalsTextOf(*mText, *other.mText);
+    return equalsTextOf(mText, other.mText, other.mMayHoldNul);
 }
 
 bool qelString::operator==(const char* other) const
 {
-    return equalTexts(*mText, textOf(other));
+    return equalTexts(mText, textOf(other));
 }
 
 bool qelString::operator==(char other) const
 {
-    return equalTexts(*mText, textOf(other));
+    return equalTexts(mText, textOf(other));
 }
 
 bool qelString::operator!=(const qelString& other) const
 {
-    return !equalsTextOf(*mText, *other.mText);
+    return !equalsTextOf(mText, other.mText, other.mMayHoldNul);
 }
 
 bool qelString::operator!=(const char* other) const
 {
-    return !equalTexts(*mText, textOf(other));
+    return !equalTexts(mText, textOf(other));
 }
 
 bool qelString::operator!=(char other) const
 {
-    return !equalTexts(*mText, textOf(other));
+    return !equalTexts(mText, textOf(other));
 }
 
 bool qelString::operator<(const qelString& other) const
 {
-    return compareTexts(*mText, textOf(*other.mText)) < 0;
+    return compareTexts(mText, textOf(other.mText, other.mMayHoldNul)) < 0;
 }
 
 bool qelString::operator<(const char* other) const
 {
-    return compareTexts(*mText, textOf(other)) < 0;
+    return compareTexts(mText, textOf(other)) < 0;
 }
 
 bool qelString::operator<(char other) const
 {
-    return compareTexts(*mText, textOf(other)) < 0;
+    return compareTexts(mText, textOf(other)) < 0;
 }
 
 bool qelString::operator<=(const qelString& other) const
 {
-    return compareTexts(*mText, textOf(*other.mText)) <= 0;
+    return compareTexts(mText, textOf(other.mText, other.mMayHoldNul)) <= 0;
 }
 
 bool qelString::operator<=(const char* other) const
 {
-    return compareTexts(*mText, textOf(other)) <= 0;
+    return compareTexts(mText, textOf(other)) <= 0;
 }
 
 bool qelString::operator<=(char other) const
 {
-    return compareTexts(*mText, textOf(other)) <= 0;
+    return compareTexts(mText, textOf(other)) <= 0;
 }
 
 bool qelString::operator>(const qelString& other) const
 {
-    return compareTexts(*mText, textOf(*other.mText)) > 0;
+    return compareTexts(mText, textOf(other.mText, other.mMayHoldNul)) > 0;
 }
 
 bool qelString::operator>(const char* other) const
 {
-    return compareTexts(*mText, textOf(other)) > 0;
+    return compareTexts(mText, textOf(other)) > 0;
 }
 
 bool qelString::operator>(char other) const
 {
-    return compareTexts(*mText, textOf(other)) > 0;
+    return compareTexts(mText, textOf(other)) > 0;
 }
 
 bool qelString::operator>=(const qelString& other) const
 {
-    return compareTexts(*mText, textOf(*other.mText)) >= 0;
+    return compareTexts(mText, textOf(other.mText, other.mMayHoldNul)) >= 0;
 }
 
 bool qelString::operator>=(const char* other) const
 {
-    return compareTexts(*mText, textOf(other)) >= 0;
+    return compareTexts(mText, textOf(other)) >= 0;
 }
 
 bool qelString::operator>=(char other) const
 {
-    return compareTexts(*mText, textOf(other)) >= 0;
+    return compareTexts(mText, textOf(other)) >= 0;
 }
 
 qelString qelString::operator+(const qelString& text)
@@ -664,7 +706,7 @@ void qelString::serializeTo(qelISerializer& serializer) const
     serializer.serialize(length);
     if (length > 0)
     {
-        serializer.serialize(reinterpret_cast<const uint8*>(mText->data()), length);
+        serializer.serialize(reinterpret_cast<const uint8*>(mText.data()), length);
     }
 }
 
@@ -674,7 +716,8 @@ void qelString::deserializeFrom(qelISerializer& serializer)
     serializer.deserialize(length);
     if (length == 0)
     {
-        mText->clear();
+        mText.clear();
+        mMayHoldNul = false;
         return;
     }
     // The length is outside data: the block grows only as bytes arrive, at most doubling what has
@@ -692,12 +735,13 @@ void qelString::deserializeFrom(qelISerializer& serializer)
     }
     const void* nul = std::memchr(block.data(), 0, arrived);
     const std::size_t kept = nul == nullptr ? arrived : static_cast<const uint8*>(nul) - block.data();
-    mText->assign(reinterpret_cast<const char*>(block.data()), kept);
+    mText.assign(reinterpret_cast<const char*>(block.data()), kept);
+    mMayHoldNul = false;
 }
 
 uint32 qelString::getHashCode() const
 {
-    const std::string& text = *mText;
+    const std::string& text = mText;
     if (text.empty())
     {
         return 0;
@@ -730,7 +774,7 @@ qelString qelString::extractString(const char* data, uint32 count)
     qelString result;
     if (data != nullptr && count > 0)
     {
-        result.mText->assign(data, lengthWithin(data, count));
+        result.mText.assign(data, lengthWithin(data, count));
     }
     return result;
 }

@@ -12,6 +12,9 @@
 // the text, the bytes from the first NUL on are dropped (reverse and the case operations always
 // rewrite the text).
 //
+// Moves hand the text over whole, NUL bytes included, and leave the source empty; so a list of
+// strings keeps every byte of its strings when it grows or shifts them.
+//
 // Not safe for concurrent changes: a string that is being changed must not be used elsewhere.
 
 #include "qelIHashable.h"
@@ -29,13 +32,13 @@ class QEL_API qelString : public virtual qelISerializable, public virtual qelIHa
 public:
     qelString();
     qelString(const qelString& other);
+    qelString(qelString&& other) noexcept; // takes every byte; other becomes empty
     qelString(const char* text);
     qelString(char c); // one byte, also when c is NUL
     ~qelString() override;
 
-    // Deliberately no move constructor or move assignment: every copy drops the bytes from the
-    // first NUL on, and a move would keep them.
-    const qelString& operator=(const qelString& other); // self-assignment keeps every byte
+    const qelString& operator=(const qelString& other);     // self-assignment keeps every byte
+    const qelString& operator=(qelString&& other) noexcept; // as the move; self-move keeps every byte
     const qelString& operator=(const char* text);
     const qelString& operator=(char c);
 
@@ -128,12 +131,15 @@ public:
     void deserializeFrom(qelISerializer& serializer) override;
     uint32 getHashCode() const override;
 
-    static uint32 size(const char* text); // 0 for null
+    static uint32 size(const char* text);             // 0 for null
     static bool equals(const char* a, const char* b); // two nulls are equal
     // The bytes before the first NUL, at most count of them; reads no byte past count.
     static qelString extractString(const char* data, uint32 count);
 
 private:
-    std::string* mText;
+    std::string mText;
+    // False guarantees no NUL byte before size(), so a string used as an argument needs no search
+    // for its first NUL; set by every way a NUL can get in (writes through operator[] included).
+    bool mMayHoldNul;
 };
 } // namespace QELLIB

@@ -1,5 +1,6 @@
 #include "qelAbstractSerializer.h"
 #include "qelIHashable.h"
+#include "qelListString.h"
 #include "qelString.h"
 #include "qelTestAllocations.h"
 #include "qelTestByteSerializer.h"
@@ -188,17 +189,123 @@ TEST(qelString, SelfAssignmentKeepsEveryByte)
     EXPECT_EQ("world", bytesOf(t));
 }
 
-TEST(qelString, NoMoveSoAMovedStringIsCopiedByTheTerminatorRule)
+TEST(qelString, MoveHandsOverEveryByteAndEmptiesTheSource)
 {
-    qelString source = withBytes(std::string("ab\0c", 4));
-    qelString target(std::move(source));
-    EXPECT_EQ("ab", bytesOf(target));
-    EXPECT_EQ(4u, source.size()); // NOLINT(bugprone-use-after-move): the source is untouched
+    static_assert(std::is_nothrow_move_constructible<qelString>::value, "lists must move, not copy");
+    static_assert(std::is_nothrow_move_assignable<qelString>::value, "lists must move, not copy");
+    const std::string held("ab\0c", 4);
+    const std::string longHeld = std::string(40, 'x') + std::string(1, '\0') + "tail"; // on the heap
 
-    qelString assigned;
-    assigned = std::move(source);
-    EXPECT_EQ("ab", bytesOf(assigned));
-    EXPECT_EQ(4u, source.size()); // NOLINT(bugprone-use-after-move)
+    for (const std::string& bytes : {held, longHeld, std::string("plain")})
+    {
+        SCOPED_TRACE(::testing::PrintToString(bytes));
+        qelString source = withBytes(bytes);
+        qelString target(std::move(source));
+        EXPECT_EQ(bytes, bytesOf(target));
+        EXPECT_EQ(0u, source.size()); // NOLINT(bugprone-use-after-move): moved-from is empty
+        EXPECT_STREQ("", source.c_str());
+        source += "reused"; // and usable
+        EXPECT_EQ("reused", bytesOf(source));
+
+        qelString assigned("old text long enough to sit on the heap");
+        assigned = std::move(target);
+        EXPECT_EQ(bytes, bytesOf(assigned));
+        EXPECT_TRUE(target.empty()); // NOLINT(bugprone-use-after-move)
+        target = "again";
+        EXPECT_EQ("again", bytesOf(target));
+
+        qelString& same = assigned;
+        assigned = std::move(same);
+        EXPECT_EQ(bytes, bytesOf(assigned)); // self-move keeps every byte
+    }
+
+    // Copies still stop at the first NUL.
+    const qelString holding = withBytes(held);
+    qelString copy(holding);
+    EXPECT_EQ("ab", bytesOf(copy));
+    copy = holding;
+    EXPECT_EQ("ab", bytesOf(copy));
+}
+
+// A string used as an argument reads up to its first NUL, whichever way that NUL got in, also
+// after the text was moved, and no longer once a whole new text replaced it.
+TEST(qelString, ArgumentsStopAtTheFirstNulHoweverItGotIn)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<qelString()> make;
+        std::string seen;
+    };
+    const Case cases[] = {
+        {"char constructor", [] { return qelString('\0'); }, ""},
+        {"char assignment", [] { qelString s("xy"); s = '\0'; return s; }, ""},
+        {"appended char", [] { qelString s("ab"); s += '\0'; s += 'c'; return s; }, "ab"},
+        {"write through []", [] { qelString s("abc"); s[1] = '\0'; return s; }, "a"},
+        {"moved in", [] { qelString s = withBytes(std::string("a\0b", 3)); qelString t(std::move(s)); return t; }, "a"},
+        {"move-assigned in",
+         [] { qelString s = withBytes(std::string("a\0b", 3)); qelString t("zzz"); t = std::move(s); return t; }, "a"},
+        {"edited after the NUL", [] { qelString s = withBytes(std::string("a\0b", 3)); s.append("cd"); s.insert(0, "x");
+                                       s.erase(4); return s; }, "xa"},
+        {"text replaced", [] { qelString s = withBytes(std::string("a\0b", 3)); s = "abc"; return s; }, "abc"},
+        {"cleared then built", [] { qelString s = withBytes(std::string("a\0b", 3)); s.clear(); s += "ab"; return s; },
+         "ab"},
+        {"copy assigned", [] { qelString s = withBytes(std::string("a\0b", 3)); s = qelString("abc"); return s; }, "abc"},
+        {"reversed", [] { qelString s = withBytes(std::string("ab\0c", 4)); s.reverse(); s += "c"; return s; }, "bac"},
+        {"upper", [] { qelString s = withBytes(std::string("ab\0c", 4)); s.makeUpper(); s += "c"; return s; }, "ABc"},
+        {"trimmed", [] { qelString s = withBytes(std::string("ab \0c", 5)); s.trimRight(); s += "c"; return s; },
+         "abc"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const qelString s = c.make();
+        const qelString expected(c.seen.c_str());
+        EXPECT_TRUE(expected == s);
+        EXPECT_FALSE(expected != s);
+        EXPECT_FALSE(expected < s);
+        EXPECT_FALSE(expected > s);
+        EXPECT_TRUE(expected <= s);
+        EXPECT_TRUE(expected >= s);
+        EXPECT_EQ(c.seen, bytesOf(qelString(s)));
+        qelString appended("<");
+        appended += s;
+        appended.append(s);
+        EXPECT_EQ("<" + c.seen + c.seen, bytesOf(appended));
+        qelString inserted("<>");
+        inserted.insert(1, s);
+        EXPECT_EQ("<" + c.seen + ">", bytesOf(inserted));
+        uint32 index = 99;
+        qelString haystack(("-" + c.seen).c_str());
+        EXPECT_TRUE(haystack.find(s, index));
+        EXPECT_EQ(c.seen.empty() ? 0u : 1u, index);
+    }
+}
+
+// The list stores by value in a vector: growing and shifting move the strings, NUL bytes and all.
+TEST(qelString, ListGrowingAndShiftingKeepsEveryByte)
+{
+    qelListString list;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 100; ++i)
+    {
+        qelString s = withBytes(std::string("n") + std::to_string(i) + std::string(1, '\0') + "tail");
+        list.add(s);
+        // add copies, so the list holds the text up to the NUL; put the rest back in place.
+        list[static_cast<uint32>(i)] += '\0';
+        list[static_cast<uint32>(i)] += 't';
+        expected.push_back(std::string("n") + std::to_string(i) + std::string(1, '\0') + "t");
+    }
+    list.add(qelString("second"), 1); // shifts every element but the first up
+    expected.insert(expected.begin() + 1, "second");
+    list.erase(qelListString::INDEX(50)); // and down again from 50 on
+    expected.erase(expected.begin() + 50);
+    ASSERT_EQ(expected.size(), static_cast<std::size_t>(list.size()));
+    for (std::size_t i = 0; i < expected.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(expected[i], bytesOf(list[static_cast<uint32>(i)]));
+    }
 }
 
 TEST(qelString, Trimming)
