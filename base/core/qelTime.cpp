@@ -52,15 +52,35 @@ LocalTime recordOf(uint16 year, uint8 month, uint8 day, uint8 hour, uint8 minute
     return local;
 }
 
-// Exactly TEXT_LENGTH bytes before the NUL; never reads further than one byte past them.
-bool hasTextLength(const char* text)
+// Exactly TEXT_MASK ('0' any ASCII digit, the rest as written), then the NUL. Stops at the first
+// byte that differs, so it never reads past the text's NUL.
+bool matchesTextMask(const char* text)
 {
-    uint32 length = 0;
-    while (length <= TEXT_LENGTH && text[length] != '\0')
+    for (uint32 i = 0; i < TEXT_LENGTH; ++i)
     {
-        ++length;
+        const char c = text[i];
+        const bool matches = TEXT_MASK[i] == '0' ? (c >= '0' && c <= '9') : c == TEXT_MASK[i];
+        if (!matches)
+        {
+            return false;
+        }
     }
-    return length == TEXT_LENGTH;
+    return text[TEXT_LENGTH] == '\0';
+}
+
+// value as exactly width decimal digits; false when it does not fit.
+bool putDigits(char* out, sint32 value, uint32 width)
+{
+    for (uint32 i = width; i > 0; --i)
+    {
+        if (value < 0)
+        {
+            return false;
+        }
+        out[i - 1] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    return value == 0;
 }
 
 uint8 twoDigits(const char* text)
@@ -88,18 +108,15 @@ void changeField(qelTime& time, sint32 LocalTime::*field, sint32 value)
 const qelTime qelTime::minTime(static_cast<uint64>(0));
 const qelTime qelTime::maxTime(static_cast<uint64>(2147483647));
 
-qelTime::qelTime()
-    : mRawTime(now().mRawTime)
+qelTime::qelTime() : mRawTime(now().mRawTime)
 {
 }
 
-qelTime::qelTime(const uint64& raw)
-    : mRawTime(raw)
+qelTime::qelTime(const uint64& raw) : mRawTime(raw)
 {
 }
 
-qelTime::qelTime(const qelTime& other)
-    : qelISerializable(other), mRawTime(other.mRawTime)
+qelTime::qelTime(const qelTime& other) : qelISerializable(other), mRawTime(other.mRawTime)
 {
 }
 
@@ -247,7 +264,8 @@ void qelTime::add(const sint64& amount, const qelTimeUnit& unit)
         {
             step += MONTH_CYCLE;
         }
-        const sint64 index = (static_cast<sint64>(static_cast<uint16>(local.year)) * 12 + (local.month - 1) + step) % MONTH_CYCLE;
+        const sint64 index =
+            (static_cast<sint64>(static_cast<uint16>(local.year)) * 12 + (local.month - 1) + step) % MONTH_CYCLE;
         local.year = static_cast<sint32>(index / 12);
         local.month = static_cast<sint32>(index % 12 + 1);
         if (rawOf(local, raw))
@@ -309,20 +327,36 @@ qelString qelTime::toString() const
     {
         return qelString(NO_CALENDAR_TEXT);
     }
-    return qelStringConverter::format("%04d/%02d/%02d %02d:%02d:%02d", static_cast<int>(local.year), static_cast<int>(local.month),
-                                      static_cast<int>(local.day), static_cast<int>(local.hour), static_cast<int>(local.minute),
-                                      static_cast<int>(local.second));
+    // Written by hand: a printf-style format costs several times the conversion itself.
+    char text[TEXT_LENGTH + 1];
+    if (!putDigits(text, local.year, 4) || !putDigits(text + 5, local.month, 2) || !putDigits(text + 8, local.day, 2) ||
+        !putDigits(text + 11, local.hour, 2) || !putDigits(text + 14, local.minute, 2) ||
+        !putDigits(text + 17, local.second, 2))
+    {
+        return qelStringConverter::format("%04d/%02d/%02d %02d:%02d:%02d", static_cast<int>(local.year),
+                                          static_cast<int>(local.month), static_cast<int>(local.day),
+                                          static_cast<int>(local.hour), static_cast<int>(local.minute),
+                                          static_cast<int>(local.second));
+    }
+    text[4] = '/';
+    text[7] = '/';
+    text[10] = ' ';
+    text[13] = ':';
+    text[16] = ':';
+    text[TEXT_LENGTH] = '\0';
+    return qelString(text);
 }
 
 bool qelTime::fromString(const char* text)
 {
-    if (text == nullptr || !hasTextLength(text) || !qelStringConverter::formatMatch(TEXT_MASK, text))
+    if (text == nullptr || !matchesTextMask(text))
     {
         return false;
     }
     const uint16 year = static_cast<uint16>(twoDigits(text) * 100 + twoDigits(text + 2));
     uint64 raw = 0;
-    if (!rawOf(recordOf(year, twoDigits(text + 5), twoDigits(text + 8), twoDigits(text + 11), twoDigits(text + 14), twoDigits(text + 17)),
+    if (!rawOf(recordOf(year, twoDigits(text + 5), twoDigits(text + 8), twoDigits(text + 11), twoDigits(text + 14),
+                        twoDigits(text + 17)),
                raw))
     {
         return false;

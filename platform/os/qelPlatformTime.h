@@ -11,7 +11,9 @@
 // - getTickCount is GetTickCount: milliseconds since the system started (CLOCK_BOOTTIME, so time
 //   spent suspended counts as on Windows), cut to 32 bits; it wraps after about 49.7 days.
 // - toLocalTime and fromLocalTime are _localtime64 and _mktime64: the C library's conversions
-//   with tzset() before each, so a change of TZ takes effect at the next conversion. Like the
+//   with the zone re-read when it changed, so a change of TZ takes effect at the next conversion.
+//   With TZ unset, a change of the zone file is seen within a second by toLocalTime (a stat costs
+//   more than the conversion) and at once by fromLocalTime (mktime checks it itself). Like the
 //   Windows runtime they accept only raw times from 1970-01-01 00:00:00 to 3000-12-31 23:59:59
 //   UTC and report failure outside that range.
 

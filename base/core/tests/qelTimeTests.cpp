@@ -310,6 +310,50 @@ TEST_F(qelTimeTest, IsValidKeepsTheDaylightFlagInTheRepeatedHour)
     }
 }
 
+TEST_F(qelTimeTest, TextsFollowAZoneChangeBetweenCalls)
+{
+    // TZ changes between calls, with nothing else in between; 2010-07-04 09:05:00 UTC.
+    struct Case
+    {
+        const char* zone;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {UTC, "2010/07/04 09:05:00"},
+        {"EST5EDT,M3.2.0,M11.1.0", "2010/07/04 05:05:00"},
+        {UTC, "2010/07/04 09:05:00"},
+        {CET, "2010/07/04 11:05:00"},
+        {"EST5EDT,M3.2.0,M11.1.0", "2010/07/04 05:05:00"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.zone);
+        useZone(c.zone);
+        EXPECT_EQ(c.printed, text(qelTime(static_cast<uint64>(1278234300))));
+        EXPECT_EQ(1278234300u, parsed(c.printed).getRawTime());
+        EXPECT_EQ(std::stoul(std::string(c.printed + 11, 2)), qelTime(static_cast<uint64>(1278234300)).getHour());
+    }
+}
+
+TEST_F(qelTimeTest, RepeatedAutumnHourOfARuleZone)
+{
+    // 2010-11-07 01:30 happens twice under US rules (05:30 and 06:30 UTC); both print the same,
+    // both are valid, and the text converts back to one of them.
+    useZone("EST5EDT,M3.2.0,M11.1.0");
+    const uint64 twice[] = {1289107800, 1289111400};
+    for (uint64 raw : twice)
+    {
+        SCOPED_TRACE(raw);
+        const qelTime time(raw);
+        EXPECT_EQ("2010/11/07 01:30:00", text(time));
+        EXPECT_TRUE(time.isValid());
+        const uint64 back = parsed("2010/11/07 01:30:00").getRawTime();
+        EXPECT_TRUE(back == twice[0] || back == twice[1]) << back;
+    }
+    EXPECT_EQ("2010/11/07 00:59:59", text(qelTime(static_cast<uint64>(1289107800 - 1800 - 1))));
+    EXPECT_EQ("2010/11/07 02:00:00", text(qelTime(static_cast<uint64>(1289111400 + 1800))));
+}
+
 TEST_F(qelTimeTest, LeapYears)
 {
     struct Case

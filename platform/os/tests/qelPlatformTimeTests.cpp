@@ -240,6 +240,71 @@ TEST(qelPlatformTime, KeptDaylightFlagRoundTripsTheRepeatedHour)
     }
 }
 
+TEST(qelPlatformTime, ZoneChangesBetweenCallsTakeEffectAtTheNextCall)
+{
+    // TZ flips between conversions with no tzset() from the caller; every call must see the zone
+    // in force at that moment, whichever call came before. 2010-07-04 09:05:00 UTC.
+    const char* const EASTERN = "EST5EDT,M3.2.0,M11.1.0";
+    struct Step
+    {
+        const char* zone;
+        sint32 hour;
+        sint32 daylight;
+    };
+    const Step steps[] = {{UTC, 9, 0}, {EASTERN, 5, 1}, {EASTERN, 5, 1}, {UTC, 9, 0}, {CET, 11, 1}, {EASTERN, 5, 1}, {UTC, 9, 0}};
+    ScopedZone restore(UTC);
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.zone);
+        ::setenv("TZ", step.zone, 1);
+        LocalTime local = {};
+        ASSERT_TRUE(platform::time::toLocalTime(1278234300, local));
+        EXPECT_EQ(step.hour, local.hour);
+        EXPECT_EQ(step.daylight, local.daylight > 0 ? 1 : 0);
+        // Straight after, the other direction, then the first again.
+        sint64 raw = 0;
+        ASSERT_TRUE(platform::time::fromLocalTime(record(2010, 7, 4, step.hour, 5, 0), raw));
+        EXPECT_EQ(1278234300, raw);
+        ASSERT_TRUE(platform::time::toLocalTime(1278234300, local));
+        EXPECT_EQ(step.hour, local.hour);
+    }
+}
+
+TEST(qelPlatformTime, RepeatedAutumnHourOfARuleZone)
+{
+    // 2010-11-07 01:30 happens twice under US rules: 05:30 UTC in daylight time, 06:30 UTC after
+    // the clocks went back. The zone is a rule, so no zone file is read.
+    ScopedZone zone("EST5EDT,M3.2.0,M11.1.0");
+    struct Case
+    {
+        sint64 raw;
+        sint32 daylight;
+    };
+    const Case cases[] = {{1289107800, 1}, {1289111400, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.raw);
+        LocalTime local = {};
+        ASSERT_TRUE(platform::time::toLocalTime(c.raw, local));
+        EXPECT_EQ(2010, local.year);
+        EXPECT_EQ(11, local.month);
+        EXPECT_EQ(7, local.day);
+        EXPECT_EQ(1, local.hour);
+        EXPECT_EQ(30, local.minute);
+        EXPECT_EQ(c.daylight, local.daylight > 0 ? 1 : 0);
+        sint64 back = 0;
+        ASSERT_TRUE(platform::time::fromLocalTime(local, back));
+        EXPECT_EQ(c.raw, back);
+        // The flag given explicitly picks the same reading.
+        ASSERT_TRUE(platform::time::fromLocalTime(record(2010, 11, 7, 1, 30, 0, c.daylight), back));
+        EXPECT_EQ(c.raw, back);
+    }
+    // Either reading is an answer when the zone rules decide.
+    sint64 either = 0;
+    ASSERT_TRUE(platform::time::fromLocalTime(record(2010, 11, 7, 1, 30, 0), either));
+    EXPECT_TRUE(either == 1289107800 || either == 1289111400) << either;
+}
+
 TEST(qelPlatformTime, CurrentTimeIsTheRuntimeClock)
 {
     const sint64 before = static_cast<sint64>(::time(nullptr));
