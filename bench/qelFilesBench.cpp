@@ -2,7 +2,8 @@
 // - Files_LoadFile within 1.1x of Reference_FreadIntoVector (64 MiB, cached);
 // - Files_TextLinesIntoList within 1.5x of Reference_GetlineDroppingCr (32 MiB of CR LF text);
 // - Files_RecursiveListing within 1.5x of Reference_RecursiveDirectoryIterator (10,000 entries,
-//   full paths, one lstat per entry on both sides).
+//   full paths, one lstat per entry on both sides);
+// - Files_CopyFile within 1.3x of Reference_FilesystemCopyFile (256 MiB, cached, target replaced).
 // The files are made once in a fresh folder under /tmp and removed at exit.
 
 #include "qelFileCriteriaDefault.h"
@@ -24,6 +25,7 @@ namespace
 {
 constexpr size_t BIG_SIZE = 64u << 20;
 constexpr size_t TEXT_SIZE = 32u << 20;
+constexpr size_t COPY_SIZE = 256u << 20;
 constexpr int FOLDERS = 100;
 constexpr int FILES_PER_FOLDER = 99; // 100 folders + 9,900 files = 10,000 entries
 
@@ -46,6 +48,13 @@ public:
             bytes[i] = static_cast<char>(i * 131 + (i >> 12));
         }
         write(big(), bytes.data(), bytes.size());
+        {
+            std::ofstream out(copySource(), std::ios::binary | std::ios::trunc);
+            for (size_t done = 0; done < COPY_SIZE; done += BIG_SIZE)
+            {
+                out.write(bytes.data(), static_cast<std::streamsize>(BIG_SIZE));
+            }
+        }
 
         std::string text;
         text.reserve(TEXT_SIZE + 256);
@@ -81,6 +90,14 @@ public:
     std::string big() const
     {
         return mRoot + "/big.bin";
+    }
+    std::string copySource() const
+    {
+        return mRoot + "/copy.bin";
+    }
+    std::string copyTarget() const
+    {
+        return mRoot + "/copy.out";
     }
     std::string text() const
     {
@@ -237,3 +254,40 @@ static void Files_RecursiveListing(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * FOLDERS * (FILES_PER_FOLDER + 1)));
 }
 BENCHMARK(Files_RecursiveListing)->Unit(benchmark::kMillisecond);
+
+static void Reference_FilesystemCopyFile(benchmark::State& state)
+{
+    const std::string source = files().copySource();
+    const std::string target = files().copyTarget();
+    for (auto _ : state)
+    {
+        std::error_code error;
+        bool copied =
+            std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, error);
+        if (!copied || std::filesystem::file_size(target, error) != COPY_SIZE)
+        {
+            state.SkipWithError("copy failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * COPY_SIZE));
+}
+BENCHMARK(Reference_FilesystemCopyFile)->Unit(benchmark::kMillisecond);
+
+static void Files_CopyFile(benchmark::State& state)
+{
+    const std::string source = platform::fs::toLibraryPath(files().copySource());
+    const std::string target = platform::fs::toLibraryPath(files().copyTarget());
+    for (auto _ : state)
+    {
+        std::error_code error;
+        bool copied = qelFiles::copyFile(source.c_str(), target.c_str());
+        if (!copied || std::filesystem::file_size(files().copyTarget(), error) != COPY_SIZE)
+        {
+            state.SkipWithError("copy failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * COPY_SIZE));
+}
+BENCHMARK(Files_CopyFile)->Unit(benchmark::kMillisecond);

@@ -522,6 +522,70 @@ int StdFile::writeLocked(const void* buffer, size_t count, size_t& written)
     return 0;
 }
 
+int StdFile::copyThroughMemory(StdFile& out, size_t count, size_t& moved)
+{
+    char block[4 * BUFFER_SIZE];
+    while (moved < count)
+    {
+        size_t got = 0;
+        const size_t want = std::min(count - moved, sizeof block);
+        int error = readLocked(block, want, got);
+        size_t written = 0;
+        int writeError = out.writeLocked(block, got, written);
+        moved += written;
+        if (writeError != 0)
+        {
+            return writeError;
+        }
+        if (error != 0 || got < want)
+        {
+            return error;
+        }
+    }
+    return 0;
+}
+
+int StdFile::copyLocked(StdFile& out, size_t count, size_t& moved)
+{
+    moved = 0;
+    if (count == 0)
+    {
+        return 0;
+    }
+    int error = beginRead();
+    if (error == 0)
+    {
+        error = out.beginWrite();
+    }
+    if (error == 0)
+    {
+        error = out.flushLocked(); // pending writes go before the copied bytes
+    }
+    if (error != 0)
+    {
+        return error;
+    }
+    // Only with nothing buffered on either side do the descriptors' offsets tell where the data stands.
+    if (mKernelCopy && !mText && !out.mText && mPushedBack == END_OF_FILE && mPos == mEnd)
+    {
+        while (moved < count)
+        {
+            ssize_t got = internal::retryOnInterrupt(::copy_file_range, mDescriptor, nullptr, out.mDescriptor, nullptr,
+                                                     count - moved, 0u);
+            if (got <= 0)
+            {
+                // Refused (another file system, a pipe, append mode) or failed: the read and
+                // write below say which file failed. Zero may be the end, or a file whose
+                // size the kernel does not know: reading tells.
+                mKernelCopy = got == 0;
+                break;
+            }
+            moved += static_cast<size_t>(got);
+        }
+    }
+    return copyThroughMemory(out, count, moved);
+}
+
 int StdFile::tellLocked(sint64& position)
 {
     if (mDescriptor < 0)
@@ -585,6 +649,22 @@ size_t StdFile::write(const void* buffer, size_t count)
     size_t written = 0;
     internal::succeedOrSetLastError(writeLocked(buffer, count, written));
     return written;
+}
+
+size_t StdFile::copyTo(StdFile& out, size_t count)
+{
+    if (&out == this)
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        internal::succeedOrSetLastError(markFailed(EINVAL));
+        return 0;
+    }
+    std::lock(mLock, out.mLock);
+    std::lock_guard<std::mutex> mine(mLock, std::adopt_lock);
+    std::lock_guard<std::mutex> theirs(out.mLock, std::adopt_lock);
+    size_t moved = 0;
+    internal::succeedOrSetLastError(copyLocked(out, count, moved));
+    return moved;
 }
 
 sint32 StdFile::readByte()

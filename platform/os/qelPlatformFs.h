@@ -81,6 +81,10 @@ public:
     // fread / fwrite with items of one byte: the number of bytes read or written.
     size_t read(void* buffer, size_t count);
     size_t write(const void* buffer, size_t count);
+    // read from this file and write to out, up to count bytes: the number that reached out. Fewer
+    // only at the end of this file (eof) or on an error, set on the file that failed. Binary files
+    // with nothing buffered move inside the kernel where it can; else bytes pass through memory.
+    size_t copyTo(StdFile& out, size_t count);
 
     // fgetc / ungetc: a byte 0..255 or END_OF_FILE. One byte can be pushed back.
     sint32 readByte();
@@ -132,6 +136,8 @@ private:
     // Inside the stream every step returns 0 or an errno value; the public calls set the last error.
     int readLocked(void* buffer, size_t count, size_t& done);
     int writeLocked(const void* buffer, size_t count, size_t& written);
+    int copyLocked(StdFile& out, size_t count, size_t& moved);
+    int copyThroughMemory(StdFile& out, size_t count, size_t& moved);
     int readByteLocked(sint32& byte);
     int beginRead();
     int beginWrite();
@@ -151,6 +157,7 @@ private:
     bool mText;
     bool mEof = false;
     bool mError = false;
+    bool mKernelCopy = true; // false once the kernel refused to copy from this file
     State mState = State::Idle;
     sint32 mPushedBack = END_OF_FILE;
     size_t mPos = 0; // Reading: next unconsumed byte; Writing: unused

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <future>
 #include <pthread.h>
 #include <sys/stat.h>
@@ -1067,4 +1068,241 @@ TEST(qelPlatformFsStream, SyncWritesThroughAndIdentityNamesTheFile)
     device = 7;
     EXPECT_FALSE(file->getIdentity(device, inode));
     EXPECT_EQ(7u, device);
+}
+
+namespace
+{
+// copyTo in steps of the given size until one comes short: what the steps moved in all.
+size_t copyAll(StdFile& in, StdFile& out, size_t step)
+{
+    size_t total = 0;
+    for (;;)
+    {
+        const size_t moved = in.copyTo(out, step);
+        total += moved;
+        if (moved < step)
+        {
+            return total;
+        }
+    }
+}
+
+std::string withCrLf(const std::string& raw)
+{
+    std::string text;
+    for (char c : raw)
+    {
+        if (c == '\n')
+        {
+            text += '\r';
+        }
+        text += c;
+    }
+    return text;
+}
+} // namespace
+
+TEST(qelPlatformFsCopy, BufferedStateAndModesOfBothFilesAreKept)
+{
+    // Whatever either file holds in its buffer, and whether the kernel or memory moves the bytes,
+    // the target gets what a read and a write of the same steps would give it.
+    qeltest::TempDir dir;
+    const std::string data = patternBytes(100000 + 7);
+    const std::string source = dir.file("source");
+    const std::string target = dir.file("target");
+    ASSERT_TRUE(qeltest::writeFileBytes(source, data));
+    struct Case
+    {
+        const char* name;
+        const char* sourceMode;
+        const char* targetMode;
+        std::string before;                                   // the target's bytes before it opens
+        std::function<void(StdFile& in, StdFile& out)> first; // done before the copy
+        std::string expected;
+        size_t moved; // the steps' sum
+    };
+    const std::string text = translateText(data);
+    const std::vector<Case> cases = {
+        {"plain", "rb", "wb", "", [](StdFile&, StdFile&) {}, data, data.size()},
+        {"source read ahead", "rb", "wb", "",
+         [](StdFile& in, StdFile&) {
+             char head[100];
+             EXPECT_EQ(sizeof head, in.read(head, sizeof head));
+         },
+         data.substr(100), data.size() - 100},
+        {"byte pushed back", "rb", "wb", "",
+         [](StdFile& in, StdFile&) {
+             const sint32 byte = in.readByte();
+             EXPECT_EQ(byte, in.unreadByte(byte));
+         },
+         data, data.size()},
+        {"source written last", "r+b", "wb", "",
+         [](StdFile& in, StdFile&) { EXPECT_EQ(3u, in.write("abc", 3)); },
+         data.substr(3), data.size() - 3},
+        {"target writes pending", "rb", "wb", "",
+         [](StdFile&, StdFile& out) { EXPECT_EQ(4u, out.write("head", 4)); }, "head" + data, data.size()},
+        {"target read ahead", "rb", "r+b", "0123456789",
+         [](StdFile&, StdFile& out) { EXPECT_EQ('0', out.readByte()); }, "0" + data, data.size()},
+        {"target appends", "rb", "ab", "tail", [](StdFile&, StdFile&) {}, "tail" + data, data.size()},
+        {"text source", "r", "wb", "", [](StdFile&, StdFile&) {}, text, text.size()},
+        {"text target", "rb", "w", "", [](StdFile&, StdFile&) {}, withCrLf(data), data.size()},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(qeltest::writeFileBytes(source, data));
+        ASSERT_TRUE(qeltest::writeFileBytes(target, c.before));
+        std::unique_ptr<StdFile> in = openNative(source, c.sourceMode);
+        std::unique_ptr<StdFile> out = openNative(target, c.targetMode);
+        ASSERT_NE(nullptr, in);
+        ASSERT_NE(nullptr, out);
+        c.first(*in, *out);
+        for (size_t step : {size_t(10240), size_t(1000), size_t(1) << 20})
+        {
+            SCOPED_TRACE(step);
+            if (step != 10240)
+            {
+                // Again from the start, into an emptied target.
+                ASSERT_TRUE(in->seek(0, StdFile::SeekOrigin::Begin));
+                ASSERT_TRUE(out->close());
+                ASSERT_TRUE(qeltest::writeFileBytes(target, c.before));
+                out = openNative(target, c.targetMode);
+                ASSERT_NE(nullptr, out);
+                c.first(*in, *out);
+            }
+            EXPECT_EQ(c.moved, copyAll(*in, *out, step));
+            EXPECT_TRUE(in->eof());
+            EXPECT_FALSE(in->error());
+            EXPECT_FALSE(out->error());
+            EXPECT_EQ(0u, in->copyTo(*out, step)); // the end again
+            EXPECT_FALSE(in->error());
+        }
+        EXPECT_TRUE(out->close());
+        EXPECT_TRUE(fileBytes(target) == c.expected) << fileBytes(target).size() << " of " << c.expected.size();
+    }
+}
+
+TEST(qelPlatformFsCopy, StepsLeaveBothFilesWhereReadAndWriteWould)
+{
+    // A part of the file, then plain reads and writes go on from where the copy stopped.
+    qeltest::TempDir dir;
+    const std::string data = patternBytes(50000);
+    ASSERT_TRUE(qeltest::writeFileBytes(dir.file("source"), data));
+    std::unique_ptr<StdFile> in = openNative(dir.file("source"), "rb");
+    std::unique_ptr<StdFile> out = openNative(dir.file("target"), "w+b");
+    ASSERT_NE(nullptr, in);
+    ASSERT_NE(nullptr, out);
+    EXPECT_EQ(20000u, in->copyTo(*out, 20000));
+    EXPECT_FALSE(in->eof());
+    EXPECT_EQ(20000, in->tell());
+    EXPECT_EQ(20000, out->tell());
+    EXPECT_EQ(7u, out->write("-marker", 7));
+    EXPECT_EQ(data.substr(20000), readAll(*in, 4096));
+    ASSERT_TRUE(out->seek(0, StdFile::SeekOrigin::Begin));
+    EXPECT_EQ(data.substr(0, 20000) + "-marker", readAll(*out, 4096));
+}
+
+TEST(qelPlatformFsCopy, SpecialAndForeignSourcesGoThroughMemory)
+{
+    // The kernel refuses these, or may: the bytes still arrive, and the end still shows as eof.
+    qeltest::TempDir dir;
+    const std::string data = patternBytes(300000 + 1);
+    {
+        SCOPED_TRACE("zero device");
+        std::unique_ptr<StdFile> in = StdFile::open("/dev/zero", "rb");
+        std::unique_ptr<StdFile> out = openNative(dir.file("zeros"), "wb");
+        ASSERT_NE(nullptr, in);
+        ASSERT_NE(nullptr, out);
+        EXPECT_EQ(50000u, in->copyTo(*out, 50000));
+        EXPECT_EQ(30000u, in->copyTo(*out, 30000));
+        EXPECT_FALSE(in->eof());
+        EXPECT_TRUE(out->close());
+        EXPECT_TRUE(fileBytes(dir.file("zeros")) == std::string(80000, '\0'));
+    }
+    {
+        SCOPED_TRACE("pipe");
+        const std::string fifo = dir.file("fifo");
+        ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0644));
+        qeltest::Worker writer([&] {
+            int descriptor = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+            for (size_t at = 0; at < data.size();)
+            {
+                ssize_t put = ::write(descriptor, data.data() + at, std::min<size_t>(1237, data.size() - at));
+                if (put <= 0)
+                {
+                    break;
+                }
+                at += static_cast<size_t>(put);
+            }
+            ::close(descriptor);
+        });
+        std::unique_ptr<StdFile> in = openNative(fifo, "rb");
+        std::unique_ptr<StdFile> out = openNative(dir.file("fromPipe"), "wb");
+        ASSERT_NE(nullptr, in);
+        ASSERT_NE(nullptr, out);
+        EXPECT_EQ(data.size(), copyAll(*in, *out, 10240));
+        EXPECT_TRUE(in->eof());
+        EXPECT_FALSE(in->error());
+        EXPECT_TRUE(writer.doneWithin(5000));
+        EXPECT_TRUE(out->close());
+        EXPECT_TRUE(fileBytes(dir.file("fromPipe")) == data);
+    }
+    struct stat info;
+    if (::stat("/dev/shm", &info) == 0 && S_ISDIR(info.st_mode) && ::access("/dev/shm", W_OK) == 0)
+    {
+        SCOPED_TRACE("another file system");
+        qeltest::TempDir shm("/dev/shm");
+        ASSERT_TRUE(qeltest::writeFileBytes(shm.file("source"), data));
+        std::unique_ptr<StdFile> in = openNative(shm.file("source"), "rb");
+        std::unique_ptr<StdFile> out = openNative(dir.file("fromShm"), "wb");
+        ASSERT_NE(nullptr, in);
+        ASSERT_NE(nullptr, out);
+        EXPECT_EQ(data.size(), copyAll(*in, *out, 10240));
+        EXPECT_TRUE(in->eof());
+        EXPECT_TRUE(out->close());
+        EXPECT_TRUE(fileBytes(dir.file("fromShm")) == data);
+    }
+}
+
+TEST(qelPlatformFsCopy, FailuresMarkTheFileThatFailed)
+{
+    qeltest::TempDir dir;
+    const std::string path = dir.file("data");
+    ASSERT_TRUE(qeltest::writeFileBytes(path, patternBytes(30000)));
+    ASSERT_TRUE(qeltest::writeFileBytes(dir.file("other"), "x"));
+    struct Case
+    {
+        const char* name;
+        const char* sourceMode;
+        const char* targetMode;
+        bool sourceFails;
+    };
+    const std::vector<Case> cases = {
+        {"target not writable", "rb", "rb", false},
+        {"source not readable", "ab", "wb", true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<StdFile> in = openNative(path, c.sourceMode);
+        std::unique_ptr<StdFile> out = openNative(dir.file("other"), c.targetMode);
+        ASSERT_NE(nullptr, in);
+        ASSERT_NE(nullptr, out);
+        platform::setLastError(NO_ERROR);
+        EXPECT_EQ(0u, in->copyTo(*out, 10240));
+        EXPECT_EQ(static_cast<uint32>(EBADF), platform::getLastError());
+        EXPECT_EQ(c.sourceFails, in->error());
+        EXPECT_EQ(!c.sourceFails, out->error());
+        EXPECT_FALSE(in->eof());
+    }
+    std::unique_ptr<StdFile> file = openNative(path, "r+b");
+    ASSERT_NE(nullptr, file);
+    platform::setLastError(NO_ERROR);
+    EXPECT_EQ(0u, file->copyTo(*file, 10));
+    EXPECT_EQ(static_cast<uint32>(EINVAL), platform::getLastError());
+    std::unique_ptr<StdFile> out = openNative(dir.file("closed"), "wb");
+    ASSERT_NE(nullptr, out);
+    ASSERT_TRUE(file->close());
+    EXPECT_EQ(0u, file->copyTo(*out, 10));
+    EXPECT_EQ(static_cast<uint32>(EBADF), platform::getLastError());
 }

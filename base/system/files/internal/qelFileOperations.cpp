@@ -217,26 +217,26 @@ bool copyOpened(std::unique_ptr<StdFile> in, fs::TreeFolders& targetFolder, cons
     const sint64 length = in->getSize();
     const uint64 size = length > 0 ? static_cast<uint64>(length) : 0;
     uint64 copied = 0;
-    char block[TRANSFER_BLOCK];
     bool ok = true;
     while (!in->eof())
     {
-        const size_t count = in->read(block, sizeof block);
+        // Inside the kernel where the files allow it, through memory where not.
+        const size_t count = in->copyTo(*out, TRANSFER_BLOCK);
         if (count == 0)
         {
-            // Nothing read before the end of the file is a read error.
-            ok = in->eof();
-            break;
-        }
-        if (out->write(block, count) != count)
-        {
-            ok = false;
+            // Nothing moved before the end of the file is a read or write error.
+            ok = in->eof() && !out->error();
             break;
         }
         copied += count;
         if (size > 0)
         {
             publishProgress(event, copied, size);
+        }
+        if (count < TRANSFER_BLOCK && !in->eof())
+        {
+            ok = false; // a short step that is not the end failed on one side
+            break;
         }
     }
     const bool closed = out->close();
