@@ -1,8 +1,10 @@
-// qelHash against libcrypto (EVP) and zlib's crc32 on the same bytes, at three levels: the block
-// functions on a 1 MiB buffer in cache (Core), hash() from a buffer input stream into a buffer
-// output stream (Buffer), and hash() over a 256 MiB file in the page cache (File) against fread of
-// 64 KiB. Targets on every level: MD5 at least 0.85x OpenSSL, SHA-1 at least 0.8x OpenSSL, CRC-32
-// at least 1.5x zlib. Each *_qelHashPortable case forces the portable code (no target). The
+// qelHash against libcrypto (EVP), zlib's crc32 and ISA-L's crc32_gzip_refl on the same bytes, at
+// three levels: the block functions on a 1 MiB buffer in cache (Core), hash() from a buffer input
+// stream into a buffer output stream (Buffer), and hash() over a 256 MiB file in the page cache
+// (File) against fread of 64 KiB. Targets on every level: MD5 at least 0.85x OpenSSL, SHA-1 at
+// least 0.8x OpenSSL, CRC-32 at least 1.5x zlib; CRC-32 at least 0.8x ISA-L on the Core and File
+// levels where the processor has VPCLMULQDQ with AVX-512. Each *_qelHashPortable case forces the
+// portable code and each *_qelHash128 the 128-bit carry-less path (no target). The
 // BM_File_ReadOnly cases read the file without hashing: the part of the File level both sides pay.
 //
 // Run: qelBench --benchmark_filter='^BM_(Core|Buffer|File)_' --benchmark_min_time=0.2
@@ -16,6 +18,7 @@
 #include "internal/qelHashCores.h"
 
 #include <benchmark/benchmark.h>
+#include <isa-l/crc.h>
 #include <openssl/evp.h>
 #include <zlib.h>
 
@@ -70,38 +73,46 @@ const std::vector<uint8>& buffer()
     return bytes;
 }
 
-// Holds the portable code forced for one case and restores the previous setting after it.
+// The code a case runs: the default (fastest) path, the portable code or the 128-bit CRC-32 path.
+enum class Path
+{
+    Default,
+    Portable,
+    Narrow
+};
+
+// Holds the path of one case forced and restores the previous settings after it.
 class PortableScope
 {
 public:
-    explicit PortableScope(bool force) : mPrevious(hash::internal::portableForced()), mForce(force)
+    explicit PortableScope(Path path)
+        : mPrevious(hash::internal::portableForced()), mPreviousNarrow(hash::internal::narrowCrc32Forced())
     {
-        if (mForce)
-        {
-            hash::internal::forcePortable(true);
-        }
+        hash::internal::forcePortable(path == Path::Portable || mPrevious);
+        hash::internal::forceNarrowCrc32(path == Path::Narrow || mPreviousNarrow);
     }
     ~PortableScope()
     {
-        if (mForce)
-        {
-            hash::internal::forcePortable(mPrevious);
-        }
+        hash::internal::forcePortable(mPrevious);
+        hash::internal::forceNarrowCrc32(mPreviousNarrow);
     }
     PortableScope(const PortableScope&) = delete;
     PortableScope& operator=(const PortableScope&) = delete;
 
 private:
     bool mPrevious;
-    bool mForce;
+    bool mPreviousNarrow;
 };
 
 // The reference digest, streamed the way a caller of each library would: EVP init, updates, final;
-// crc32 chained over the pieces.
+// crc32 (zlib, or ISA-L's crc32_gzip_refl when isal) chained over the pieces.
 class Reference
 {
 public:
-    explicit Reference(Algo algo) : mAlgo(algo), mCtx(algo == Algo::Crc32 ? nullptr : EVP_MD_CTX_new()) {}
+    explicit Reference(Algo algo, bool isal = false)
+        : mAlgo(algo), mIsal(isal), mCtx(algo == Algo::Crc32 ? nullptr : EVP_MD_CTX_new())
+    {
+    }
     ~Reference() { EVP_MD_CTX_free(mCtx); }
     Reference(const Reference&) = delete;
     Reference& operator=(const Reference&) = delete;
@@ -122,7 +133,11 @@ public:
 
     void update(const uint8* data, size_t size)
     {
-        if (mAlgo == Algo::Crc32)
+        if (mAlgo == Algo::Crc32 && mIsal)
+        {
+            mCrc = crc32_gzip_refl(static_cast<uint32_t>(mCrc), data, size);
+        }
+        else if (mAlgo == Algo::Crc32)
         {
             mCrc = crc32(mCrc, data, static_cast<uInt>(size));
         }
@@ -153,6 +168,7 @@ public:
 
 private:
     Algo mAlgo;
+    bool mIsal;
     EVP_MD_CTX* mCtx;
     uLong mCrc = 0;
 };
@@ -292,10 +308,10 @@ std::vector<uint8> hashOfFile(Algo algo, const char* path)
 
 // ---- Core: the block functions against the references on a 1 MiB buffer in cache.
 
-void coreQel(benchmark::State& state, Algo algo, bool portable)
+void coreQel(benchmark::State& state, Algo algo, Path codePath)
 {
     const std::vector<uint8>& data = buffer();
-    PortableScope scope(portable);
+    PortableScope scope(codePath);
     for (auto _ : state)
     {
         switch (algo)
@@ -326,13 +342,20 @@ void coreQel(benchmark::State& state, Algo algo, bool portable)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.size()));
 }
 
-void referenceBuffer(benchmark::State& state, Algo algo)
+void referenceBuffer(benchmark::State& state, Algo algo, bool isal)
 {
     const std::vector<uint8>& data = buffer();
-    Reference reference(algo);
+    Reference reference(algo, isal);
     if (!reference.ok())
     {
         state.SkipWithError("EVP_MD_CTX_new failed");
+        return;
+    }
+    reference.begin();
+    reference.update(data.data(), data.size());
+    if (reference.end() != referenceOf(algo, data.data(), data.size()))
+    {
+        state.SkipWithError("digest differs from zlib's");
         return;
     }
     for (auto _ : state)
@@ -347,10 +370,10 @@ void referenceBuffer(benchmark::State& state, Algo algo)
 
 // ---- Buffer: hash() over a qelBufferInputStream into a qelBufferOutputStream.
 
-void bufferQel(benchmark::State& state, Algo algo, bool portable)
+void bufferQel(benchmark::State& state, Algo algo, Path codePath)
 {
     const std::vector<uint8>& data = buffer();
-    PortableScope scope(portable);
+    PortableScope scope(codePath);
     if (hashOfBuffer(algo, data.data(), data.size()) != referenceOf(algo, data.data(), data.size()))
     {
         state.SkipWithError("digest differs from the reference");
@@ -373,7 +396,7 @@ void bufferQel(benchmark::State& state, Algo algo, bool portable)
 
 // ---- File: hash() over a qelFileInputStream against fopen + fread of 64 KiB + the reference.
 
-void fileQel(benchmark::State& state, Algo algo, bool portable)
+void fileQel(benchmark::State& state, Algo algo, Path codePath)
 {
     const std::string& path = cachedFile().path();
     if (path.empty())
@@ -381,7 +404,7 @@ void fileQel(benchmark::State& state, Algo algo, bool portable)
         state.SkipWithError("could not write the temporary file");
         return;
     }
-    PortableScope scope(portable);
+    PortableScope scope(codePath);
     Reference check(algo);
     std::vector<uint8> chunk(FREAD_SIZE);
     if (!check.ok() || hashOfFile(algo, path.c_str()) != referenceOfFile(check, path.c_str(), chunk))
@@ -404,16 +427,22 @@ void fileQel(benchmark::State& state, Algo algo, bool portable)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(FILE_SIZE));
 }
 
-void fileReference(benchmark::State& state, Algo algo)
+void fileReference(benchmark::State& state, Algo algo, bool isal)
 {
     const std::string& path = cachedFile().path();
-    Reference reference(algo);
+    Reference reference(algo, isal);
     if (path.empty() || !reference.ok())
     {
         state.SkipWithError("could not write the temporary file or make an EVP context");
         return;
     }
     std::vector<uint8> chunk(FREAD_SIZE);
+    Reference zlib(algo);
+    if (isal && referenceOfFile(reference, path.c_str(), chunk) != referenceOfFile(zlib, path.c_str(), chunk))
+    {
+        state.SkipWithError("digest differs from zlib's");
+        return;
+    }
     for (auto _ : state)
     {
         std::vector<uint8> digest = referenceOfFile(reference, path.c_str(), chunk);
@@ -476,8 +505,8 @@ const char* referenceName(Algo algo)
 // Per level and function: qelHash, its reference, then qelHash on the portable code, so each pair
 // reads side by side (BM_Core_Sha1_qelHash, BM_Core_Sha1_OpenSSL, BM_Core_Sha1_qelHashPortable).
 [[maybe_unused]] const bool registered = [] {
-    using Qel = void (*)(benchmark::State&, Algo, bool);
-    using Ref = void (*)(benchmark::State&, Algo);
+    using Qel = void (*)(benchmark::State&, Algo, Path);
+    using Ref = void (*)(benchmark::State&, Algo, bool);
     struct Level
     {
         const char* name;
@@ -493,10 +522,18 @@ const char* referenceName(Algo algo)
         for (Algo algo : {Algo::Crc32, Algo::Md5, Algo::Sha1})
         {
             const std::string prefix = std::string("BM_") + level.name + "_" + algoName(algo) + "_";
-            benchmark::RegisterBenchmark((prefix + "qelHash").c_str(), level.qel, algo, false)->Unit(level.unit);
-            benchmark::RegisterBenchmark((prefix + referenceName(algo)).c_str(), level.reference, algo)
+            benchmark::RegisterBenchmark((prefix + "qelHash").c_str(), level.qel, algo, Path::Default)
                 ->Unit(level.unit);
-            benchmark::RegisterBenchmark((prefix + "qelHashPortable").c_str(), level.qel, algo, true)->Unit(level.unit);
+            benchmark::RegisterBenchmark((prefix + referenceName(algo)).c_str(), level.reference, algo, false)
+                ->Unit(level.unit);
+            if (algo == Algo::Crc32)
+            {
+                benchmark::RegisterBenchmark((prefix + "ISAL").c_str(), level.reference, algo, true)->Unit(level.unit);
+                benchmark::RegisterBenchmark((prefix + "qelHash128").c_str(), level.qel, algo, Path::Narrow)
+                    ->Unit(level.unit);
+            }
+            benchmark::RegisterBenchmark((prefix + "qelHashPortable").c_str(), level.qel, algo, Path::Portable)
+                ->Unit(level.unit);
         }
     }
     benchmark::RegisterBenchmark("BM_File_ReadOnly_qelFileInputStream", fileReadOnly, true)

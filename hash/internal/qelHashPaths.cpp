@@ -21,8 +21,22 @@ namespace
 struct Features
 {
     bool clmul = false;
+    bool vpclmul = false;
     bool sha = false;
 };
+
+#if defined(QEL_HASH_X86)
+// Whether the operating system saves the AVX-512 registers (XCR0: SSE, AVX, opmask, both halves
+// of the upper ZMM state); without it the instructions fault. Called only where CPUID reports
+// OSXSAVE, which makes XGETBV valid.
+bool osSavesAvx512()
+{
+    constexpr unsigned int needed = 0xE6;
+    unsigned int low = 0, high = 0;
+    __asm__ volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    return (low & needed) == needed;
+}
+#endif
 
 Features detect()
 {
@@ -36,10 +50,14 @@ Features detect()
     const bool ssse3 = (ecx & bit_SSSE3) != 0;
     const bool sse41 = (ecx & bit_SSE4_1) != 0;
     features.clmul = sse41 && (ecx & bit_PCLMUL) != 0;
+    const bool osxsave = (ecx & bit_OSXSAVE) != 0;
     unsigned int leaf7b = 0;
-    if (__get_cpuid_count(7, 0, &eax, &leaf7b, &ecx, &edx) != 0)
+    unsigned int leaf7c = 0;
+    if (__get_cpuid_count(7, 0, &eax, &leaf7b, &leaf7c, &edx) != 0)
     {
         features.sha = ssse3 && sse41 && (leaf7b & bit_SHA) != 0;
+        features.vpclmul = features.clmul && osxsave && (leaf7b & bit_AVX512F) != 0 && (leaf7b & bit_AVX512VL) != 0 &&
+                           (leaf7c & bit_VPCLMULQDQ) != 0 && osSavesAvx512();
     }
 #endif
     return features;
@@ -52,6 +70,7 @@ const Features& features()
 }
 
 std::atomic<bool> gForcePortable{false};
+std::atomic<bool> gForceNarrowCrc32{false};
 
 bool fastAllowed()
 {
@@ -65,7 +84,8 @@ uint32 crc32Update(uint32 crc, const uint8* data, size_t size)
     if (size >= 64 && features().clmul && fastAllowed())
     {
         const size_t folded = size & ~static_cast<size_t>(15);
-        crc = crc32Clmul(crc, data, folded);
+        const bool wide = folded >= 256 && features().vpclmul && !gForceNarrowCrc32.load(std::memory_order_relaxed);
+        crc = wide ? crc32Vpclmul(crc, data, folded) : crc32Clmul(crc, data, folded);
         data += folded;
         size -= folded;
     }
@@ -100,6 +120,11 @@ bool sha1HasFastPath()
     return features().sha;
 }
 
+bool crc32HasWidePath()
+{
+    return features().vpclmul;
+}
+
 void forcePortable(bool force)
 {
     gForcePortable.store(force, std::memory_order_relaxed);
@@ -108,6 +133,16 @@ void forcePortable(bool force)
 bool portableForced()
 {
     return gForcePortable.load(std::memory_order_relaxed);
+}
+
+void forceNarrowCrc32(bool force)
+{
+    gForceNarrowCrc32.store(force, std::memory_order_relaxed);
+}
+
+bool narrowCrc32Forced()
+{
+    return gForceNarrowCrc32.load(std::memory_order_relaxed);
 }
 } // namespace internal
 } // namespace hash

@@ -157,8 +157,42 @@ TEST_P(Crc32BlockTest, NoBytesLeaveTheRegister)
     EXPECT_EQ(0xFFFFFFFFu, crc32Update(0xFFFFFFFFu, &byte, 0));
 }
 
+// Every length across the fold widths (16, 64 and 256 bytes) at every start offset within 64 bytes,
+// and larger odd sizes at a few, against the byte-wise CRC: the register comes out bit-identical
+// on every path.
+TEST_P(Crc32BlockTest, LengthsAroundTheFoldWidthsAtEveryOffset)
+{
+    std::vector<size_t> lengths;
+    for (size_t length = 0; length <= 300; ++length)
+    {
+        lengths.push_back(length);
+    }
+    for (size_t length : {319u, 320u, 321u, 511u, 512u, 513u, 767u, 1023u, 1025u, 4095u, 4111u, 65535u, 65537u,
+                          1048577u})
+    {
+        lengths.push_back(length);
+    }
+    std::mt19937 rng(kSeeds[2]);
+    const std::vector<uint8> source = randomBytes(rng, lengths.back());
+    for (size_t length : lengths)
+    {
+        const std::vector<uint8> data(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(length));
+        const uint32 start = length % 2 == 0 ? 0xFFFFFFFFu : static_cast<uint32>(rng());
+        const uint32 expected = crcBitwise(start, data.data(), length);
+        const size_t offsets = length <= 300 ? 64 : 4;
+        for (size_t step = 0; step < offsets; ++step)
+        {
+            const size_t offset = length <= 300 ? step : step * 21;
+            SCOPED_TRACE(testing::Message() << "length " << length << " offset " << offset);
+            const PlacedBytes placed(data, offset);
+            ASSERT_EQ(expected, crc32Update(start, placed.data(), length));
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, Crc32BlockTest,
-                         testing::Values(HashPath{HashAlgo::Crc32, true}, HashPath{HashAlgo::Crc32, false}),
+                         testing::Values(HashPath{HashAlgo::Crc32, true}, HashPath{HashAlgo::Crc32, false},
+                                         HashPath{HashAlgo::Crc32, false, true}),
                          hashPathName);
 
 // md5Blocks and sha1Blocks from a random state on misaligned whole blocks, against the portable

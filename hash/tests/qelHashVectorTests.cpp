@@ -154,6 +154,7 @@ TEST_P(Crc32VectorTest, AgreesWithZlib)
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, Crc32VectorTest,
-                         testing::Values(HashPath{HashAlgo::Crc32, true}, HashPath{HashAlgo::Crc32, false}),
+                         testing::Values(HashPath{HashAlgo::Crc32, true}, HashPath{HashAlgo::Crc32, false},
+                                         HashPath{HashAlgo::Crc32, false, true}),
                          hashPathName);
 } // namespace

@@ -129,22 +129,24 @@ private:
     bool mWas;
 };
 
-// One function on one code path. MD5 has a single path.
+// One function on one code path. MD5 has a single path; CRC-32 also has the 128-bit path forced
+// (narrow) where the default is the 512-bit one.
 struct HashPath
 {
     HashAlgo algo;
     bool portable;
+    bool narrow = false;
 };
 
 inline void PrintTo(const HashPath& path, std::ostream* out)
 {
-    *out << algoName(path.algo) << (path.portable ? " portable" : " default");
+    *out << algoName(path.algo) << (path.portable ? " portable" : path.narrow ? " 128-bit" : " default");
 }
 
 inline std::vector<HashPath> allHashPaths()
 {
-    return {{HashAlgo::Crc32, true}, {HashAlgo::Crc32, false}, {HashAlgo::Md5, false},
-            {HashAlgo::Sha1, true},  {HashAlgo::Sha1, false}};
+    return {{HashAlgo::Crc32, true},  {HashAlgo::Crc32, false}, {HashAlgo::Crc32, false, true},
+            {HashAlgo::Md5, false},   {HashAlgo::Sha1, true},   {HashAlgo::Sha1, false}};
 }
 
 inline std::string hashPathName(const testing::TestParamInfo<HashPath>& info)
@@ -152,7 +154,7 @@ inline std::string hashPathName(const testing::TestParamInfo<HashPath>& info)
     std::string name = algoName(info.param.algo);
     if (info.param.algo != HashAlgo::Md5)
     {
-        name += info.param.portable ? "_portable" : "_fast";
+        name += info.param.portable ? "_portable" : info.param.narrow ? "_fast128" : "_fast";
     }
     return name;
 }
@@ -163,8 +165,9 @@ inline bool hasFastPath(HashAlgo algo)
                                    : algo == HashAlgo::Sha1 && QELLIB::hash::internal::sha1HasFastPath();
 }
 
-// Runs each test on the path of its parameter: the portable code forced, or the fast path, which
-// is skipped (never passed) on a processor without it.
+// Runs each test on the path of its parameter: the portable code forced, the fast path, or the
+// 128-bit CRC-32 path forced; a fast path the processor lacks is skipped (never passed), and so is
+// the forced 128-bit one where it is already the default.
 class HashPathTest : public testing::TestWithParam<HashPath>
 {
 protected:
@@ -175,11 +178,21 @@ protected:
         {
             GTEST_SKIP() << "this processor has no fast " << algoName(path.algo) << " path";
         }
+        if (path.narrow && !QELLIB::hash::internal::crc32HasWidePath())
+        {
+            GTEST_SKIP() << "this processor has no 512-bit CRC-32 path: the fast case runs the 128-bit one";
+        }
         QELLIB::hash::internal::forcePortable(path.portable);
+        QELLIB::hash::internal::forceNarrowCrc32(path.narrow);
         ASSERT_EQ(path.portable, QELLIB::hash::internal::portableForced());
+        ASSERT_EQ(path.narrow, QELLIB::hash::internal::narrowCrc32Forced());
     }
 
-    void TearDown() override { QELLIB::hash::internal::forcePortable(false); }
+    void TearDown() override
+    {
+        QELLIB::hash::internal::forcePortable(false);
+        QELLIB::hash::internal::forceNarrowCrc32(false);
+    }
 
     HashAlgo algo() const { return GetParam().algo; }
 };
