@@ -71,6 +71,22 @@ std::string readTextFile(const std::string& path, size_t chunk)
     EXPECT_NE(nullptr, file);
     return file ? readAll(*file, chunk) : std::string();
 }
+
+// Writes data into a named pipe in pieces of 1,237 bytes, so that a reader meets short reads.
+void feedPipe(const std::string& fifo, const std::string& data)
+{
+    int descriptor = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+    for (size_t at = 0; at < data.size();)
+    {
+        ssize_t put = ::write(descriptor, data.data() + at, std::min<size_t>(1237, data.size() - at));
+        if (put <= 0)
+        {
+            break;
+        }
+        at += static_cast<size_t>(put);
+    }
+    ::close(descriptor);
+}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -975,19 +991,7 @@ TEST(qelPlatformFsStream, InterruptedAndShortTransfersAreLooped)
     for (const char* mode : {"rb", "r"})
     {
         SCOPED_TRACE(mode);
-        qeltest::Worker writer([&] {
-            int descriptor = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
-            for (size_t at = 0; at < data.size();)
-            {
-                ssize_t put = ::write(descriptor, data.data() + at, std::min<size_t>(1237, data.size() - at));
-                if (put <= 0)
-                {
-                    break;
-                }
-                at += static_cast<size_t>(put);
-            }
-            ::close(descriptor);
-        });
+        qeltest::Worker writer([&] { feedPipe(fifo, data); });
         std::string got;
         {
             qeltest::Interrupter interrupter(pthread_self());
@@ -1223,19 +1227,7 @@ TEST(qelPlatformFsCopy, SpecialAndForeignSourcesGoThroughMemory)
         SCOPED_TRACE("pipe");
         const std::string fifo = dir.file("fifo");
         ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0644));
-        qeltest::Worker writer([&] {
-            int descriptor = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
-            for (size_t at = 0; at < data.size();)
-            {
-                ssize_t put = ::write(descriptor, data.data() + at, std::min<size_t>(1237, data.size() - at));
-                if (put <= 0)
-                {
-                    break;
-                }
-                at += static_cast<size_t>(put);
-            }
-            ::close(descriptor);
-        });
+        qeltest::Worker writer([&] { feedPipe(fifo, data); });
         std::unique_ptr<StdFile> in = openNative(fifo, "rb");
         std::unique_ptr<StdFile> out = openNative(dir.file("fromPipe"), "wb");
         ASSERT_NE(nullptr, in);
