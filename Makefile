@@ -2,6 +2,8 @@
 # main job) and `make test` (build and run every test, also under the sanitizers).
 PREFIX ?= $(CURDIR)/dist
 JOBS := $(shell nproc)
+# Each benchmark runs in five rounds interleaved at random with the others; the table uses medians.
+BENCH_ARGS ?= --benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_enable_random_interleaving=true
 
 .PHONY: all test bench fuzz clean
 
@@ -19,7 +21,7 @@ bench:
 	scripts/setup.sh bench
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQEL_TESTS=OFF -DQEL_BENCH=ON
 	cmake --build build/bench -j $(JOBS)
-	build/bench/bench/qelBench
+	build/bench/bench/qelBench $(BENCH_ARGS)
 
 fuzz:
 	scripts/fuzz.sh

@@ -1,7 +1,7 @@
-// Binary serializer growth against plain vector appends. Target: BinarySerializer_Records within 2x
-// of Vector_Records: 1,000,000 records (uint32, float64, 32-byte array) written with the default
-// allocation chunk of 1024 bytes.
+// Binary serializer growth against plain vector appends: 1,000,000 records (uint32, float64,
+// 32-byte array) written with the default allocation chunk of 1024 bytes.
 
+#include "internal/qelBenchTargets.h"
 #include "qelBinarySerializer.h"
 #include "qelISerializer.h"
 
@@ -94,3 +94,5 @@ void Vector_Records(benchmark::State& state)
 }
 BENCHMARK(Vector_Records)->Unit(benchmark::kMillisecond);
 } // namespace
+
+QEL_BENCH_TARGET("binary serializer, 1,000,000 records", "BinarySerializer_Records", "Vector_Records", 2.0);

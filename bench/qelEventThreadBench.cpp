@@ -1,12 +1,12 @@
 // One hand-off to an event thread and back: the caller triggers an event, onThreadEvent runs on
 // the body's thread and signals the caller. Reference: the same two-thread hand-off on
-// std::mutex and std::condition_variable. The way back is the same in both. Target:
-// EventThread_RoundTrip within 1.5x of MutexCondition_RoundTrip.
+// std::mutex and std::condition_variable. The way back is the same in both.
 //
 // The caller alternates two events: the body resets an event only after its onThreadEvent has
 // returned, so the same event triggered again as soon as the reply comes could be absorbed by that
 // reset, and the round would never end.
 
+#include "internal/qelBenchTargets.h"
 #include "qelEventThread.h"
 
 #include <benchmark/benchmark.h>
@@ -126,3 +126,6 @@ void MutexCondition_RoundTrip(benchmark::State& state)
 }
 BENCHMARK(MutexCondition_RoundTrip)->UseRealTime();
 } // namespace
+
+QEL_BENCH_TARGET("event thread round trip", "EventThread_RoundTrip/real_time", "MutexCondition_RoundTrip/real_time",
+                 1.5);

@@ -1,11 +1,10 @@
-// qelFiles' folder-tree operations against standard references on the same trees. Targets:
-// - FolderTree_GetFilesRecursive within 1.5x of Reference_TreeIteratorKinds at each size (1,000, 10,000
-//   and 100,000 entries, full paths; the reference takes each entry's kind from the listing alone);
-//   Reference_TreeIteratorLstat (the same plus one lstat per entry) is shown beside them for scale;
-// - FolderTree_CopyFolder within 1.2x of Reference_CpRecursive (cp -r as a child process, waited), on a
-//   tree of 10 folders x 100 files of 1-4 KiB; the removal of each copy is outside the timing.
-// The trees are made once per size in a fresh folder under /tmp and removed at exit.
+// qelFiles' folder-tree operations against standard references on the same trees: the recursive
+// listing (full paths) against a tree iterator that takes each entry's kind from the listing alone,
+// with the same plus one lstat per entry shown beside them for scale; copyFolder against cp -r as a
+// child process, waited, on 10 folders x 100 files of 1-4 KiB (the removal of each copy outside the
+// timing). The trees are made once per size in a fresh folder under /tmp and removed at exit.
 
+#include "internal/qelBenchTargets.h"
 #include "qelFileCriteriaDefault.h"
 #include "qelFiles.h"
 #include "qelPlatformFs.h"
@@ -280,3 +279,12 @@ static void FolderTree_CopyFolder(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * COPY_ENTRIES));
 }
 BENCHMARK(FolderTree_CopyFolder)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+QEL_BENCH_TARGET("recursive getFiles, 1,000 entries", "FolderTree_GetFilesRecursive/1000",
+                 "Reference_TreeIteratorKinds/1000", 1.5);
+QEL_BENCH_TARGET("recursive getFiles, 10,000 entries", "FolderTree_GetFilesRecursive/10000",
+                 "Reference_TreeIteratorKinds/10000", 1.5);
+QEL_BENCH_TARGET("recursive getFiles, 100,000 entries", "FolderTree_GetFilesRecursive/100000",
+                 "Reference_TreeIteratorKinds/100000", 1.5);
+QEL_BENCH_TARGET("copyFolder, 1,000 small files", "FolderTree_CopyFolder/real_time", "Reference_CpRecursive/real_time",
+                 1.2);

@@ -1,14 +1,14 @@
 // qelHash against libcrypto (EVP), zlib's crc32 and ISA-L's crc32_gzip_refl on the same bytes, at
 // three levels: the block functions on a 1 MiB buffer in cache (Core), hash() from a buffer input
 // stream into a buffer output stream (Buffer), and hash() over a 256 MiB file in the page cache
-// (File) against fread of 64 KiB. Targets on every level: MD5 at least 0.85x OpenSSL, SHA-1 at
-// least 0.8x OpenSSL, CRC-32 at least 1.5x zlib; CRC-32 at least 0.8x ISA-L on the Core and File
-// levels where the processor has VPCLMULQDQ with AVX-512. Each *_qelHashPortable case forces the
-// portable code and each *_qelHash128 the 128-bit carry-less path (no target). The
-// BM_File_ReadOnly cases read the file without hashing: the part of the File level both sides pay.
+// (File) against fread of 64 KiB. The targets are declared at the end of this file. Each
+// *_qelHashPortable case forces the portable code and each *_qelHash128 the 128-bit carry-less path
+// (no target). The BM_File_ReadOnly cases read the file without hashing: the part of the File level
+// both sides pay.
 //
 // Run: qelBench --benchmark_filter='^BM_(Core|Buffer|File)_' --benchmark_min_time=0.2
 
+#include "internal/qelBenchTargets.h"
 #include "qelBufferInputStream.h"
 #include "qelBufferOutputStream.h"
 #include "qelCrc32HashFunction.h"
@@ -541,4 +541,30 @@ const char* referenceName(Algo algo)
     benchmark::RegisterBenchmark("BM_File_ReadOnly_fread", fileReadOnly, false)->Unit(benchmark::kMillisecond);
     return true;
 }();
+
+// Throughput targets as time ratios: at least 0.95x means at most 1/0.95 of the reference's time.
+// CRC-32 against ISA-L holds where the processor has VPCLMULQDQ with AVX-512 (the Core and File
+// levels); against zlib, on every level.
+QEL_BENCH_TARGET("MD5, 1 MiB in cache", "BM_Core_Md5_qelHash", "BM_Core_Md5_OpenSSL", 1 / 0.95,
+                 "at least 0.95x its throughput");
+QEL_BENCH_TARGET("SHA-1, 1 MiB in cache", "BM_Core_Sha1_qelHash", "BM_Core_Sha1_OpenSSL", 1 / 0.95,
+                 "at least 0.95x its throughput");
+QEL_BENCH_TARGET("MD5, buffer streams", "BM_Buffer_Md5_qelHash", "BM_Buffer_Md5_OpenSSL", 1 / 0.95,
+                 "at least 0.95x its throughput");
+QEL_BENCH_TARGET("SHA-1, buffer streams", "BM_Buffer_Sha1_qelHash", "BM_Buffer_Sha1_OpenSSL", 1 / 0.95,
+                 "at least 0.95x its throughput");
+QEL_BENCH_TARGET("MD5, 256 MiB file", "BM_File_Md5_qelHash", "BM_File_Md5_OpenSSL", 1 / 0.95,
+                 "at least 0.95x its throughput");
+QEL_BENCH_TARGET("SHA-1, 256 MiB file", "BM_File_Sha1_qelHash", "BM_File_Sha1_OpenSSL", 1 / 0.95,
+                 "at least 0.95x its throughput");
+QEL_BENCH_TARGET("CRC-32, 1 MiB in cache (ISA-L)", "BM_Core_Crc32_qelHash", "BM_Core_Crc32_ISAL", 1 / 0.8,
+                 "at least 0.8x its throughput");
+QEL_BENCH_TARGET("CRC-32, 256 MiB file (ISA-L)", "BM_File_Crc32_qelHash", "BM_File_Crc32_ISAL", 1 / 0.8,
+                 "at least 0.8x its throughput");
+QEL_BENCH_TARGET("CRC-32, 1 MiB in cache (zlib)", "BM_Core_Crc32_qelHash", "BM_Core_Crc32_zlib", 1 / 1.5,
+                 "at least 1.5x its throughput");
+QEL_BENCH_TARGET("CRC-32, buffer streams (zlib)", "BM_Buffer_Crc32_qelHash", "BM_Buffer_Crc32_zlib", 1 / 1.5,
+                 "at least 1.5x its throughput");
+QEL_BENCH_TARGET("CRC-32, 256 MiB file (zlib)", "BM_File_Crc32_qelHash", "BM_File_Crc32_zlib", 1 / 1.5,
+                 "at least 1.5x its throughput");
 } // namespace

@@ -1,9 +1,7 @@
 // qelMapUint64String against std::map<uint64_t, std::string> on the same 100,000 random keys with
-// short values. Each pair shares its name up to the '_', so the two lines sit next to each other:
-// ratio = qelMapUint64String time / std::map time.
-// Targets: get and containsKey of present keys 1.3, getKeys 1.3, set of new keys 1.5 (every
-// qelString allocates its text object; a short std::string does not).
+// short values.
 
+#include "internal/qelBenchTargets.h"
 #include "qelListUInt64.h"
 #include "qelMapUint64String.h"
 #include "qelString.h"
@@ -250,3 +248,8 @@ BENCHMARK(MapGetKeys_qelMapUint64String)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MapGetKeys_stdMap)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MapSetNew_qelMapUint64String)->Unit(benchmark::kMillisecond);
 BENCHMARK(MapSetNew_stdMap)->Unit(benchmark::kMillisecond);
+
+QEL_BENCH_TARGET("qelMapUint64String: get present keys", "MapGet_qelMapUint64String", "MapGet_stdMap", 1.3);
+QEL_BENCH_TARGET("qelMapUint64String: containsKey", "MapContainsKey_qelMapUint64String", "MapContainsKey_stdMap", 1.3);
+QEL_BENCH_TARGET("qelMapUint64String: getKeys", "MapGetKeys_qelMapUint64String", "MapGetKeys_stdMap", 1.3);
+QEL_BENCH_TARGET("qelMapUint64String: set new keys", "MapSetNew_qelMapUint64String", "MapSetNew_stdMap", 1.5);

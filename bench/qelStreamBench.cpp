@@ -1,7 +1,7 @@
-// Stream throughput against the runtime's own copies. Targets: StreamUtils_CopyBufferToBuffer within
-// 1.5x of Memcpy_Whole (16 MiB); FileInputStream_Read within 1.1x of Fread (a cached 64 MiB file in
-// reads of 10240 bytes).
+// Stream throughput against the runtime's own copies, on 16 MiB in memory and a cached 64 MiB file
+// read in pieces of 10240 bytes.
 
+#include "internal/qelBenchTargets.h"
 #include "qelBufferInputStream.h"
 #include "qelBufferOutputStream.h"
 #include "qelFileInputStream.h"
@@ -173,3 +173,6 @@ static void FileInputStream_Read(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FILE_SIZE));
 }
 BENCHMARK(FileInputStream_Read)->Unit(benchmark::kMicrosecond);
+
+QEL_BENCH_TARGET("stream copy, buffer to buffer", "StreamUtils_CopyBufferToBuffer", "Memcpy_Whole", 1.5);
+QEL_BENCH_TARGET("file input stream, 10240-byte reads", "FileInputStream_Read", "Fread", 1.1);

@@ -3,7 +3,7 @@
 #   scripts/setup.sh         build and install the libraries: compiler, CMake, Ninja, pkg-config, TinyXML
 #   scripts/setup.sh test    also GoogleTest and zlib (a reference in the hash tests)
 #   scripts/setup.sh fuzz    also clang (libFuzzer and its sanitizers)
-#   scripts/setup.sh bench   also Google Benchmark and the references it compares against (libcrypto, zlib, ISA-L)
+#   scripts/setup.sh bench   also Google Benchmark and the references it compares against (libcrypto, zlib, ISA-L, POCO)
 # QEL_NO_SETUP=1 skips the check, for machines whose tools come from elsewhere.
 set -euo pipefail
 
@@ -16,7 +16,7 @@ case "${1:-build}" in
   build) ;;
   test) packages+=(libgtest-dev zlib1g-dev) ;;
   fuzz) packages+=(clang) ;;
-  bench) packages+=(libbenchmark-dev libssl-dev zlib1g-dev libisal-dev) ;;
+  bench) packages+=(libbenchmark-dev libssl-dev zlib1g-dev libisal-dev libpoco-dev) ;;
   *) echo "setup: unknown job '$1' (build, test, fuzz or bench)" >&2; exit 2 ;;
 esac
 
