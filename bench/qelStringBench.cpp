@@ -1,6 +1,6 @@
-// qelString against std::string on the same work. Each pair shares a name up to the '/', so the
-// two lines sit next to each other: ratio = qelString time / std::string time (target <= 1.3).
+// qelString against std::string on the same work, each pair declared with its target below.
 
+#include "internal/qelBenchTargets.h"
 #include "qelString.h"
 
 #include <benchmark/benchmark.h>
@@ -407,18 +407,26 @@ void ReplaceInPlace_stdString(benchmark::State& state)
 
 BENCHMARK(Build_qelString);
 BENCHMARK(Build_stdString);
+QEL_BENCH_TARGET("qelString: build and destroy short strings", "Build_qelString", "Build_stdString", 1.3);
 BENCHMARK(Append_qelString);
 BENCHMARK(Append_stdString);
+QEL_BENCH_TARGET("qelString: append texts and characters", "Append_qelString", "Append_stdString", 1.3);
 BENCHMARK(AppendString_qelString);
 BENCHMARK(AppendString_stdString);
+QEL_BENCH_TARGET("qelString: append a qelString", "AppendString_qelString", "AppendString_stdString", 1.3);
 BENCHMARK(Find_qelString);
 BENCHMARK(Find_stdString);
+QEL_BENCH_TARGET("qelString: find every occurrence", "Find_qelString", "Find_stdString", 1.3);
 BENCHMARK(Compare_qelString);
 BENCHMARK(Compare_stdString);
+QEL_BENCH_TARGET("qelString: compare two strings", "Compare_qelString", "Compare_stdString", 1.3);
 BENCHMARK(CompareText_qelString);
 BENCHMARK(CompareText_stdString);
+QEL_BENCH_TARGET("qelString: compare with a text", "CompareText_qelString", "CompareText_stdString", 1.3);
 BENCHMARK(Lookup_qelString);
 BENCHMARK(Lookup_stdString);
+QEL_BENCH_TARGET("qelString: sorted look-up", "Lookup_qelString", "Lookup_stdString", 1.3);
 BENCHMARK(Replace_qelString);
 BENCHMARK(Replace_stdString);
 BENCHMARK(ReplaceInPlace_stdString);
+QEL_BENCH_TARGET("qelString: replace every occurrence", "Replace_qelString", "Replace_stdString", 1.3);

@@ -8,13 +8,14 @@ namespace QELLIB
 class QEL_API qelIHashable
 {
 public:
-    virtual ~qelIHashable();
+    virtual ~qelIHashable() {}
     virtual uint32 getHashCode() const = 0;
 
 protected:
     // No state: copies and assignments copy nothing.
-    qelIHashable();
-    qelIHashable(const qelIHashable& other);
+    // Inline for the same reason as qelISerializable's.
+    qelIHashable() {}
+    qelIHashable(const qelIHashable&) {}
     qelIHashable& operator=(const qelIHashable& other);
 };
 } // namespace QELLIB

@@ -2,20 +2,8 @@
 
 namespace QELLIB
 {
-qelISerializable::qelISerializable()
-{
-}
-
-qelISerializable::qelISerializable(const qelISerializable&)
-{
-}
-
 qelISerializable& qelISerializable::operator=(const qelISerializable&)
 {
     return *this;
-}
-
-qelISerializable::~qelISerializable()
-{
 }
 } // namespace QELLIB

@@ -17,9 +17,11 @@ public:
     virtual void deserializeFrom(qelISerializer& serializer) = 0;
 
 protected:
-    qelISerializable();
-    qelISerializable(const qelISerializable& other);
+    // Inline: every string and list builds these, and a call into the library for an empty body
+    // would cost more than the rest of a short string's construction.
+    qelISerializable() {}
+    qelISerializable(const qelISerializable&) {}
     qelISerializable& operator=(const qelISerializable& other);
-    ~qelISerializable();
+    ~qelISerializable() {}
 };
 } // namespace QELLIB

@@ -88,7 +88,7 @@ inline bool equalTexts(const std::string& own, const Text& other)
 
 // Equality with another string's text (up to its first NUL) without measuring that text first:
 // most unequal pairs are settled by one byte or one memcmp.
-bool equalsTextOf(const std::string& own, const std::string& other, bool otherMayHoldNul)
+bool equalsUpToNul(const std::string& own, const std::string& other, bool otherMayHoldNul)
 {
     const std::size_t size = own.size();
     if (!otherMayHoldNul)
@@ -270,21 +270,6 @@ const qelString& qelString::operator=(char c)
     return *this;
 }
 
-const char* qelString::c_str() const
-{
-    return mText.c_str();
-}
-
-uint32 qelString::size() const
-{
-    return static_cast<uint32>(mText.size());
-}
-
-bool qelString::empty() const
-{
-    return mText.empty();
-}
-
 void qelString::clear()
 {
     mText.clear();
@@ -419,46 +404,11 @@ void qelString::insert(uint32 index, char c)
     insertText(mText, index, textOf(c));
 }
 
-void qelString::append(const qelString& text)
+void qelString::appendTextOf(const qelString& text)
 {
     // Also for text == *this: append reads the source before it frees any storage.
     const Text value = textOf(text.mText, text.mMayHoldNul);
     mText.append(value.data, value.size);
-}
-
-void qelString::append(const char* text)
-{
-    const Text value = textOf(text);
-    mText.append(value.data, value.size);
-}
-
-void qelString::append(char c)
-{
-    if (c != '\0')
-    {
-        mText.push_back(c);
-    }
-}
-
-const qelString& qelString::operator+=(const qelString& text)
-{
-    const Text value = textOf(text.mText, text.mMayHoldNul);
-    mText.append(value.data, value.size);
-    return *this;
-}
-
-const qelString& qelString::operator+=(const char* text)
-{
-    const Text value = textOf(text);
-    mText.append(value.data, value.size);
-    return *this;
-}
-
-const qelString& qelString::operator+=(char c)
-{
-    mText.push_back(c);
-    mMayHoldNul = mMayHoldNul || c == '\0';
-    return *this;
 }
 
 void qelString::erase(uint32 index)
@@ -592,9 +542,14 @@ qelString qelString::subStringRight(uint32 count) const
     return subString(size() - count, count);
 }
 
-bool qelString::operator==(const qelString& other) const
+bool qelString::equalsTextOf(const qelString& other) const
 {
-    return equalsTextOf(mText, other.mText, other.mMayHoldNul);
+    return equalsUpToNul(mText, other.mText, other.mMayHoldNul);
+}
+
+int qelString::compareTextOf(const qelString& other) const
+{
+    return compareTexts(mText, textOf(other.mText, other.mMayHoldNul));
 }
 
 bool qelString::operator==(const char* other) const
@@ -607,11 +562,6 @@ bool qelString::operator==(char other) const
     return equalTexts(mText, textOf(other));
 }
 
-bool qelString::operator!=(const qelString& other) const
-{
-    return !equalsTextOf(mText, other.mText, other.mMayHoldNul);
-}
-
 bool qelString::operator!=(const char* other) const
 {
     return !equalTexts(mText, textOf(other));
@@ -620,11 +570,6 @@ bool qelString::operator!=(const char* other) const
 bool qelString::operator!=(char other) const
 {
     return !equalTexts(mText, textOf(other));
-}
-
-bool qelString::operator<(const qelString& other) const
-{
-    return compareTexts(mText, textOf(other.mText, other.mMayHoldNul)) < 0;
 }
 
 bool qelString::operator<(const char* other) const
@@ -637,11 +582,6 @@ bool qelString::operator<(char other) const
     return compareTexts(mText, textOf(other)) < 0;
 }
 
-bool qelString::operator<=(const qelString& other) const
-{
-    return compareTexts(mText, textOf(other.mText, other.mMayHoldNul)) <= 0;
-}
-
 bool qelString::operator<=(const char* other) const
 {
     return compareTexts(mText, textOf(other)) <= 0;
@@ -652,11 +592,6 @@ bool qelString::operator<=(char other) const
     return compareTexts(mText, textOf(other)) <= 0;
 }
 
-bool qelString::operator>(const qelString& other) const
-{
-    return compareTexts(mText, textOf(other.mText, other.mMayHoldNul)) > 0;
-}
-
 bool qelString::operator>(const char* other) const
 {
     return compareTexts(mText, textOf(other)) > 0;
@@ -665,11 +600,6 @@ bool qelString::operator>(const char* other) const
 bool qelString::operator>(char other) const
 {
     return compareTexts(mText, textOf(other)) > 0;
-}
-
-bool qelString::operator>=(const qelString& other) const
-{
-    return compareTexts(mText, textOf(other.mText, other.mMayHoldNul)) >= 0;
 }
 
 bool qelString::operator>=(const char* other) const

@@ -137,9 +137,113 @@ public:
     static qelString extractString(const char* data, uint32 count);
 
 private:
+    // The other string's side of a comparison or an append, when it may hold a NUL byte.
+    bool equalsTextOf(const qelString& other) const;
+    int compareTextOf(const qelString& other) const;
+    void appendTextOf(const qelString& text);
+    int compareWith(const qelString& other) const;
+
     std::string mText;
     // False guarantees no NUL byte before size(), so a string used as an argument needs no search
     // for its first NUL; set by every way a NUL can get in (writes through operator[] included).
     bool mMayHoldNul;
 };
+
+// Inline where a call into the library would cost as much as the work: accessors, and comparisons
+// and appends whose other text holds no NUL byte (char_traits<char> compares bytes as unsigned,
+// as the out-of-line forms do).
+inline const char* qelString::c_str() const
+{
+    return mText.c_str();
+}
+
+inline uint32 qelString::size() const
+{
+    return static_cast<uint32>(mText.size());
+}
+
+inline bool qelString::empty() const
+{
+    return mText.empty();
+}
+
+inline void qelString::append(const qelString& text)
+{
+    if (text.mMayHoldNul)
+    {
+        appendTextOf(text);
+        return;
+    }
+    mText.append(text.mText);
+}
+
+inline void qelString::append(const char* text)
+{
+    if (text != nullptr)
+    {
+        mText.append(text);
+    }
+}
+
+inline void qelString::append(char c)
+{
+    if (c != '\0')
+    {
+        mText.push_back(c);
+    }
+}
+
+inline const qelString& qelString::operator+=(const qelString& text)
+{
+    append(text);
+    return *this;
+}
+
+inline const qelString& qelString::operator+=(const char* text)
+{
+    append(text);
+    return *this;
+}
+
+inline const qelString& qelString::operator+=(char c)
+{
+    mText.push_back(c);
+    mMayHoldNul = mMayHoldNul || c == '\0';
+    return *this;
+}
+
+inline int qelString::compareWith(const qelString& other) const
+{
+    return other.mMayHoldNul ? compareTextOf(other) : mText.compare(other.mText);
+}
+
+inline bool qelString::operator==(const qelString& other) const
+{
+    return other.mMayHoldNul ? equalsTextOf(other) : mText == other.mText;
+}
+
+inline bool qelString::operator!=(const qelString& other) const
+{
+    return !(*this == other);
+}
+
+inline bool qelString::operator<(const qelString& other) const
+{
+    return compareWith(other) < 0;
+}
+
+inline bool qelString::operator<=(const qelString& other) const
+{
+    return compareWith(other) <= 0;
+}
+
+inline bool qelString::operator>(const qelString& other) const
+{
+    return compareWith(other) > 0;
+}
+
+inline bool qelString::operator>=(const qelString& other) const
+{
+    return compareWith(other) >= 0;
+}
 } // namespace QELLIB
