@@ -1,14 +1,29 @@
 // The lists of numbers against std::vector on the same data. Each pair shares its name up to the
 // '_', so the two lines sit next to each other: ratio = qelList time / std::vector time.
-// Targets: sort() 1.1, sort(comparator) 1.3, add then operator[] 1.6.
 
 #include "qelIComparator.h"
 #include "qelListDouble.h"
+#include "qelListFloat.h"
+#include "qelListFloat32.h"
+#include "qelListFloat64.h"
+#include "qelListInt.h"
+#include "qelListLong.h"
+#include "qelListSInt16.h"
+#include "qelListSInt32.h"
+#include "qelListSInt64.h"
+#include "qelListSInt8.h"
+#include "qelListUInt16.h"
 #include "qelListUInt32.h"
+#include "qelListUInt64.h"
+#include "qelListUInt8.h"
+#include "qelListUnsignedInt.h"
+#include "qelListUnsignedLong.h"
+#include "internal/qelBenchTargets.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -137,9 +152,25 @@ void sortVectorByComparator(benchmark::State& state)
     }
 }
 
+// glibc gives large freed blocks back to the system, and raises the size it keeps with the largest
+// block freed so far; so whether a run pays the page faults of fresh memory (which cost more here
+// than the work measured) would depend on what ran before it, on either side of a pair. One large
+// block freed first keeps every block of the add-and-sum runs (at most 8 MiB) in the heap.
+void settleHeap()
+{
+    static const bool settled = [] {
+        void* block = std::malloc(std::size_t(16) << 20);
+        benchmark::DoNotOptimize(block);
+        std::free(block);
+        return true;
+    }();
+    benchmark::DoNotOptimize(settled);
+}
+
 template <class L, class T>
 void addAndSumList(benchmark::State& state)
 {
+    settleHeap();
     const std::vector<T>& values = randomValues<T>();
     for (auto _ : state)
     {
@@ -161,6 +192,7 @@ void addAndSumList(benchmark::State& state)
 template <class T>
 void addAndSumVector(benchmark::State& state)
 {
+    settleHeap();
     const std::vector<T>& values = randomValues<T>();
     for (auto _ : state)
     {
@@ -218,26 +250,6 @@ void SortComparatorUInt32_stdVector(benchmark::State& state)
 {
     sortVectorByComparator<uint32>(state);
 }
-
-void AddSumDouble_qelList(benchmark::State& state)
-{
-    addAndSumList<qelListDouble, float64>(state);
-}
-
-void AddSumDouble_stdVector(benchmark::State& state)
-{
-    addAndSumVector<float64>(state);
-}
-
-void AddSumUInt32_qelList(benchmark::State& state)
-{
-    addAndSumList<qelListUInt32, uint32>(state);
-}
-
-void AddSumUInt32_stdVector(benchmark::State& state)
-{
-    addAndSumVector<uint32>(state);
-}
 } // namespace
 
 BENCHMARK(SortDouble_qelList)->Unit(benchmark::kMillisecond);
@@ -248,7 +260,33 @@ BENCHMARK(SortComparatorDouble_qelList)->Unit(benchmark::kMillisecond);
 BENCHMARK(SortComparatorDouble_stdVector)->Unit(benchmark::kMillisecond);
 BENCHMARK(SortComparatorUInt32_qelList)->Unit(benchmark::kMillisecond);
 BENCHMARK(SortComparatorUInt32_stdVector)->Unit(benchmark::kMillisecond);
-BENCHMARK(AddSumDouble_qelList)->Unit(benchmark::kMillisecond);
-BENCHMARK(AddSumDouble_stdVector)->Unit(benchmark::kMillisecond);
-BENCHMARK(AddSumUInt32_qelList)->Unit(benchmark::kMillisecond);
-BENCHMARK(AddSumUInt32_stdVector)->Unit(benchmark::kMillisecond);
+QEL_BENCH_TARGET("sort(), qelListDouble", "SortDouble_qelList", "SortDouble_stdVector", 1.1);
+QEL_BENCH_TARGET("sort(), qelListUInt32", "SortUInt32_qelList", "SortUInt32_stdVector", 1.1);
+QEL_BENCH_TARGET("sort(comparator), qelListDouble", "SortComparatorDouble_qelList", "SortComparatorDouble_stdVector",
+                 1.3);
+QEL_BENCH_TARGET("sort(comparator), qelListUInt32", "SortComparatorUInt32_qelList", "SortComparatorUInt32_stdVector",
+                 1.3);
+
+// 1,000,000 add(value) into an empty list, then the sum through operator[]; the vector grows from
+// empty by push_back.
+#define QEL_LIST_ADD_SUM(Kind, List, T) \
+    BENCHMARK_TEMPLATE2(addAndSumList, List, T)->Name("AddSum" #Kind "_qelList")->Unit(benchmark::kMillisecond); \
+    BENCHMARK_TEMPLATE(addAndSumVector, T)->Name("AddSum" #Kind "_stdVector")->Unit(benchmark::kMillisecond); \
+    QEL_BENCH_TARGET("add + sum, " #List, "AddSum" #Kind "_qelList", "AddSum" #Kind "_stdVector", 1.3)
+
+QEL_LIST_ADD_SUM(UInt8, qelListUInt8, uint8);
+QEL_LIST_ADD_SUM(UInt16, qelListUInt16, uint16);
+QEL_LIST_ADD_SUM(UInt32, qelListUInt32, uint32);
+QEL_LIST_ADD_SUM(UInt64, qelListUInt64, uint64);
+QEL_LIST_ADD_SUM(SInt8, qelListSInt8, sint8);
+QEL_LIST_ADD_SUM(SInt16, qelListSInt16, sint16);
+QEL_LIST_ADD_SUM(SInt32, qelListSInt32, sint32);
+QEL_LIST_ADD_SUM(SInt64, qelListSInt64, sint64);
+QEL_LIST_ADD_SUM(Float32, qelListFloat32, float32);
+QEL_LIST_ADD_SUM(Float64, qelListFloat64, float64);
+QEL_LIST_ADD_SUM(Double, qelListDouble, float64);
+QEL_LIST_ADD_SUM(Float, qelListFloat, float32);
+QEL_LIST_ADD_SUM(Int, qelListInt, int);
+QEL_LIST_ADD_SUM(Long, qelListLong, sint32);
+QEL_LIST_ADD_SUM(UnsignedInt, qelListUnsignedInt, unsigned int);
+QEL_LIST_ADD_SUM(UnsignedLong, qelListUnsignedLong, uint32);

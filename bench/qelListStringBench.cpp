@@ -1,14 +1,15 @@
 // qelListString against a std::vector<std::string> holding the same texts. Each pair shares its
 // name up to the '_', so the two lines sit next to each other: ratio = qelListString time /
-// std::vector time. Targets: sort() against std::sort <= 1.6; adding 1,000,000 short texts, each
-// copied in from a const reference as add() takes it, <= 1.5.
+// std::vector time.
 
 #include "qelListString.h"
 #include "qelString.h"
+#include "internal/qelBenchTargets.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -90,15 +91,41 @@ const std::vector<std::string>& shortTexts()
     return texts;
 }
 
+// glibc gives large freed blocks back to the system, and raises the size it keeps with the largest
+// block freed so far (up to 32 MiB); so which runs pay the page faults of fresh memory (which cost
+// more here than the copies) would depend on what ran before them. One block of nearly 32 MiB freed
+// first keeps every block but the last of each growth in the heap, on both sides of a pair.
+void settleHeap()
+{
+    static const bool settled = [] {
+        void* block = std::malloc(std::size_t(31) << 20);
+        benchmark::DoNotOptimize(block);
+        std::free(block);
+        return true;
+    }();
+    benchmark::DoNotOptimize(settled);
+}
+
+// The short texts as qelStrings, made once.
+const std::vector<qelString>& shortQelStrings()
+{
+    static const std::vector<qelString> strings = [] {
+        std::vector<qelString> v;
+        v.reserve(kShortCount);
+        for (const std::string& text : shortTexts())
+        {
+            v.emplace_back(text.c_str());
+        }
+        return v;
+    }();
+    return strings;
+}
+
 // The list grows from empty, so its growth moves what it holds as the vector's does.
 void AddShortStrings_qelListString(benchmark::State& state)
 {
-    std::vector<qelString> source;
-    source.reserve(kShortCount);
-    for (const std::string& text : shortTexts())
-    {
-        source.emplace_back(text.c_str());
-    }
+    settleHeap();
+    const std::vector<qelString>& source = shortQelStrings();
     for (auto _ : state)
     {
         qelListString list;
@@ -111,8 +138,27 @@ void AddShortStrings_qelListString(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kShortCount);
 }
 
+// The same qelStrings into a std::vector: what the list itself adds to the copies and moves of
+// its elements.
+void AddShortStrings_stdVectorOfQelString(benchmark::State& state)
+{
+    settleHeap();
+    const std::vector<qelString>& source = shortQelStrings();
+    for (auto _ : state)
+    {
+        std::vector<qelString> v;
+        for (const qelString& text : source)
+        {
+            v.push_back(text);
+        }
+        benchmark::DoNotOptimize(v.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kShortCount);
+}
+
 void AddShortStrings_stdVector(benchmark::State& state)
 {
+    settleHeap();
     const std::vector<std::string>& source = shortTexts();
     for (auto _ : state)
     {
@@ -131,3 +177,10 @@ BENCHMARK(SortStrings_qelListString)->Unit(benchmark::kMillisecond);
 BENCHMARK(SortStrings_stdVector)->Unit(benchmark::kMillisecond);
 BENCHMARK(AddShortStrings_qelListString)->Unit(benchmark::kMillisecond);
 BENCHMARK(AddShortStrings_stdVector)->Unit(benchmark::kMillisecond);
+BENCHMARK(AddShortStrings_stdVectorOfQelString)->Unit(benchmark::kMillisecond);
+
+QEL_BENCH_TARGET("sort(), qelListString", "SortStrings_qelListString", "SortStrings_stdVector", 1.6);
+// 1,000,000 short texts, each copied in from a const reference as add() takes it.
+QEL_BENCH_TARGET("strings into qelListString", "AddShortStrings_qelListString", "AddShortStrings_stdVector", 1.5);
+QEL_BENCH_TARGET("strings into qelListString, list's own share", "AddShortStrings_qelListString",
+                 "AddShortStrings_stdVectorOfQelString", 1.2);

@@ -14,10 +14,6 @@ qelListDouble::qelListDouble(const qelListDouble& other) : qelListT(other)
 {
 }
 
-qelListDouble::~qelListDouble()
-{
-}
-
 qelListDouble& qelListDouble::operator=(const qelListDouble& other)
 {
     qelListT::operator=(other);

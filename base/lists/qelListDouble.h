@@ -15,7 +15,7 @@ class QEL_API qelListDouble : public qelListT<qelListDouble, float64>
 public:
     qelListDouble();
     qelListDouble(const qelListDouble& other);
-    ~qelListDouble() override;
+    ~qelListDouble() override = default;
     qelListDouble& operator=(const qelListDouble& other);
 };
 } // namespace QELLIB

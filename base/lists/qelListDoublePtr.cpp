@@ -14,10 +14,6 @@ qelListDoublePtr::qelListDoublePtr(const qelListDoublePtr& other) : qelListT(oth
 {
 }
 
-qelListDoublePtr::~qelListDoublePtr()
-{
-}
-
 qelListDoublePtr& qelListDoublePtr::operator=(const qelListDoublePtr& other)
 {
     qelListT::operator=(other);

@@ -17,7 +17,7 @@ class QEL_API qelListDoublePtr : public qelListT<qelListDoublePtr, float64*>
 public:
     qelListDoublePtr();
     qelListDoublePtr(const qelListDoublePtr& other);
-    ~qelListDoublePtr() override;
+    ~qelListDoublePtr() override = default;
     qelListDoublePtr& operator=(const qelListDoublePtr& other);
 };
 } // namespace QELLIB

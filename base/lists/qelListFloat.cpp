@@ -14,10 +14,6 @@ qelListFloat::qelListFloat(const qelListFloat& other) : qelListT(other)
 {
 }
 
-qelListFloat::~qelListFloat()
-{
-}
-
 qelListFloat& qelListFloat::operator=(const qelListFloat& other)
 {
     qelListT::operator=(other);

@@ -15,7 +15,7 @@ class QEL_API qelListFloat : public qelListT<qelListFloat, float32>
 public:
     qelListFloat();
     qelListFloat(const qelListFloat& other);
-    ~qelListFloat() override;
+    ~qelListFloat() override = default;
     qelListFloat& operator=(const qelListFloat& other);
 };
 } // namespace QELLIB

@@ -14,10 +14,6 @@ qelListFloat32::qelListFloat32(const qelListFloat32& other) : qelListT(other)
 {
 }
 
-qelListFloat32::~qelListFloat32()
-{
-}
-
 qelListFloat32& qelListFloat32::operator=(const qelListFloat32& other)
 {
     qelListT::operator=(other);

@@ -14,10 +14,6 @@ qelListFloat32Ptr::qelListFloat32Ptr(const qelListFloat32Ptr& other) : qelListT(
 {
 }
 
-qelListFloat32Ptr::~qelListFloat32Ptr()
-{
-}
-
 qelListFloat32Ptr& qelListFloat32Ptr::operator=(const qelListFloat32Ptr& other)
 {
     qelListT::operator=(other);

@@ -17,7 +17,7 @@ class QEL_API qelListFloat32Ptr : public qelListT<qelListFloat32Ptr, float32*>
 public:
     qelListFloat32Ptr();
     qelListFloat32Ptr(const qelListFloat32Ptr& other);
-    ~qelListFloat32Ptr() override;
+    ~qelListFloat32Ptr() override = default;
     qelListFloat32Ptr& operator=(const qelListFloat32Ptr& other);
 };
 } // namespace QELLIB

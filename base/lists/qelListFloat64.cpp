@@ -14,10 +14,6 @@ qelListFloat64::qelListFloat64(const qelListFloat64& other) : qelListT(other)
 {
 }
 
-qelListFloat64::~qelListFloat64()
-{
-}
-
 qelListFloat64& qelListFloat64::operator=(const qelListFloat64& other)
 {
     qelListT::operator=(other);

@@ -15,7 +15,7 @@ class QEL_API qelListFloat64 : public qelListT<qelListFloat64, float64>
 public:
     qelListFloat64();
     qelListFloat64(const qelListFloat64& other);
-    ~qelListFloat64() override;
+    ~qelListFloat64() override = default;
     qelListFloat64& operator=(const qelListFloat64& other);
 };
 } // namespace QELLIB

@@ -14,10 +14,6 @@ qelListFloat64Ptr::qelListFloat64Ptr(const qelListFloat64Ptr& other) : qelListT(
 {
 }
 
-qelListFloat64Ptr::~qelListFloat64Ptr()
-{
-}
-
 qelListFloat64Ptr& qelListFloat64Ptr::operator=(const qelListFloat64Ptr& other)
 {
     qelListT::operator=(other);

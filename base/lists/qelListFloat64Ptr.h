@@ -17,7 +17,7 @@ class QEL_API qelListFloat64Ptr : public qelListT<qelListFloat64Ptr, float64*>
 public:
     qelListFloat64Ptr();
     qelListFloat64Ptr(const qelListFloat64Ptr& other);
-    ~qelListFloat64Ptr() override;
+    ~qelListFloat64Ptr() override = default;
     qelListFloat64Ptr& operator=(const qelListFloat64Ptr& other);
 };
 } // namespace QELLIB

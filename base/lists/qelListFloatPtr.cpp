@@ -14,10 +14,6 @@ qelListFloatPtr::qelListFloatPtr(const qelListFloatPtr& other) : qelListT(other)
 {
 }
 
-qelListFloatPtr::~qelListFloatPtr()
-{
-}
-
 qelListFloatPtr& qelListFloatPtr::operator=(const qelListFloatPtr& other)
 {
     qelListT::operator=(other);

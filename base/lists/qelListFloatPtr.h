@@ -17,7 +17,7 @@ class QEL_API qelListFloatPtr : public qelListT<qelListFloatPtr, float32*>
 public:
     qelListFloatPtr();
     qelListFloatPtr(const qelListFloatPtr& other);
-    ~qelListFloatPtr() override;
+    ~qelListFloatPtr() override = default;
     qelListFloatPtr& operator=(const qelListFloatPtr& other);
 };
 } // namespace QELLIB

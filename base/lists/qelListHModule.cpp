@@ -14,10 +14,6 @@ qelListHModule::qelListHModule(const qelListHModule& other) : qelListT(other)
 {
 }
 
-qelListHModule::~qelListHModule()
-{
-}
-
 qelListHModule& qelListHModule::operator=(const qelListHModule& other)
 {
     qelListT::operator=(other);

@@ -17,7 +17,7 @@ class QEL_API qelListHModule : public qelListT<qelListHModule, HINSTANCE>
 public:
     qelListHModule();
     qelListHModule(const qelListHModule& other);
-    ~qelListHModule() override;
+    ~qelListHModule() override = default;
     qelListHModule& operator=(const qelListHModule& other);
 };
 } // namespace QELLIB

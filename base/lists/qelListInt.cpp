@@ -14,10 +14,6 @@ qelListInt::qelListInt(const qelListInt& other) : qelListT(other)
 {
 }
 
-qelListInt::~qelListInt()
-{
-}
-
 qelListInt& qelListInt::operator=(const qelListInt& other)
 {
     qelListT::operator=(other);

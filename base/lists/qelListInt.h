@@ -15,7 +15,7 @@ class QEL_API qelListInt : public qelListT<qelListInt, int>
 public:
     qelListInt();
     qelListInt(const qelListInt& other);
-    ~qelListInt() override;
+    ~qelListInt() override = default;
     qelListInt& operator=(const qelListInt& other);
 };
 } // namespace QELLIB

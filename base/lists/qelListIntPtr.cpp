@@ -14,10 +14,6 @@ qelListIntPtr::qelListIntPtr(const qelListIntPtr& other) : qelListT(other)
 {
 }
 
-qelListIntPtr::~qelListIntPtr()
-{
-}
-
 qelListIntPtr& qelListIntPtr::operator=(const qelListIntPtr& other)
 {
     qelListT::operator=(other);

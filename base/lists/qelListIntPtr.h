@@ -17,7 +17,7 @@ class QEL_API qelListIntPtr : public qelListT<qelListIntPtr, int*>
 public:
     qelListIntPtr();
     qelListIntPtr(const qelListIntPtr& other);
-    ~qelListIntPtr() override;
+    ~qelListIntPtr() override = default;
     qelListIntPtr& operator=(const qelListIntPtr& other);
 };
 } // namespace QELLIB

@@ -14,10 +14,6 @@ qelListLong::qelListLong(const qelListLong& other) : qelListT(other)
 {
 }
 
-qelListLong::~qelListLong()
-{
-}
-
 qelListLong& qelListLong::operator=(const qelListLong& other)
 {
     qelListT::operator=(other);

@@ -15,7 +15,7 @@ class QEL_API qelListLong : public qelListT<qelListLong, sint32>
 public:
     qelListLong();
     qelListLong(const qelListLong& other);
-    ~qelListLong() override;
+    ~qelListLong() override = default;
     qelListLong& operator=(const qelListLong& other);
 };
 } // namespace QELLIB

@@ -14,10 +14,6 @@ qelListLongPtr::qelListLongPtr(const qelListLongPtr& other) : qelListT(other)
 {
 }
 
-qelListLongPtr::~qelListLongPtr()
-{
-}
-
 qelListLongPtr& qelListLongPtr::operator=(const qelListLongPtr& other)
 {
     qelListT::operator=(other);

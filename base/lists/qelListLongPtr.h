@@ -17,7 +17,7 @@ class QEL_API qelListLongPtr : public qelListT<qelListLongPtr, sint32*>
 public:
     qelListLongPtr();
     qelListLongPtr(const qelListLongPtr& other);
-    ~qelListLongPtr() override;
+    ~qelListLongPtr() override = default;
     qelListLongPtr& operator=(const qelListLongPtr& other);
 };
 } // namespace QELLIB

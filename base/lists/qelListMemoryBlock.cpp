@@ -14,10 +14,6 @@ qelListMemoryBlock::qelListMemoryBlock(const qelListMemoryBlock& other) : qelLis
 {
 }
 
-qelListMemoryBlock::~qelListMemoryBlock()
-{
-}
-
 qelListMemoryBlock& qelListMemoryBlock::operator=(const qelListMemoryBlock& other)
 {
     qelListT::operator=(other);

@@ -18,7 +18,7 @@ class QEL_API qelListMemoryBlock : public qelListT<qelListMemoryBlock, qelMemory
 public:
     qelListMemoryBlock();
     qelListMemoryBlock(const qelListMemoryBlock& other);
-    ~qelListMemoryBlock() override;
+    ~qelListMemoryBlock() override = default;
     qelListMemoryBlock& operator=(const qelListMemoryBlock& other);
 };
 } // namespace QELLIB

@@ -14,10 +14,6 @@ qelListMemoryBlockPtr::qelListMemoryBlockPtr(const qelListMemoryBlockPtr& other)
 {
 }
 
-qelListMemoryBlockPtr::~qelListMemoryBlockPtr()
-{
-}
-
 qelListMemoryBlockPtr& qelListMemoryBlockPtr::operator=(const qelListMemoryBlockPtr& other)
 {
     qelListT::operator=(other);

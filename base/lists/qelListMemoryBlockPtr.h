@@ -18,7 +18,7 @@ class QEL_API qelListMemoryBlockPtr : public qelListT<qelListMemoryBlockPtr, qel
 public:
     qelListMemoryBlockPtr();
     qelListMemoryBlockPtr(const qelListMemoryBlockPtr& other);
-    ~qelListMemoryBlockPtr() override;
+    ~qelListMemoryBlockPtr() override = default;
     qelListMemoryBlockPtr& operator=(const qelListMemoryBlockPtr& other);
 };
 } // namespace QELLIB

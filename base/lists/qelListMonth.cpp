@@ -14,10 +14,6 @@ qelListMonth::qelListMonth(const qelListMonth& other) : qelListT(other)
 {
 }
 
-qelListMonth::~qelListMonth()
-{
-}
-
 qelListMonth& qelListMonth::operator=(const qelListMonth& other)
 {
     qelListT::operator=(other);

@@ -17,7 +17,7 @@ class QEL_API qelListMonth : public qelListT<qelListMonth, qelMonth>
 public:
     qelListMonth();
     qelListMonth(const qelListMonth& other);
-    ~qelListMonth() override;
+    ~qelListMonth() override = default;
     qelListMonth& operator=(const qelListMonth& other);
 };
 } // namespace QELLIB

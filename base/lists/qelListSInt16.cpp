@@ -14,10 +14,6 @@ qelListSInt16::qelListSInt16(const qelListSInt16& other) : qelListT(other)
 {
 }
 
-qelListSInt16::~qelListSInt16()
-{
-}
-
 qelListSInt16& qelListSInt16::operator=(const qelListSInt16& other)
 {
     qelListT::operator=(other);

@@ -15,7 +15,7 @@ class QEL_API qelListSInt16 : public qelListT<qelListSInt16, sint16>
 public:
     qelListSInt16();
     qelListSInt16(const qelListSInt16& other);
-    ~qelListSInt16() override;
+    ~qelListSInt16() override = default;
     qelListSInt16& operator=(const qelListSInt16& other);
 };
 } // namespace QELLIB

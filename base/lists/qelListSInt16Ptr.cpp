@@ -14,10 +14,6 @@ qelListSInt16Ptr::qelListSInt16Ptr(const qelListSInt16Ptr& other) : qelListT(oth
 {
 }
 
-qelListSInt16Ptr::~qelListSInt16Ptr()
-{
-}
-
 qelListSInt16Ptr& qelListSInt16Ptr::operator=(const qelListSInt16Ptr& other)
 {
     qelListT::operator=(other);

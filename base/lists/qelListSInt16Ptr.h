@@ -17,7 +17,7 @@ class QEL_API qelListSInt16Ptr : public qelListT<qelListSInt16Ptr, sint16*>
 public:
     qelListSInt16Ptr();
     qelListSInt16Ptr(const qelListSInt16Ptr& other);
-    ~qelListSInt16Ptr() override;
+    ~qelListSInt16Ptr() override = default;
     qelListSInt16Ptr& operator=(const qelListSInt16Ptr& other);
 };
 } // namespace QELLIB

@@ -14,10 +14,6 @@ qelListSInt32::qelListSInt32(const qelListSInt32& other) : qelListT(other)
 {
 }
 
-qelListSInt32::~qelListSInt32()
-{
-}
-
 qelListSInt32& qelListSInt32::operator=(const qelListSInt32& other)
 {
     qelListT::operator=(other);

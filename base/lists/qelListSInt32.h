@@ -15,7 +15,7 @@ class QEL_API qelListSInt32 : public qelListT<qelListSInt32, sint32>
 public:
     qelListSInt32();
     qelListSInt32(const qelListSInt32& other);
-    ~qelListSInt32() override;
+    ~qelListSInt32() override = default;
     qelListSInt32& operator=(const qelListSInt32& other);
 };
 } // namespace QELLIB

@@ -14,10 +14,6 @@ qelListSInt32Ptr::qelListSInt32Ptr(const qelListSInt32Ptr& other) : qelListT(oth
 {
 }
 
-qelListSInt32Ptr::~qelListSInt32Ptr()
-{
-}
-
 qelListSInt32Ptr& qelListSInt32Ptr::operator=(const qelListSInt32Ptr& other)
 {
     qelListT::operator=(other);

@@ -17,7 +17,7 @@ class QEL_API qelListSInt32Ptr : public qelListT<qelListSInt32Ptr, sint32*>
 public:
     qelListSInt32Ptr();
     qelListSInt32Ptr(const qelListSInt32Ptr& other);
-    ~qelListSInt32Ptr() override;
+    ~qelListSInt32Ptr() override = default;
     qelListSInt32Ptr& operator=(const qelListSInt32Ptr& other);
 };
 } // namespace QELLIB

@@ -14,10 +14,6 @@ qelListSInt64::qelListSInt64(const qelListSInt64& other) : qelListT(other)
 {
 }
 
-qelListSInt64::~qelListSInt64()
-{
-}
-
 qelListSInt64& qelListSInt64::operator=(const qelListSInt64& other)
 {
     qelListT::operator=(other);

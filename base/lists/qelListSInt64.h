@@ -15,7 +15,7 @@ class QEL_API qelListSInt64 : public qelListT<qelListSInt64, sint64>
 public:
     qelListSInt64();
     qelListSInt64(const qelListSInt64& other);
-    ~qelListSInt64() override;
+    ~qelListSInt64() override = default;
     qelListSInt64& operator=(const qelListSInt64& other);
 };
 } // namespace QELLIB

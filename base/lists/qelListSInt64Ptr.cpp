@@ -14,10 +14,6 @@ qelListSInt64Ptr::qelListSInt64Ptr(const qelListSInt64Ptr& other) : qelListT(oth
 {
 }
 
-qelListSInt64Ptr::~qelListSInt64Ptr()
-{
-}
-
 qelListSInt64Ptr& qelListSInt64Ptr::operator=(const qelListSInt64Ptr& other)
 {
     qelListT::operator=(other);

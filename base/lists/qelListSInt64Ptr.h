@@ -17,7 +17,7 @@ class QEL_API qelListSInt64Ptr : public qelListT<qelListSInt64Ptr, sint64*>
 public:
     qelListSInt64Ptr();
     qelListSInt64Ptr(const qelListSInt64Ptr& other);
-    ~qelListSInt64Ptr() override;
+    ~qelListSInt64Ptr() override = default;
     qelListSInt64Ptr& operator=(const qelListSInt64Ptr& other);
 };
 } // namespace QELLIB

@@ -14,10 +14,6 @@ qelListSInt8::qelListSInt8(const qelListSInt8& other) : qelListT(other)
 {
 }
 
-qelListSInt8::~qelListSInt8()
-{
-}
-
 qelListSInt8& qelListSInt8::operator=(const qelListSInt8& other)
 {
     qelListT::operator=(other);

@@ -14,10 +14,6 @@ qelListSInt8Ptr::qelListSInt8Ptr(const qelListSInt8Ptr& other) : qelListT(other)
 {
 }
 
-qelListSInt8Ptr::~qelListSInt8Ptr()
-{
-}
-
 qelListSInt8Ptr& qelListSInt8Ptr::operator=(const qelListSInt8Ptr& other)
 {
     qelListT::operator=(other);

@@ -17,7 +17,7 @@ class QEL_API qelListSInt8Ptr : public qelListT<qelListSInt8Ptr, sint8*>
 public:
     qelListSInt8Ptr();
     qelListSInt8Ptr(const qelListSInt8Ptr& other);
-    ~qelListSInt8Ptr() override;
+    ~qelListSInt8Ptr() override = default;
     qelListSInt8Ptr& operator=(const qelListSInt8Ptr& other);
 };
 } // namespace QELLIB

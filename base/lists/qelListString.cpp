@@ -14,10 +14,6 @@ qelListString::qelListString(const qelListString& other) : qelListT(other)
 {
 }
 
-qelListString::~qelListString()
-{
-}
-
 qelListString& qelListString::operator=(const qelListString& other)
 {
     qelListT::operator=(other);

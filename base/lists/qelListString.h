@@ -17,7 +17,7 @@ class QEL_API qelListString : public qelListT<qelListString, qelString>
 public:
     qelListString();
     qelListString(const qelListString& other);
-    ~qelListString() override;
+    ~qelListString() override = default;
     qelListString& operator=(const qelListString& other);
 };
 } // namespace QELLIB

@@ -14,10 +14,6 @@ qelListStringPtr::qelListStringPtr(const qelListStringPtr& other) : qelListT(oth
 {
 }
 
-qelListStringPtr::~qelListStringPtr()
-{
-}
-
 qelListStringPtr& qelListStringPtr::operator=(const qelListStringPtr& other)
 {
     qelListT::operator=(other);

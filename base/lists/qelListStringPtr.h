@@ -18,7 +18,7 @@ class QEL_API qelListStringPtr : public qelListT<qelListStringPtr, qelString*>
 public:
     qelListStringPtr();
     qelListStringPtr(const qelListStringPtr& other);
-    ~qelListStringPtr() override;
+    ~qelListStringPtr() override = default;
     qelListStringPtr& operator=(const qelListStringPtr& other);
 };
 } // namespace QELLIB

@@ -5,7 +5,7 @@
 // both hold sint32 yet are distinct types).
 //
 // The operations are defined in the library that declares the list class, by an explicit
-// instantiation of this template next to the class's four own members. A list class over a new
+// instantiation of this template next to the class's own members. A list class over a new
 // element type, in any library of qelLib, is therefore:
 //
 //     class QEL_API qelListThing; // exported already here, or the instantiation's type info is not
@@ -16,14 +16,18 @@
 //     public:
 //         qelListThing();
 //         qelListThing(const qelListThing& other);
-//         ~qelListThing() override;
+//         ~qelListThing() override = default;
 //         qelListThing& operator=(const qelListThing& other);
 //     };
 //
 // and, in qelListThing.cpp, after #include "internal/qelListTImpl.h" (qelBase's lists, not
-// installed): template class qelListT<qelListThing, qelThing>; and the four members, which only
-// forward to qelListT. The element type needs a copy constructor, assignment, == and != (equality)
-// and < (the order of sort()); pointer elements are ordered by address.
+// installed): template class qelListT<qelListThing, qelThing>; and the other three members, which
+// only forward to qelListT. The destructor stays in the class: a class without an out-of-line
+// virtual member has its virtual table in every program that uses it, which is what lets the
+// compiler see which operation a call on a list of known class reaches. The element type needs a
+// copy constructor, assignment, == and != (equality) and < (the order of sort()); pointer
+// elements are ordered by address. Elements that change place are moved where the type has a
+// move (growth needs a noexcept one), copied otherwise.
 //
 // Behaviour at the edges:
 // - Positions are compared with the size() that an operation starts with. Refusals answer false
@@ -36,6 +40,13 @@
 // - The operations call each other through the virtual table (a derived class that replaces one
 //   changes its callers too); clear, empty, size, add(value), get and both sorts use the storage.
 //
+// The storage is a std::vector<T> in the object, and the members that a loop calls per element
+// (clear, empty, size, add(value), get, operator[]) are defined in this header: where the compiler
+// knows the list's class (a list object, not a reference) it calls them directly and inlines them;
+// elsewhere they go through the virtual table as every other operation. add(value) grows the
+// storage geometrically (amortised constant time); growing, inserting, erasing, reverse and the
+// sorts move the elements that change place.
+//
 // Not safe for concurrent changes: a list that several threads use is guarded by its users.
 
 #include "qelISortable.h"
@@ -47,6 +58,11 @@
 namespace QELLIB
 {
 class qelIComparator;
+namespace internal
+{
+template <class L, class T>
+struct ListStorage;
+}
 
 template <class L, class T>
 class QEL_API qelListT : public qelISortable
@@ -126,8 +142,74 @@ protected:
     qelListT& operator=(const qelListT& other);
 
 private:
+    friend struct internal::ListStorage<L, T>;
+
     [[noreturn]] static void failIndex(uint32 index, uint32 size);
 
-    std::unique_ptr<std::vector<T>> mData;
+    std::vector<T> mData;
 };
+
+// The members that loops call per element, inline so that a caller that knows the list's class
+// pays neither a call nor the virtual table for them.
+
+template <class L, class T>
+inline void qelListT<L, T>::clear()
+{
+    mData.clear();
+}
+
+template <class L, class T>
+inline bool qelListT<L, T>::empty() const
+{
+    return mData.empty();
+}
+
+template <class L, class T>
+inline uint32 qelListT<L, T>::size() const
+{
+    return static_cast<uint32>(mData.size());
+}
+
+template <class L, class T>
+inline bool qelListT<L, T>::add(const T& value)
+{
+    mData.push_back(value);
+    return true;
+}
+
+template <class L, class T>
+inline T& qelListT<L, T>::get(INDEX index)
+{
+    // First against size(), which a loop bounded by size() proves false (and can then vectorise),
+    // then exactly.
+    if (index.index >= static_cast<uint32>(mData.size()) && index.index >= mData.size())
+    {
+        failIndex(index.index, static_cast<uint32>(mData.size()));
+    }
+    return mData[index.index];
+}
+
+template <class L, class T>
+inline const T& qelListT<L, T>::get(INDEX index) const
+{
+    // First against size(), which a loop bounded by size() proves false (and can then vectorise),
+    // then exactly.
+    if (index.index >= static_cast<uint32>(mData.size()) && index.index >= mData.size())
+    {
+        failIndex(index.index, static_cast<uint32>(mData.size()));
+    }
+    return mData[index.index];
+}
+
+template <class L, class T>
+inline T& qelListT<L, T>::operator[](uint32 index)
+{
+    return get(INDEX(index));
+}
+
+template <class L, class T>
+inline const T& qelListT<L, T>::operator[](uint32 index) const
+{
+    return get(INDEX(index));
+}
 } // namespace QELLIB

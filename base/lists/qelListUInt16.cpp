@@ -14,10 +14,6 @@ qelListUInt16::qelListUInt16(const qelListUInt16& other) : qelListT(other)
 {
 }
 
-qelListUInt16::~qelListUInt16()
-{
-}
-
 qelListUInt16& qelListUInt16::operator=(const qelListUInt16& other)
 {
     qelListT::operator=(other);

@@ -14,10 +14,6 @@ qelListUInt16Ptr::qelListUInt16Ptr(const qelListUInt16Ptr& other) : qelListT(oth
 {
 }
 
-qelListUInt16Ptr::~qelListUInt16Ptr()
-{
-}
-
 qelListUInt16Ptr& qelListUInt16Ptr::operator=(const qelListUInt16Ptr& other)
 {
     qelListT::operator=(other);

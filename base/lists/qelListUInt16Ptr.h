@@ -17,7 +17,7 @@ class QEL_API qelListUInt16Ptr : public qelListT<qelListUInt16Ptr, uint16*>
 public:
     qelListUInt16Ptr();
     qelListUInt16Ptr(const qelListUInt16Ptr& other);
-    ~qelListUInt16Ptr() override;
+    ~qelListUInt16Ptr() override = default;
     qelListUInt16Ptr& operator=(const qelListUInt16Ptr& other);
 };
 } // namespace QELLIB

@@ -14,10 +14,6 @@ qelListUInt32::qelListUInt32(const qelListUInt32& other) : qelListT(other)
 {
 }
 
-qelListUInt32::~qelListUInt32()
-{
-}
-
 qelListUInt32& qelListUInt32::operator=(const qelListUInt32& other)
 {
     qelListT::operator=(other);

@@ -14,10 +14,6 @@ qelListUInt32Ptr::qelListUInt32Ptr(const qelListUInt32Ptr& other) : qelListT(oth
 {
 }
 
-qelListUInt32Ptr::~qelListUInt32Ptr()
-{
-}
-
 qelListUInt32Ptr& qelListUInt32Ptr::operator=(const qelListUInt32Ptr& other)
 {
     qelListT::operator=(other);

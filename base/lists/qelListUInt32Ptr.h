@@ -17,7 +17,7 @@ class QEL_API qelListUInt32Ptr : public qelListT<qelListUInt32Ptr, uint32*>
 public:
     qelListUInt32Ptr();
     qelListUInt32Ptr(const qelListUInt32Ptr& other);
-    ~qelListUInt32Ptr() override;
+    ~qelListUInt32Ptr() override = default;
     qelListUInt32Ptr& operator=(const qelListUInt32Ptr& other);
 };
 } // namespace QELLIB

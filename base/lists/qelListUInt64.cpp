@@ -14,10 +14,6 @@ qelListUInt64::qelListUInt64(const qelListUInt64& other) : qelListT(other)
 {
 }
 
-qelListUInt64::~qelListUInt64()
-{
-}
-
 qelListUInt64& qelListUInt64::operator=(const qelListUInt64& other)
 {
     qelListT::operator=(other);

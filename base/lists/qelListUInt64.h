@@ -15,7 +15,7 @@ class QEL_API qelListUInt64 : public qelListT<qelListUInt64, uint64>
 public:
     qelListUInt64();
     qelListUInt64(const qelListUInt64& other);
-    ~qelListUInt64() override;
+    ~qelListUInt64() override = default;
     qelListUInt64& operator=(const qelListUInt64& other);
 };
 } // namespace QELLIB

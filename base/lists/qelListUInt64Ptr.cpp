@@ -14,10 +14,6 @@ qelListUInt64Ptr::qelListUInt64Ptr(const qelListUInt64Ptr& other) : qelListT(oth
 {
 }
 
-qelListUInt64Ptr::~qelListUInt64Ptr()
-{
-}
-
 qelListUInt64Ptr& qelListUInt64Ptr::operator=(const qelListUInt64Ptr& other)
 {
     qelListT::operator=(other);

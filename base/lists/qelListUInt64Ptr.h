@@ -17,7 +17,7 @@ class QEL_API qelListUInt64Ptr : public qelListT<qelListUInt64Ptr, uint64*>
 public:
     qelListUInt64Ptr();
     qelListUInt64Ptr(const qelListUInt64Ptr& other);
-    ~qelListUInt64Ptr() override;
+    ~qelListUInt64Ptr() override = default;
     qelListUInt64Ptr& operator=(const qelListUInt64Ptr& other);
 };
 } // namespace QELLIB

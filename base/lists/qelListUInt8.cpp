@@ -14,10 +14,6 @@ qelListUInt8::qelListUInt8(const qelListUInt8& other) : qelListT(other)
 {
 }
 
-qelListUInt8::~qelListUInt8()
-{
-}
-
 qelListUInt8& qelListUInt8::operator=(const qelListUInt8& other)
 {
     qelListT::operator=(other);

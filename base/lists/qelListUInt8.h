@@ -15,7 +15,7 @@ class QEL_API qelListUInt8 : public qelListT<qelListUInt8, uint8>
 public:
     qelListUInt8();
     qelListUInt8(const qelListUInt8& other);
-    ~qelListUInt8() override;
+    ~qelListUInt8() override = default;
     qelListUInt8& operator=(const qelListUInt8& other);
 };
 } // namespace QELLIB

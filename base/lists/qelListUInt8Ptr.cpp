@@ -14,10 +14,6 @@ qelListUInt8Ptr::qelListUInt8Ptr(const qelListUInt8Ptr& other) : qelListT(other)
 {
 }
 
-qelListUInt8Ptr::~qelListUInt8Ptr()
-{
-}
-
 qelListUInt8Ptr& qelListUInt8Ptr::operator=(const qelListUInt8Ptr& other)
 {
     qelListT::operator=(other);

@@ -17,7 +17,7 @@ class QEL_API qelListUInt8Ptr : public qelListT<qelListUInt8Ptr, uint8*>
 public:
     qelListUInt8Ptr();
     qelListUInt8Ptr(const qelListUInt8Ptr& other);
-    ~qelListUInt8Ptr() override;
+    ~qelListUInt8Ptr() override = default;
     qelListUInt8Ptr& operator=(const qelListUInt8Ptr& other);
 };
 } // namespace QELLIB

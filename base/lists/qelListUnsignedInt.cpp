@@ -14,10 +14,6 @@ qelListUnsignedInt::qelListUnsignedInt(const qelListUnsignedInt& other) : qelLis
 {
 }
 
-qelListUnsignedInt::~qelListUnsignedInt()
-{
-}
-
 qelListUnsignedInt& qelListUnsignedInt::operator=(const qelListUnsignedInt& other)
 {
     qelListT::operator=(other);

@@ -15,7 +15,7 @@ class QEL_API qelListUnsignedInt : public qelListT<qelListUnsignedInt, unsigned 
 public:
     qelListUnsignedInt();
     qelListUnsignedInt(const qelListUnsignedInt& other);
-    ~qelListUnsignedInt() override;
+    ~qelListUnsignedInt() override = default;
     qelListUnsignedInt& operator=(const qelListUnsignedInt& other);
 };
 } // namespace QELLIB

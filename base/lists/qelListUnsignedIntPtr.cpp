@@ -14,10 +14,6 @@ qelListUnsignedIntPtr::qelListUnsignedIntPtr(const qelListUnsignedIntPtr& other)
 {
 }
 
-qelListUnsignedIntPtr::~qelListUnsignedIntPtr()
-{
-}
-
 qelListUnsignedIntPtr& qelListUnsignedIntPtr::operator=(const qelListUnsignedIntPtr& other)
 {
     qelListT::operator=(other);

@@ -17,7 +17,7 @@ class QEL_API qelListUnsignedIntPtr : public qelListT<qelListUnsignedIntPtr, uns
 public:
     qelListUnsignedIntPtr();
     qelListUnsignedIntPtr(const qelListUnsignedIntPtr& other);
-    ~qelListUnsignedIntPtr() override;
+    ~qelListUnsignedIntPtr() override = default;
     qelListUnsignedIntPtr& operator=(const qelListUnsignedIntPtr& other);
 };
 } // namespace QELLIB

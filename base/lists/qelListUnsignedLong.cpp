@@ -14,10 +14,6 @@ qelListUnsignedLong::qelListUnsignedLong(const qelListUnsignedLong& other) : qel
 {
 }
 
-qelListUnsignedLong::~qelListUnsignedLong()
-{
-}
-
 qelListUnsignedLong& qelListUnsignedLong::operator=(const qelListUnsignedLong& other)
 {
     qelListT::operator=(other);

@@ -15,7 +15,7 @@ class QEL_API qelListUnsignedLong : public qelListT<qelListUnsignedLong, uint32>
 public:
     qelListUnsignedLong();
     qelListUnsignedLong(const qelListUnsignedLong& other);
-    ~qelListUnsignedLong() override;
+    ~qelListUnsignedLong() override = default;
     qelListUnsignedLong& operator=(const qelListUnsignedLong& other);
 };
 } // namespace QELLIB

@@ -14,10 +14,6 @@ qelListUnsignedLongPtr::qelListUnsignedLongPtr(const qelListUnsignedLongPtr& oth
 {
 }
 
-qelListUnsignedLongPtr::~qelListUnsignedLongPtr()
-{
-}
-
 qelListUnsignedLongPtr& qelListUnsignedLongPtr::operator=(const qelListUnsignedLongPtr& other)
 {
     qelListT::operator=(other);

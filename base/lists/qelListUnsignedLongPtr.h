@@ -18,7 +18,7 @@ class QEL_API qelListUnsignedLongPtr : public qelListT<qelListUnsignedLongPtr, u
 public:
     qelListUnsignedLongPtr();
     qelListUnsignedLongPtr(const qelListUnsignedLongPtr& other);
-    ~qelListUnsignedLongPtr() override;
+    ~qelListUnsignedLongPtr() override = default;
     qelListUnsignedLongPtr& operator=(const qelListUnsignedLongPtr& other);
 };
 } // namespace QELLIB

@@ -14,10 +14,6 @@ qelListVoidPtr::qelListVoidPtr(const qelListVoidPtr& other) : qelListT(other)
 {
 }
 
-qelListVoidPtr::~qelListVoidPtr()
-{
-}
-
 qelListVoidPtr& qelListVoidPtr::operator=(const qelListVoidPtr& other)
 {
     qelListT::operator=(other);

@@ -17,7 +17,7 @@ class QEL_API qelListVoidPtr : public qelListT<qelListVoidPtr, void*>
 public:
     qelListVoidPtr();
     qelListVoidPtr(const qelListVoidPtr& other);
-    ~qelListVoidPtr() override;
+    ~qelListVoidPtr() override = default;
     qelListVoidPtr& operator=(const qelListVoidPtr& other);
 };
 } // namespace QELLIB

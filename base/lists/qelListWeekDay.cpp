@@ -14,10 +14,6 @@ qelListWeekDay::qelListWeekDay(const qelListWeekDay& other) : qelListT(other)
 {
 }
 
-qelListWeekDay::~qelListWeekDay()
-{
-}
-
 qelListWeekDay& qelListWeekDay::operator=(const qelListWeekDay& other)
 {
     qelListT::operator=(other);

@@ -17,7 +17,7 @@ class QEL_API qelListWeekDay : public qelListT<qelListWeekDay, qelWeekDay>
 public:
     qelListWeekDay();
     qelListWeekDay(const qelListWeekDay& other);
-    ~qelListWeekDay() override;
+    ~qelListWeekDay() override = default;
     qelListWeekDay& operator=(const qelListWeekDay& other);
 };
 } // namespace QELLIB

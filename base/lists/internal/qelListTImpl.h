@@ -17,16 +17,17 @@
 #include <functional>
 #include <memory>
 #include <type_traits>
+#include <utility>
 
 namespace QELLIB
 {
 template <class L, class T>
-qelListT<L, T>::qelListT() : qelISortable(), mData(std::make_unique<std::vector<T>>())
+qelListT<L, T>::qelListT() : qelISortable(), mData()
 {
 }
 
 template <class L, class T>
-qelListT<L, T>::qelListT(const qelListT& other) : qelISortable(other), mData(std::make_unique<std::vector<T>>())
+qelListT<L, T>::qelListT(const qelListT& other) : qelISortable(other), mData()
 {
     qelListT::add(static_cast<const L&>(other));
 }
@@ -120,13 +121,14 @@ struct SortKey<qelString>
     }
 };
 
-// Objects move only by copy (qelString has no move), and an in-place sort copies each one about
-// log n times. Their keys are sorted instead, then the objects are put in place along the cycles
-// of the permutation: one assignment per object that moves, one copy per cycle, none when the list
-// is in order. The order is the element's < or the caller's comparator, not ours: the sort stays
-// in bounds whatever it answers, and a comparator sees the addresses of the list's own elements.
+// An in-place sort moves each object about log n times, and an object without a move is copied
+// each time. Their keys are sorted instead, then the objects are moved in place along the cycles of
+// the permutation: one assignment per object that moves, one move into a spare per cycle, none
+// when the list is in order. The order is the element's < or the caller's comparator, not ours:
+// the sort stays in bounds whatever it answers, and a comparator sees the addresses of the list's
+// own elements.
 template <class Key, class T, class Less>
-void sortObjectsByCopy(std::vector<T>& data, Less less)
+void sortObjectsAlongCycles(std::vector<T>& data, Less less)
 {
     const std::size_t n = data.size();
     if (n < 2)
@@ -155,16 +157,16 @@ void sortObjectsByCopy(std::vector<T>& data, Less less)
         {
             continue;
         }
-        const T first(data[start]);
+        T first(std::move(data[start]));
         std::size_t hole = start;
         while (source[hole] != start)
         {
             const std::size_t next = source[hole];
-            data[hole] = data[next];
+            data[hole] = std::move(data[next]);
             source[hole] = hole;
             hole = next;
         }
-        data[hole] = first;
+        data[hole] = std::move(first);
         source[hole] = hole;
     }
 }
@@ -172,11 +174,11 @@ void sortObjectsByCopy(std::vector<T>& data, Less less)
 template <class L, class T>
 void qelListT<L, T>::sort(const qelIComparator& comparator)
 {
-    std::vector<T>& data = *mData;
+    std::vector<T>& data = mData;
     const ComparatorAdaptor before(comparator);
     if constexpr (std::is_class<T>::value)
     {
-        sortObjectsByCopy<ElementKey<T>>(
+        sortObjectsAlongCycles<ElementKey<T>>(
             data, [&before](const ElementKey<T>& x, const ElementKey<T>& y) { return before(*x.element, *y.element); });
     }
     else
@@ -188,10 +190,10 @@ void qelListT<L, T>::sort(const qelIComparator& comparator)
 template <class L, class T>
 void qelListT<L, T>::sort()
 {
-    std::vector<T>& data = *mData;
+    std::vector<T>& data = mData;
     if constexpr (std::is_class<T>::value)
     {
-        sortObjectsByCopy<SortKey<T>>(data, [](const SortKey<T>& x, const SortKey<T>& y) { return x < y; });
+        sortObjectsAlongCycles<SortKey<T>>(data, [](const SortKey<T>& x, const SortKey<T>& y) { return x < y; });
     }
     else
     {
@@ -205,12 +207,6 @@ void qelListT<L, T>::sort()
         // unspecified.
         std::sort(data.begin(), end, std::less<T>());
     }
-}
-
-template <class L, class T>
-void qelListT<L, T>::clear()
-{
-    mData->clear();
 }
 
 template <class L, class T>
@@ -232,7 +228,7 @@ bool qelListT<L, T>::erase(INDEX first, INDEX last)
     {
         return false;
     }
-    mData->erase(mData->begin() + first.index, mData->begin() + last.index);
+    mData.erase(mData.begin() + first.index, mData.begin() + last.index);
     return true;
 }
 
@@ -243,36 +239,22 @@ bool qelListT<L, T>::erase(INDEX index)
     {
         return false;
     }
-    mData->erase(mData->begin() + index.index);
+    mData.erase(mData.begin() + index.index);
     return true;
-}
-
-template <class L, class T>
-bool qelListT<L, T>::empty() const
-{
-    return mData->empty();
-}
-
-template <class L, class T>
-uint32 qelListT<L, T>::size() const
-{
-    return static_cast<uint32>(mData->size());
 }
 
 template <class L, class T>
 void qelListT<L, T>::reverse()
 {
     const uint32 n = size();
-    std::vector<T>& data = *mData;
+    std::vector<T>& data = mData;
     for (uint32 i = 0; i < n / 2; ++i)
     {
         const uint32 j = n - 1 - i;
-        T front = data[i];
-        T back = data[j];
-        if (front != back)
+        if (data[i] != data[j])
         {
-            data[i] = back;
-            data[j] = front;
+            using std::swap;
+            swap(data[i], data[j]);
         }
     }
 }
@@ -289,7 +271,7 @@ bool qelListT<L, T>::find(const T& value, const INDEX& start, INDEX& found) cons
     // start and found may be one object.
     const uint32 from = start.index;
     const uint32 n = size();
-    const std::vector<T>& data = *mData;
+    const std::vector<T>& data = mData;
     for (uint32 i = from; i < n; ++i)
     {
         if (data[i] == value)
@@ -327,40 +309,18 @@ bool qelListT<L, T>::add(const L& other, INDEX index)
     {
         return false;
     }
-    const std::vector<T>& source = *static_cast<const qelListT&>(other).mData;
-    if (&source == mData.get())
+    const std::vector<T>& source = static_cast<const qelListT&>(other).mData;
+    if (&source == &mData)
     {
         // Inserting a vector's own range into it is undefined: copy it first.
         const std::vector<T> copy(source);
-        mData->insert(mData->begin() + index.index, copy.begin(), copy.end());
+        mData.insert(mData.begin() + index.index, copy.begin(), copy.end());
     }
     else
     {
-        mData->insert(mData->begin() + index.index, source.begin(), source.end());
+        mData.insert(mData.begin() + index.index, source.begin(), source.end());
     }
     return size() > before;
-}
-
-// Growing is out of line, so the common append saves no registers (add(value) is called per element).
-template <class T>
-__attribute__((noinline)) void appendGrowing(std::vector<T>& data, const T& value)
-{
-    data.push_back(value);
-}
-
-template <class L, class T>
-bool qelListT<L, T>::add(const T& value)
-{
-    std::vector<T>& data = *mData;
-    if (data.size() < data.capacity())
-    {
-        data.push_back(value);
-    }
-    else
-    {
-        appendGrowing(data, value);
-    }
-    return true;
 }
 
 template <class L, class T>
@@ -374,30 +334,8 @@ bool qelListT<L, T>::add(const T& value, INDEX index)
     {
         return false;
     }
-    mData->insert(mData->begin() + index.index, value);
+    mData.insert(mData.begin() + index.index, value);
     return true;
-}
-
-template <class L, class T>
-T& qelListT<L, T>::get(INDEX index)
-{
-    std::vector<T>& data = *mData;
-    if (index.index >= data.size())
-    {
-        failIndex(index.index, static_cast<uint32>(data.size()));
-    }
-    return data[index.index];
-}
-
-template <class L, class T>
-const T& qelListT<L, T>::get(INDEX index) const
-{
-    const std::vector<T>& data = *mData;
-    if (index.index >= data.size())
-    {
-        failIndex(index.index, static_cast<uint32>(data.size()));
-    }
-    return data[index.index];
 }
 
 template <class L, class T>
@@ -590,18 +528,6 @@ void qelListT<L, T>::getMinMaxIndex(const qelIComparator& comparator, INDEX& min
             minIndex = INDEX(i);
         }
     }
-}
-
-template <class L, class T>
-T& qelListT<L, T>::operator[](uint32 index)
-{
-    return get(INDEX(index));
-}
-
-template <class L, class T>
-const T& qelListT<L, T>::operator[](uint32 index) const
-{
-    return get(INDEX(index));
 }
 
 template <class L, class T>
