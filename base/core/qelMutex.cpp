@@ -14,11 +14,12 @@ const char* const kCreateOrOpenFailed = "CreateMutex() call failed. Unable to cr
 const char* const kNotSupported = "Not supported";
 } // namespace
 
-qelMutex::qelMutex() : mHandle(platform::sync::createMutex(nullptr))
+qelMutex::qelMutex() : mHandle(platform::sync::createMutex(nullptr)), mHeld(nullptr)
 {
+    hold();
 }
 
-qelMutex::qelMutex(const char* name) : mHandle(platform::NULL_HANDLE)
+qelMutex::qelMutex(const char* name) : mHandle(platform::NULL_HANDLE), mHeld(nullptr)
 {
     mHandle = platform::sync::createMutex(name);
     if (mHandle == platform::NULL_HANDLE)
@@ -34,9 +35,10 @@ qelMutex::qelMutex(const char* name) : mHandle(platform::NULL_HANDLE)
             throw kCreateOrOpenFailed;
         }
     }
+    hold();
 }
 
-qelMutex::qelMutex(const qelMutex&) : mHandle(platform::NULL_HANDLE)
+qelMutex::qelMutex(const qelMutex&) : mHandle(platform::NULL_HANDLE), mHeld(nullptr)
 {
     throw kNotSupported;
 }
@@ -46,24 +48,39 @@ qelMutex::~qelMutex()
     release();
     if (mHandle != platform::NULL_HANDLE)
     {
+        if (mHeld != nullptr)
+        {
+            platform::sync::unholdMutex(mHandle);
+            mHeld = nullptr;
+        }
         platform::closeHandle(mHandle);
         mHandle = platform::NULL_HANDLE;
     }
 }
 
-void qelMutex::reserve()
+void qelMutex::hold()
 {
     if (mHandle != platform::NULL_HANDLE)
     {
-        platform::sync::waitForMutex(mHandle, platform::sync::INFINITE);
+        const uint32 error = platform::getLastError(); // the creation's result stays readable
+        mHeld = platform::sync::holdMutex(mHandle);
+        platform::setLastError(error);
+    }
+}
+
+void qelMutex::reserve()
+{
+    if (mHeld != nullptr)
+    {
+        platform::sync::waitForHeldMutex(static_cast<platform::sync::MutexObject*>(mHeld), platform::sync::INFINITE);
     }
 }
 
 void qelMutex::release()
 {
-    if (mHandle != platform::NULL_HANDLE)
+    if (mHeld != nullptr)
     {
-        platform::sync::releaseMutex(mHandle);
+        platform::sync::releaseHeldMutex(static_cast<platform::sync::MutexObject*>(mHeld));
     }
 }
 

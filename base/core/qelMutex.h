@@ -34,6 +34,10 @@ private:
     // Throws "Not supported": a mutex owns its handle and is never copied.
     qelMutex(const qelMutex& other);
 
+    // Holds the handle's mutex for its life, so that reserve and release skip the handle lookup.
+    void hold();
+
     uint32 mHandle; // 0 when there is none
+    void* mHeld;    // the mutex behind mHandle, held while mHandle is open; null when there is none
 };
 } // namespace QELLIB

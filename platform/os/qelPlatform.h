@@ -7,8 +7,9 @@
 // Decisions where the Windows design has no Linux counterpart:
 // - The last error is an errno value kept per thread (like GetLastError); 0 means success.
 //   ERROR_ALREADY_EXISTS is EEXIST, a missing file or drive ENOENT, a refused access EACCES.
-// - A handle is a 32-bit id in one process-wide table; 0 is the null handle. Ids are never reused
-//   within a process, so a stale handle is harmless: every call on it fails with EBADF.
+// - A handle is a 32-bit id in one process-wide table; 0 is the null handle. A stale handle is
+//   harmless: every call on it fails with EBADF (see the handle table below for how long a value
+//   stays retired).
 //
 // Errors inside the layer, one convention:
 // - A function inside the layer (a helper, a private member) that can fail returns 0 or an errno
@@ -30,6 +31,7 @@
 
 #include <memory>
 #include <string>
+#include <typeinfo>
 
 namespace QELLIB
 {
@@ -45,6 +47,25 @@ QEL_API std::string getErrorText(uint32 error);
 typedef uint32 Handle;
 constexpr Handle NULL_HANDLE = 0;
 
+// The handle table. Decisions:
+// - A handle is slot + generation: the low 20 bits index a slot (never 0, so no handle is 0), the
+//   high 12 bits count how often the slot was handed out (modulo 4096). Up to 2^20 - 1 handles are
+//   open at once; registering one more fails with EMFILE.
+// - A closed handle's slot is reused only after every call through it has ended, and then only
+//   once 4096 other closed slots wait before it (first closed, first reused), with the next
+//   generation. So a stale value answers EBADF until at least 4096 x 4096 further closes; it never
+//   reaches a new object while a call through it may still be in progress.
+// - Using a handle (HandleUse) takes no lock and no reference count: the thread publishes the handle
+//   in a hazard slot of its own and checks the table slot again. Closing marks the slot closed,
+//   makes every thread's hazards visible (membarrier, a system-wide fence where the kernel lacks
+//   it), and frees the slot when nobody uses it; otherwise the last user leaving frees it. So the
+//   object's clean-up runs after the last call in progress, on the thread that ended it, outside
+//   any lock of the table. A thread nesting more uses than it has hazard slots counts the extra
+//   ones in the table slot (so do holds, and every use under the thread sanitizer, which does not
+//   model the fences).
+// - closeHandle returns at once; objects handed out by lookupHandle live on as shared pointers, held
+//   ones (holdHandle) until they are let go.
+
 // Any object a handle can name. Kinds derive from it.
 class QEL_API HandleObject
 {
@@ -52,12 +73,76 @@ public:
     virtual ~HandleObject();
 };
 
-// Enters an object into the table; returns its new handle (never 0).
+// Enters an object into the table; returns its new handle, or NULL_HANDLE (last error EMFILE, the
+// object released) when the table is full.
 QEL_API Handle registerHandle(std::shared_ptr<HandleObject> object);
 // The object behind a handle, or null (last error EBADF) when the handle is null, stale or closed.
 QEL_API std::shared_ptr<HandleObject> lookupHandle(Handle handle);
 // CloseHandle: removes the handle; the object goes when its last user lets it go.
 QEL_API bool closeHandle(Handle handle);
+
+// One call's use of a handle: while it lives the object stays alive, also when another thread
+// closes the handle. Scoped on one thread; uses nest.
+class QEL_API HandleUse
+{
+public:
+    // Null (last error EBADF) when the handle is null, stale or closed.
+    explicit HandleUse(Handle handle);
+    ~HandleUse();
+    HandleUse(const HandleUse&) = delete;
+    HandleUse& operator=(const HandleUse&) = delete;
+
+    // The object, or null.
+    HandleObject* object() const { return mObject; }
+    explicit operator bool() const { return mObject != nullptr; }
+
+private:
+    friend std::shared_ptr<HandleObject> lookupHandle(Handle handle);
+
+    HandleObject* mObject;
+    void* mSlot;
+    Handle mHandle;
+    sint32 mHazard; // the thread's hazard slot, or -1 when the use is counted in the table slot
+};
+
+// A use that outlasts one call and may pass between threads, for the owner of a handle who uses it
+// often: the object (null, last error EBADF, for a bad handle) stays alive until unholdHandle, also
+// when the handle is closed meanwhile. Counted in the table; every hold must be ended.
+QEL_API HandleObject* holdHandle(Handle handle);
+// Ends one hold of holdHandle; may run the object's clean-up when the handle is closed.
+QEL_API void unholdHandle(Handle handle);
+
+// A use of a handle of kind T: null (last error EBADF) when the handle names another kind.
+template <class T>
+class HandleUseAs
+{
+public:
+    explicit HandleUseAs(Handle handle) : mUse(handle), mObject(cast(mUse.object()))
+    {
+        if (mObject == nullptr && mUse)
+        {
+            setLastError(9 /* EBADF */);
+        }
+    }
+
+    T* get() const { return mObject; }
+    T* operator->() const { return mObject; }
+    explicit operator bool() const { return mObject != nullptr; }
+
+private:
+    static T* cast(HandleObject* object)
+    {
+        // The exact kind is the usual case; its check is one comparison of type names.
+        if (object == nullptr || typeid(*object) == typeid(T))
+        {
+            return static_cast<T*>(object);
+        }
+        return dynamic_cast<T*>(object);
+    }
+
+    HandleUse mUse;
+    T* mObject;
+};
 
 template <class T>
 std::shared_ptr<T> lookupHandleAs(Handle handle)

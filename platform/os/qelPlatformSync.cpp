@@ -6,9 +6,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <linux/futex.h>
 #include <mutex>
 #include <pthread.h>
+#include <signal.h>
 #include <time.h>
+#include <unistd.h>
 #include <vector>
 
 namespace QELLIB
@@ -21,16 +24,10 @@ namespace
 {
 std::atomic<uint32> gForcedFailure{0};
 
-struct HeapMutex
-{
-    pthread_mutex_t mutex;
-    std::atomic<uint32> holds{0};
-};
-
 struct Retained
 {
     std::mutex lock;
-    std::vector<HeapMutex*> mutexes;
+    std::vector<pthread_mutex_t*> mutexes;
 };
 
 Retained& retained()
@@ -66,47 +63,62 @@ int initialiseMutex(pthread_mutex_t* mutex, bool shared)
     return error;
 }
 
+// True when a thread of this process holds the mutex now: a robust mutex's futex word names its
+// owner, and a holder that ended leaves none (the kernel clears it when it walks the robust list).
+bool heldInThisProcess(pthread_mutex_t* mutex)
+{
+    const int word = __atomic_load_n(&mutex->__data.__lock, __ATOMIC_RELAXED);
+    const pid_t owner = static_cast<pid_t>(static_cast<uint32>(word) & FUTEX_TID_MASK);
+    return owner != 0 && (owner == gettid() || tgkill(getpid(), owner, 0) == 0);
+}
+} // namespace
+
 // One handle. Several handles to one name share the shm object (and so the mutex).
 class MutexObject : public HandleObject
 {
 public:
-    explicit MutexObject(HeapMutex* heap) : mMutex(&heap->mutex), mHolds(&heap->holds), mHeap(heap) {}
+    explicit MutexObject(pthread_mutex_t* heap) : mMutex(heap) {}
     explicit MutexObject(shm::Object* shared)
-        : mMutex(static_cast<pthread_mutex_t*>(shm::payload(shared))), mHolds(&shm::pins(shared)), mShared(shared)
+        : mMutex(static_cast<pthread_mutex_t*>(shm::payload(shared))), mShared(shared)
     {
     }
     ~MutexObject() override
     {
-        // No wait or release runs on this handle now: each keeps the object alive while it runs.
+        // No wait or release runs on this handle now: each keeps the object alive while it runs. A
+        // mutex that a thread of ours still holds keeps its memory: that thread's robust list points
+        // into it.
+        Retained& list = retained();
         if (mShared != nullptr)
         {
+            // Decided under the lock, so that of handles to one name closing at once the last one
+            // (the one whose release counts) decides.
+            std::lock_guard<std::mutex> hold(list.lock);
+            shm::pins(mShared).store(heldInThisProcess(mMutex) ? 1 : 0);
             shm::release(mShared);
         }
-        else if (mHolds->load() == 0)
+        else if (!heldInThisProcess(mMutex))
         {
             pthread_mutex_destroy(mMutex);
-            delete mHeap;
+            delete mMutex;
         }
         else
         {
-            Retained& list = retained();
             std::lock_guard<std::mutex> hold(list.lock);
-            list.mutexes.push_back(mHeap);
+            list.mutexes.push_back(mMutex);
         }
     }
     MutexObject(const MutexObject&) = delete;
     MutexObject& operator=(const MutexObject&) = delete;
 
     pthread_mutex_t* mutex() const { return mMutex; }
-    // Holds by threads of this process: up after a successful wait, down after a successful release.
-    std::atomic<uint32>& holds() const { return *mHolds; }
 
 private:
     pthread_mutex_t* mMutex;
-    std::atomic<uint32>* mHolds;
-    HeapMutex* mHeap = nullptr;
     shm::Object* mShared = nullptr;
 };
+
+namespace
+{
 
 bool isNamed(const char* name)
 {
@@ -124,14 +136,17 @@ Handle createMutex(const char* name)
     }
     if (!isNamed(name))
     {
-        HeapMutex* heap = new HeapMutex;
-        if (!internal::succeedOrSetLastError(initialiseMutex(&heap->mutex, false)))
+        pthread_mutex_t* heap = new pthread_mutex_t;
+        if (!internal::succeedOrSetLastError(initialiseMutex(heap, false)))
         {
             delete heap;
             return NULL_HANDLE;
         }
         Handle handle = registerHandle(std::make_shared<MutexObject>(heap));
-        setLastError(0);
+        if (handle != NULL_HANDLE)
+        {
+            setLastError(0);
+        }
         return handle;
     }
     bool existed = false;
@@ -146,7 +161,10 @@ Handle createMutex(const char* name)
         return NULL_HANDLE;
     }
     Handle handle = registerHandle(std::make_shared<MutexObject>(shared));
-    setLastError(existed ? EEXIST : 0);
+    if (handle != NULL_HANDLE)
+    {
+        setLastError(existed ? EEXIST : 0);
+    }
     return handle;
 }
 
@@ -165,37 +183,18 @@ Handle openMutex(const char* name)
     return registerHandle(std::make_shared<MutexObject>(shared));
 }
 
-uint32 waitForMutex(Handle handle, uint32 timeoutMs)
+namespace
 {
-    std::shared_ptr<MutexObject> object = lookupHandleAs<MutexObject>(handle);
-    if (!object)
-    {
-        return WAIT_FAILED; // EBADF
-    }
-    int result;
-    if (timeoutMs == INFINITE)
-    {
-        result = pthread_mutex_lock(object->mutex());
-    }
-    else if (timeoutMs == 0)
-    {
-        result = pthread_mutex_trylock(object->mutex());
-    }
-    else
-    {
-        const struct timespec deadline = internal::deadlineAfter(timeoutMs);
-        result = pthread_mutex_clocklock(object->mutex(), CLOCK_MONOTONIC, &deadline);
-    }
+// What a lock call's result means for a wait. Apart from the hot path, which stays lean.
+__attribute__((noinline)) uint32 waitResult(MutexObject& object, int result)
+{
     switch (result)
     {
     case 0:
-        object->holds().fetch_add(1);
         return WAIT_OBJECT_0;
     case EOWNERDEAD:
-        // The holder ended without releasing. Taking it over as Windows does; the dead holder's
-        // count (if it was ours) stays in holds, which only keeps memory longer than needed.
-        pthread_mutex_consistent(object->mutex());
-        object->holds().fetch_add(1);
+        // The holder ended without releasing. Taking it over as Windows does.
+        pthread_mutex_consistent(object.mutex());
         return WAIT_ABANDONED;
     case EBUSY:
     case ETIMEDOUT:
@@ -206,20 +205,82 @@ uint32 waitForMutex(Handle handle, uint32 timeoutMs)
     }
 }
 
+__attribute__((noinline)) uint32 waitBounded(MutexObject& object, uint32 timeoutMs)
+{
+    if (timeoutMs == 0)
+    {
+        return waitResult(object, pthread_mutex_trylock(object.mutex()));
+    }
+    const struct timespec deadline = internal::deadlineAfter(timeoutMs);
+    return waitResult(object, pthread_mutex_clocklock(object.mutex(), CLOCK_MONOTONIC, &deadline));
+}
+
+uint32 waitOn(MutexObject& object, uint32 timeoutMs)
+{
+    if (timeoutMs != INFINITE)
+    {
+        return waitBounded(object, timeoutMs);
+    }
+    const int result = pthread_mutex_lock(object.mutex());
+    return __builtin_expect(result == 0, 1) ? WAIT_OBJECT_0 : waitResult(object, result);
+}
+
+bool release(MutexObject& object)
+{
+    // A robust mutex checks its owner: a thread that does not hold it gets EPERM.
+    return internal::succeedOrSetLastError(pthread_mutex_unlock(object.mutex()));
+}
+} // namespace
+
+uint32 waitForMutex(Handle handle, uint32 timeoutMs)
+{
+    HandleUseAs<MutexObject> object(handle);
+    if (!object)
+    {
+        return WAIT_FAILED; // EBADF
+    }
+    return waitOn(*object.get(), timeoutMs);
+}
+
 bool releaseMutex(Handle handle)
 {
-    std::shared_ptr<MutexObject> object = lookupHandleAs<MutexObject>(handle);
+    HandleUseAs<MutexObject> object(handle);
     if (!object)
     {
         return false; // EBADF
     }
-    // A robust mutex checks its owner: a thread that does not hold it gets EPERM.
-    if (!internal::succeedOrSetLastError(pthread_mutex_unlock(object->mutex())))
+    return release(*object.get());
+}
+
+MutexObject* holdMutex(Handle handle)
+{
+    HandleObject* object = holdHandle(handle);
+    if (object == nullptr)
     {
-        return false;
+        return nullptr; // EBADF
     }
-    object->holds().fetch_sub(1);
-    return true;
+    MutexObject* mutex = dynamic_cast<MutexObject*>(object);
+    if (mutex == nullptr)
+    {
+        unholdHandle(handle);
+        setLastError(EBADF);
+    }
+    return mutex;
+}
+
+void unholdMutex(Handle handle)
+{
+    unholdHandle(handle);
+}
+
+uint32 waitForHeldMutex(MutexObject* mutex, uint32 timeoutMs)
+{
+    return waitOn(*mutex, timeoutMs);
+}
+
+bool releaseHeldMutex(MutexObject* mutex)
+{
+    return release(*mutex);
 }
 
 void failNextMutexCreation(uint32 error)

@@ -211,6 +211,58 @@ TEST(qelPlatformSyncMutex, IsRecursiveExclusiveAndOnlyTheOwnerReleases)
     }
 }
 
+TEST(qelPlatformSyncMutex, AHeldMutexActsAsItsHandleAndOutlivesItsClose)
+{
+    for (bool named : {false, true})
+    {
+        SCOPED_TRACE(named ? "named" : "unnamed");
+        std::string name = qeltest::uniqueName("qelSyncHeld");
+        Handle mutex = createMutex(named ? name.c_str() : nullptr);
+        ASSERT_NE(NULL_HANDLE, mutex);
+        MutexObject* held = holdMutex(mutex);
+        ASSERT_NE(nullptr, held);
+
+        EXPECT_EQ(WAIT_OBJECT_0, waitForHeldMutex(held, 0));
+        EXPECT_EQ(WAIT_OBJECT_0, waitForMutex(mutex, INFINITE)); // one mutex, recursive across both
+        EXPECT_EQ(WAIT_TIMEOUT, tryFromOtherThread(mutex));
+        uint32 error = onOtherThread([held] { return releaseHeldMutex(held) ? 0u : platform::getLastError(); });
+        EXPECT_EQ(static_cast<uint32>(EPERM), error);
+        EXPECT_TRUE(releaseMutex(mutex));
+        EXPECT_TRUE(releaseHeldMutex(held));
+        EXPECT_FALSE(releaseHeldMutex(held));
+        EXPECT_EQ(static_cast<uint32>(EPERM), lastError());
+
+        // Closed while held: the handle is gone, the held mutex still works until it is let go.
+        platform::closeHandle(mutex);
+        EXPECT_EQ(WAIT_FAILED, waitForMutex(mutex, 0));
+        EXPECT_EQ(static_cast<uint32>(EBADF), lastError());
+        EXPECT_EQ(WAIT_OBJECT_0, onOtherThread([held] {
+                      uint32 result = waitForHeldMutex(held, 1000);
+                      releaseHeldMutex(held);
+                      return result;
+                  }));
+        unholdMutex(mutex);
+    }
+
+    struct NotAMutex : platform::HandleObject
+    {
+        explicit NotAMutex(bool* destroyed) : mDestroyed(destroyed) {}
+        ~NotAMutex() override { *mDestroyed = true; }
+        bool* mDestroyed;
+    };
+    bool destroyed = false;
+    Handle other = platform::registerHandle(std::make_shared<NotAMutex>(&destroyed));
+    for (Handle handle : {NULL_HANDLE, other})
+    {
+        SCOPED_TRACE(handle);
+        platform::setLastError(0);
+        EXPECT_EQ(nullptr, holdMutex(handle));
+        EXPECT_EQ(static_cast<uint32>(EBADF), lastError());
+    }
+    EXPECT_TRUE(platform::closeHandle(other));
+    EXPECT_TRUE(destroyed); // the failed hold left no use behind
+}
+
 TEST(qelPlatformSyncMutex, HandlesOfOneNameShareTheMutexAndTheLastCloseRemovesIt)
 {
     std::string name = qeltest::uniqueName("qelSyncShared");
