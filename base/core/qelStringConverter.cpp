@@ -6,6 +6,7 @@
 #include <tinyxml.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -162,22 +163,174 @@ F toFloatingPoint(const char* text)
     return stream.fail() ? F(0) : streamed;
 }
 
+char* appendLiteral(char* out, const char* literal, std::size_t length)
+{
+    std::memcpy(out, literal, length);
+    return out + length;
+}
+
+// The digits go into a stack buffer and from there once into the result; taking a terminated text
+// costs the string one strlen, less than extractString's bounded search and assignment.
 template <typename T>
 qelString integerText(T value)
 {
     char buffer[24];
-    const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof(buffer), value);
-    return qelString::extractString(buffer, static_cast<uint32>(result.ptr - buffer));
+    char* const end = std::to_chars(buffer, buffer + sizeof(buffer) - 1, value).ptr;
+    *end = '\0';
+    return qelString(buffer);
+}
+
+// The text of %.6g from its six significant digits (the first not 0) and the decimal exponent
+// of the first.
+qelString generalText(bool negative, const char* digits, int count, int exponent)
+{
+    constexpr int PRECISION = 6;
+    // %g drops trailing zeros (and a point left bare).
+    while (count > 1 && digits[count - 1] == '0')
+    {
+        --count;
+    }
+    char buffer[32];
+    char* out = buffer;
+    if (negative)
+    {
+        *out++ = '-';
+    }
+    if (exponent < -4 || exponent >= PRECISION)
+    {
+        *out++ = digits[0];
+        if (count > 1)
+        {
+            *out++ = '.';
+            out = appendLiteral(out, digits + 1, static_cast<std::size_t>(count - 1));
+        }
+        *out++ = 'e';
+        *out++ = exponent < 0 ? '-' : '+';
+        int magnitude = exponent < 0 ? -exponent : exponent;
+        if (magnitude >= 100)
+        {
+            *out++ = static_cast<char>('0' + magnitude / 100);
+            magnitude %= 100;
+        }
+        *out++ = static_cast<char>('0' + magnitude / 10);
+        *out++ = static_cast<char>('0' + magnitude % 10);
+    }
+    else if (exponent >= 0)
+    {
+        const int whole = exponent + 1;
+        if (count <= whole)
+        {
+            out = appendLiteral(out, digits, static_cast<std::size_t>(count));
+            for (int i = count; i < whole; ++i)
+            {
+                *out++ = '0';
+            }
+        }
+        else
+        {
+            out = appendLiteral(out, digits, static_cast<std::size_t>(whole));
+            *out++ = '.';
+            out = appendLiteral(out, digits + whole, static_cast<std::size_t>(count - whole));
+        }
+    }
+    else
+    {
+        *out++ = '0';
+        *out++ = '.';
+        for (int i = -1; i > exponent; --i)
+        {
+            *out++ = '0';
+        }
+        out = appendLiteral(out, digits, static_cast<std::size_t>(count));
+    }
+    *out = '\0';
+    return qelString(buffer);
+}
+
+// 10^0 to 10^22, all exact doubles.
+constexpr float64 POWERS_OF_TEN[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// magnitude * 10^power rounded once: both operands are exact. power is in [-22, 22].
+float64 scaledByTen(float64 magnitude, int power)
+{
+    return power >= 0 ? magnitude * POWERS_OF_TEN[power] : magnitude / POWERS_OF_TEN[-power];
+}
+
+// The sixth-digit rounding of magnitude * 10^(5 - exponent) to a whole number, when the one
+// rounding of the scaling cannot have moved it across a midpoint: below 10^7 it errs by less than
+// 10^-9, so anything farther than 10^-8 from a midpoint rounds as the exact product would. Exact
+// ties and near ones are left to the caller.
+bool roundedSixDigits(float64 magnitude, int exponent, uint32& digits)
+{
+    const float64 scaled = scaledByTen(magnitude, 5 - exponent);
+    const float64 whole = std::floor(scaled);
+    const float64 fraction = scaled - whole;
+    if (fraction > 0.5 - 1e-8 && fraction < 0.5 + 1e-8)
+    {
+        return false;
+    }
+    digits = static_cast<uint32>(whole) + (fraction > 0.5 ? 1U : 0U);
+    return true;
+}
+
+// The six significant digits of %.6g and the decimal exponent of the first, for a magnitude from
+// 10^-17 to below 10^27 that is not near a rounding midpoint; false otherwise. Zeros, subnormals,
+// infinities and NaNs have binary exponents far outside and give false.
+bool sixDigits(float64 magnitude, uint32& digits, int& exponent)
+{
+    uint64 bits;
+    std::memcpy(&bits, &magnitude, sizeof(bits));
+    const int binaryExponent = static_cast<int>((bits >> 52) & 0x7FF) - 1023;
+    // floor(binaryExponent * log10(2)): the decimal exponent or one less.
+    exponent = (binaryExponent * 78913) >> 18;
+    if (exponent < -17 || exponent > 26)
+    {
+        return false;
+    }
+    if (!roundedSixDigits(magnitude, exponent, digits))
+    {
+        return false;
+    }
+    if (digits >= 1000000)
+    {
+        // One decade up: the exponent was one short, or the rounding carried into a new digit.
+        ++exponent;
+        if (!roundedSixDigits(magnitude, exponent, digits))
+        {
+            return false;
+        }
+        if (digits >= 1000000)
+        {
+            digits /= 10;
+            ++exponent;
+        }
+    }
+    return true;
 }
 
 // An output stream's default for floating point is printf's "%.6g" in the classic locale, and
-// the standard defines to_chars with the general format and a precision as exactly that.
+// the standard defines to_chars with the general format and a precision as exactly that. Most
+// values get their six digits from one exact scaling by a power of ten instead; the rest (far
+// magnitudes, subnormals, zeros, infinities, NaNs, values at a rounding midpoint) ask to_chars.
 qelString floatText(float64 value)
 {
+    uint32 sixDigitValue = 0;
+    int exponent = 0;
+    if (sixDigits(std::fabs(value), sixDigitValue, exponent))
+    {
+        char digits[6];
+        for (int i = 5; i >= 0; --i)
+        {
+            digits[i] = static_cast<char>('0' + sixDigitValue % 10);
+            sixDigitValue /= 10;
+        }
+        return generalText(std::signbit(value), digits, 6, exponent);
+    }
     char buffer[32];
-    const std::to_chars_result result =
-        std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::general, 6);
-    return qelString::extractString(buffer, static_cast<uint32>(result.ptr - buffer));
+    char* const end = std::to_chars(buffer, buffer + sizeof(buffer) - 1, value, std::chars_format::general, 6).ptr;
+    *end = '\0';
+    return qelString(buffer);
 }
 
 template <typename T>
@@ -216,12 +369,6 @@ constexpr XmlSpecialTable XML_SPECIAL;
 
 // The longest replacement of one byte: "&quot;", "&apos;" and "&#xHH;".
 constexpr std::size_t XML_MAX_GROWTH = 6;
-
-char* appendLiteral(char* out, const char* literal, std::size_t length)
-{
-    std::memcpy(out, literal, length);
-    return out + length;
-}
 
 // The printable bytes from 0x80 on: 0x80, 0x82-0x8C, 0x8E, 0x91-0x9C, 0x9E, 0x9F, 0xA1-0xFD.
 bool isPrintableHighByte(uint8 byte)

@@ -1,6 +1,8 @@
 #include "qelStringTokenizer.h"
 
-#include <memory>
+#include "internal/qelListStorage.h"
+
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -8,30 +10,10 @@ namespace QELLIB
 {
 namespace
 {
-typedef qelListStringPtr::INDEX Position;
-
-// A new string for every piece of source, in the same order. Nothing is left behind when an
-// allocation fails.
-void copyTokens(const qelListStringPtr& source, qelListStringPtr& target)
+// Null reads as the empty text, as everywhere in the library.
+const char* orEmpty(const char* text)
 {
-    try
-    {
-        for (uint32 i = 0; i < source.size(); ++i)
-        {
-            std::unique_ptr<qelString> token(new qelString(*source.get(Position(i))));
-            target.add(token.get());
-            token.release();
-        }
-    }
-    catch (...)
-    {
-        for (uint32 i = 0; i < target.size(); ++i)
-        {
-            delete target.get(Position(i));
-        }
-        target.clear();
-        throw;
-    }
+    return text == nullptr ? "" : text;
 }
 
 // Finds the separator: the leftmost match at or after a position, which is where a scan that
@@ -85,34 +67,68 @@ private:
     // suffix.
     std::vector<std::size_t> mFallback;
 };
+
+// Overwrites every separator found in text with NUL bytes. The separator is not empty.
+void cutText(std::string& text, std::string_view separator)
+{
+    char* const data = &text[0];
+    const std::size_t size = text.size();
+    if (separator.size() == 1)
+    {
+        // A plain loop the compiler vectorises.
+        const char c = separator[0];
+        for (std::size_t i = 0; i < size; ++i)
+        {
+            data[i] = data[i] == c ? '\0' : data[i];
+        }
+        return;
+    }
+    const SeparatorSearch search(separator);
+    const std::string_view view(data, size);
+    for (std::size_t match = search.find(view, 0); match != std::string_view::npos;
+         match = search.find(view, match + separator.size()))
+    {
+        // The match is behind the search, so clearing it changes nothing ahead.
+        std::memset(data + match, 0, separator.size());
+    }
+}
+
+// The position of the first byte at or after position that is not NUL; size when there is none.
+std::size_t skipCut(const std::string& text, std::size_t position)
+{
+    const char* const data = text.data();
+    const std::size_t size = text.size();
+    while (position < size && data[position] == '\0')
+    {
+        ++position;
+    }
+    return position;
+}
 } // namespace
 
-qelStringTokenizer::qelStringTokenizer(const char* text) : mText(text), mSeparator("\\"), mParsed(false)
+qelStringTokenizer::qelStringTokenizer(const char* text)
+    : mText(orEmpty(text)), mSeparator("\\"), mPosition(0), mCount(-1), mParsed(false)
 {
 }
 
 qelStringTokenizer::qelStringTokenizer(const char* text, const char* separator)
-    : mText(text), mSeparator(separator), mParsed(false)
+    : mText(orEmpty(text)), mSeparator(orEmpty(separator)), mPosition(0), mCount(-1), mParsed(false)
 {
 }
 
-qelStringTokenizer::qelStringTokenizer(const qelStringTokenizer& other)
-    : mText(other.mText), mSeparator(other.mSeparator), mParsed(other.mParsed)
-{
-    copyTokens(other.mTokens, mTokens);
-}
+qelStringTokenizer::qelStringTokenizer(const qelStringTokenizer& other) = default;
 
 qelStringTokenizer& qelStringTokenizer::operator=(const qelStringTokenizer& other)
 {
     if (this != &other)
     {
         // Copy first, so a failed allocation leaves this tokenizer as it was.
-        qelListStringPtr copies;
-        copyTokens(other.mTokens, copies);
-        deleteTokens();
-        mTokens = copies;
-        mText = other.mText;
-        mSeparator = other.mSeparator;
+        std::string text(other.mText);
+        std::string separator(other.mSeparator);
+        mText.swap(text);
+        mSeparator.swap(separator);
+        mPosition = other.mPosition;
+        mCount = other.mCount;
         mParsed = other.mParsed;
     }
     return *this;
@@ -120,7 +136,6 @@ qelStringTokenizer& qelStringTokenizer::operator=(const qelStringTokenizer& othe
 
 qelStringTokenizer::~qelStringTokenizer()
 {
-    deleteTokens();
 }
 
 int qelStringTokenizer::countTokens()
@@ -129,81 +144,108 @@ int qelStringTokenizer::countTokens()
     {
         parse();
     }
-    return static_cast<int>(mTokens.size());
+    if (mCount < 0)
+    {
+        // A piece starts at every byte that is not NUL and follows a NUL or the position, where
+        // the previous piece (if any) has ended. Written so that the compiler vectorises it.
+        const char* const data = mText.data();
+        const std::size_t size = mText.size();
+        std::size_t count = 0;
+        if (mPosition < size)
+        {
+            count = data[mPosition] != '\0';
+            for (std::size_t i = mPosition + 1; i < size; ++i)
+            {
+                count += static_cast<std::size_t>(data[i] != '\0' && data[i - 1] == '\0');
+            }
+        }
+        mCount = static_cast<int>(count);
+    }
+    return mCount;
 }
 
 bool qelStringTokenizer::hasMoreTokens()
 {
-    return countTokens() > 0;
+    return seekToken();
 }
 
 qelString qelStringTokenizer::nextToken()
 {
-    qelString result;
-    if (!mParsed)
+    if (!seekToken())
     {
-        parse();
+        return qelString();
     }
-    if (!mTokens.empty())
+    // The piece ends in the NUL the cut wrote, so the string measures it with one strlen.
+    qelString token(mText.data() + mPosition);
+    mPosition += token.size();
+    if (mCount > 0)
     {
-        const Position last(mTokens.size() - 1);
-        std::unique_ptr<qelString> token(mTokens.get(last));
-        mTokens.erase(last);
-        result = *token;
+        --mCount;
     }
-    return result;
+    return token;
 }
 
+// Straight from the caller's text: a copy to cut in place would cost more than it saves. The pieces
+// are counted first, so the list is sized once and each piece built in its place.
 qelListString qelStringTokenizer::split(const char* text, const char* separator)
 {
     qelListString result;
-    qelStringTokenizer tokenizer(text, separator);
-    while (tokenizer.hasMoreTokens())
+    const std::string_view view(orEmpty(text));
+    const std::string_view cut(orEmpty(separator));
+    if (cut.empty())
     {
-        result.add(tokenizer.nextToken());
+        return result;
     }
-    return result;
-}
-
-void qelStringTokenizer::parse()
-{
-    deleteTokens();
-    const std::string_view text(mText.c_str(), mText.size());
-    const std::string_view separator(mSeparator.c_str(), mSeparator.size());
-    const std::size_t k = separator.size();
-    // An empty separator matches at every position and leaves nothing between its matches.
-    if (k > 0)
-    {
-        const SeparatorSearch search(separator);
+    const SeparatorSearch search(cut);
+    auto forEachPiece = [&](auto&& take) {
         std::size_t i = 0;
-        while (i < text.size())
+        while (i < view.size())
         {
-            const std::size_t match = search.find(text, i);
-            const std::size_t end = match == std::string_view::npos ? text.size() : match;
+            const std::size_t match = search.find(view, i);
+            const std::size_t end = match == std::string_view::npos ? view.size() : match;
             if (end > i)
             {
-                std::unique_ptr<qelString> token(
-                    new qelString(qelString::extractString(text.data() + i, static_cast<uint32>(end - i))));
-                mTokens.add(token.get());
-                token.release();
+                take(i, end);
             }
             if (match == std::string_view::npos)
             {
                 break;
             }
-            i = match + k;
+            i = match + cut.size();
         }
+    };
+    std::size_t count = 0;
+    forEachPiece([&](std::size_t, std::size_t) { ++count; });
+    std::vector<qelString>& pieces = internal::ListStorage<qelListString, qelString>::of(result);
+    pieces.reserve(count);
+    forEachPiece([&](std::size_t begin, std::size_t end) {
+        pieces.push_back(qelString::extractString(view.data() + begin, static_cast<uint32>(end - begin)));
+    });
+    return result;
+}
+
+void qelStringTokenizer::parse()
+{
+    // An empty separator matches at every position and leaves nothing between its matches.
+    if (mSeparator.empty())
+    {
+        mText.clear();
     }
-    mTokens.reverse();
+    else
+    {
+        cutText(mText, mSeparator);
+    }
+    mPosition = 0;
     mParsed = true;
 }
 
-void qelStringTokenizer::deleteTokens()
+bool qelStringTokenizer::seekToken()
 {
-    for (uint32 i = 0; i < mTokens.size(); ++i)
+    if (!mParsed)
     {
-        delete mTokens.get(Position(i));
+        parse();
     }
-    mTokens.clear();
+    mPosition = skipCut(mText, mPosition);
+    return mPosition < mText.size();
 }
 } // namespace QELLIB

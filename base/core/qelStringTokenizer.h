@@ -4,14 +4,15 @@
 // no pieces at all. The separator is matched left to right and skipped whole, so "aaab" cut at
 // "aa" gives the one piece "ab".
 //
-// The text is cut on first use (countTokens, hasMoreTokens or nextToken), never again. Each piece
-// is a heap string the tokenizer owns until nextToken hands it out. Copies are deep: two
-// tokenizers never share a piece. One thread at a time per tokenizer.
+// The tokenizer keeps its own copy of the text and cuts it on first use (countTokens,
+// hasMoreTokens or nextToken), never again; nextToken builds each piece as it hands it out.
+// Copies are deep: two tokenizers never share a piece. One thread at a time per tokenizer.
 
 #include "qelListString.h"
-#include "qelListStringPtr.h"
 #include "qelString.h"
 #include "qelTypes.h"
+
+#include <string>
 
 namespace QELLIB
 {
@@ -36,12 +37,17 @@ public:
 
 private:
     void parse();
-    void deleteTokens();
+    // Moves the position to the start of the next piece; false when none is left.
+    bool seekToken();
 
-    qelString mText;
-    qelString mSeparator;
-    // The pieces not yet taken, held last piece first so that taking one is cheap.
-    qelListStringPtr mTokens;
+    // The text; once cut, every separator found is overwritten with NUL bytes, so the pieces are
+    // the runs of other bytes (the text itself holds no NUL) and each ends in a NUL.
+    std::string mText;
+    std::string mSeparator;
+    // Where the pieces not yet taken begin to be looked for.
+    std::size_t mPosition;
+    // The number of pieces not yet taken, once counted; negative before.
+    int mCount;
     bool mParsed;
 };
 } // namespace QELLIB

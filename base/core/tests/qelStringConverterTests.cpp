@@ -128,6 +128,48 @@ TEST(qelStringConverterToString, MatchesAStreamOverRandomValues)
     }
 }
 
+TEST(qelStringConverterToString, MatchesAStreamAroundTheSixthDigitsRounding)
+{
+    // Mantissas at, just below and just above the midpoints of the sixth digit, where the rounding
+    // carries into a new digit, and plain ones, over every decade a double's six digits are found
+    // by one scaling and a few beyond on each side.
+    const float64 mantissas[] = {1.0,       1.000005,  1.0000049999999, 1.0000050000001, 1.234565, 1.2345649999999,
+                                 1.2345650000001, 9.999995, 9.9999949999999, 9.9999950000001, 9.99999, 9.9999999,
+                                 9.9999996, 1.5,       2.5,       3.14159265358979, 5.0000050000001, 7.77777};
+    for (int decade = -22; decade <= 32; ++decade)
+    {
+        for (const float64 mantissa : mantissas)
+        {
+            const float64 value = mantissa * std::pow(10.0, decade);
+            const float64 values[] = {value, std::nextafter(value, 0.0), std::nextafter(value, HUGE_VAL)};
+            for (const float64 v : values)
+            {
+                SCOPED_TRACE(v);
+                ASSERT_EQ(streamed(v), bytesOf(C::toString(v)));
+                ASSERT_EQ(streamed(-v), bytesOf(C::toString(-v)));
+            }
+        }
+    }
+    // Exact ties go to the even digit.
+    const float64 ties[] = {1234565.0, 1234575.0, 100000.5, 100001.5, 999999.5, 9999995.0, 0.1234565, 1e-17, 9e26, 1e27};
+    for (const float64 v : ties)
+    {
+        SCOPED_TRACE(v);
+        ASSERT_EQ(streamed(v), bytesOf(C::toString(v)));
+    }
+    // Spread evenly over the decades rather than over the bit patterns.
+    std::mt19937_64 random(20241215);
+    std::uniform_real_distribution<float64> mantissa(1.0, 10.0);
+    std::uniform_int_distribution<int> decade(-20, 30);
+    for (int i = 0; i < 20000; ++i)
+    {
+        const float64 v = mantissa(random) * std::pow(10.0, decade(random));
+        SCOPED_TRACE(v);
+        ASSERT_EQ(streamed(v), bytesOf(C::toString(v)));
+        ASSERT_EQ(streamed(static_cast<float32>(v)), bytesOf(C::toString(static_cast<float32>(v))));
+    }
+}
+
 // ---- text to numbers ----
 
 namespace

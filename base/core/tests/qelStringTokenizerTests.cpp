@@ -111,6 +111,36 @@ TEST(qelStringTokenizer, WalkCountsDown)
     EXPECT_EQ(0, tokenizer.countTokens());
 }
 
+TEST(qelStringTokenizer, CountsWhatIsLeftAfterAnyNumberTaken)
+{
+    struct Case
+    {
+        const char* text;
+        const char* separator;
+        Texts tokens;
+    };
+    const Case cases[] = {
+        {";;a;;b;c;;", ";", {"a", "b", "c"}},
+        {"xabyababzab", "ab", {"x", "y", "z"}},
+        {"one", ";", {"one"}},
+    };
+    for (const Case& c : cases)
+    {
+        for (std::size_t taken = 0; taken <= c.tokens.size(); ++taken)
+        {
+            SCOPED_TRACE(std::string(c.text) + " after " + std::to_string(taken));
+            // Pieces taken before anything counted them.
+            qelStringTokenizer tokenizer(c.text, c.separator);
+            for (std::size_t i = 0; i < taken; ++i)
+            {
+                EXPECT_EQ(c.tokens[i], tokenizer.nextToken().c_str());
+            }
+            EXPECT_EQ(static_cast<int>(c.tokens.size() - taken), tokenizer.countTokens());
+            EXPECT_EQ(Texts(c.tokens.begin() + static_cast<std::ptrdiff_t>(taken), c.tokens.end()), drained(tokenizer));
+        }
+    }
+}
+
 TEST(qelStringTokenizer, TextAndSeparatorAreCopiedAtConstruction)
 {
     char text[] = "one;two";
