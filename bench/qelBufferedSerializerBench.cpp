@@ -1,8 +1,8 @@
-// Writing into the buffered serializer against appending to a std::vector. Target:
-// BufferedSerializer_Write64 within 3x of VectorAppend_64 (16 MiB in pieces of 64 bytes, each
-// starting from an empty store).
+// Writing into the buffered serializer against appending to a std::vector: 16 MiB in pieces of
+// 64 bytes, each round starting from an empty store.
 
 #include "qelBufferedSerializer.h"
+#include "internal/qelBenchTargets.h"
 
 #include <benchmark/benchmark.h>
 
@@ -62,3 +62,5 @@ void VectorAppend_64(benchmark::State& state)
 
 BENCHMARK(BufferedSerializer_Write64)->Unit(benchmark::kMillisecond);
 BENCHMARK(VectorAppend_64)->Unit(benchmark::kMillisecond);
+
+QEL_BENCH_TARGET("64-byte pieces into qelBufferedSerializer", "BufferedSerializer_Write64", "VectorAppend_64", 1.5);

@@ -1,5 +1,7 @@
 #include "qelBufferedSerializer.h"
 
+#include <cstring>
+
 namespace QELLIB
 {
 qelBufferedSerializer::qelBufferedSerializer() : mWriteOffset(0), mReadOffset(0)
@@ -7,8 +9,8 @@ qelBufferedSerializer::qelBufferedSerializer() : mWriteOffset(0), mReadOffset(0)
 }
 
 qelBufferedSerializer::qelBufferedSerializer(const qelBufferedSerializer& other)
-    : qelISerializer(other), qelAbstractSerializer(other), mBuffer(other.mBuffer),
-      mWriteOffset(other.mWriteOffset), mReadOffset(other.mReadOffset)
+    : qelISerializer(other), qelAbstractSerializer(other), mBuffer(other.mBuffer), mWriteOffset(other.mWriteOffset),
+      mReadOffset(other.mReadOffset)
 {
 }
 
@@ -61,6 +63,17 @@ void qelBufferedSerializer::serializeData(const void* data, uint32 size)
     if (size > MAX_UINT32 - mWriteOffset)
     {
         return;
+    }
+    // Writing on where the last write ended, in the same block, is the common case: no locating.
+    if (data != nullptr)
+    {
+        uint8* target = mBuffer.append(size, mWriteOffset);
+        if (target != nullptr)
+        {
+            mWriteOffset += size;
+            std::memcpy(target, data, size);
+            return;
+        }
     }
     if (mBuffer.write(static_cast<const uint8*>(data), size, mWriteOffset))
     {

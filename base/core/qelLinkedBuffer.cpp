@@ -1,23 +1,58 @@
 #include "qelLinkedBuffer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
 namespace QELLIB
 {
+// Memory blocks are carved from: their bytes from the front of the room that follows this header,
+// their records from its back, so the bytes of consecutive blocks are adjacent and aligned.
+struct qelLinkedBuffer::Slab
+{
+    Slab* next;
+    uint64 room;
+    uint64 bytesUsed;
+    uint64 recordsUsed;
+};
+
 namespace
 {
 constexpr uint32 DEFAULT_BLOCK_SIZE = 1024;
+// Slabs double the room of those before them up to this; a larger block gets a slab of its own.
+constexpr uint64 MAX_SLAB_ROOM = 4u << 20;
+// Slabs start on a cache line, so blocks of a multiple of its size keep pieces of that size in
+// whole lines; every block starts at a multiple of BLOCK_ALIGNMENT.
+constexpr uint64 SLAB_ALIGNMENT = 64;
+constexpr uint64 BLOCK_ALIGNMENT = 16;
+
+constexpr uint64 roundUp(uint64 size, uint64 alignment)
+{
+    return (size + alignment - 1) & ~(alignment - 1);
+}
+
+} // namespace
+
+// Zeroes the bytes up to end that were never filled, before the block shows them.
+void qelLinkedBuffer::fillTo(Record* block, uint32 end)
+{
+    if (end > block->filled)
+    {
+        std::memset(block->buffer + block->filled, 0, end - block->filled);
+        block->filled = end;
+    }
 }
 
 qelLinkedBuffer::qelLinkedBuffer()
-    : mDefaultBlockSize(DEFAULT_BLOCK_SIZE), mSize(0), mCapacity(0), mKnown(0)
+    : mDefaultBlockSize(DEFAULT_BLOCK_SIZE), mSize(0), mCapacity(0), mKnown(0), mLastFound(0), mSlabs(nullptr),
+      mSlabBytes(0), mTail(nullptr), mTailIndex(0), mTailUsed(0), mTailEnd(0)
 {
 }
 
 qelLinkedBuffer::qelLinkedBuffer(const qelLinkedBuffer& other)
-    : mDefaultBlockSize(other.mDefaultBlockSize), mSize(0), mCapacity(0), mKnown(0)
+    : mDefaultBlockSize(other.mDefaultBlockSize), mSize(0), mCapacity(0), mKnown(0), mLastFound(0), mSlabs(nullptr),
+      mSlabBytes(0), mTail(nullptr), mTailIndex(0), mTailUsed(0), mTailEnd(0)
 {
     copyBlocksFrom(other);
 }
@@ -39,15 +74,14 @@ qelLinkedBuffer& qelLinkedBuffer::operator=(const qelLinkedBuffer& other)
 
 void qelLinkedBuffer::clear()
 {
-    const uint32 count = mBlocks.size();
-    for (uint32 i = 0; i < count; ++i)
-    {
-        deleteBlock(mBlocks.get(i));
-    }
+    // The records hold nothing of their own: they go with their slabs.
     mBlocks.clear();
+    freeSlabs();
     mEntry.clear();
     mReach.clear();
     mKnown = 0;
+    mLastFound = 0;
+    mTail = nullptr;
     mSize = 0;
     mCapacity = 0;
 }
@@ -110,11 +144,13 @@ bool qelLinkedBuffer::write(const uint8* buffer, uint32 count, uint64 offset)
         {
             break;
         }
-        qelMemoryBlock* block = mBlocks.get(index);
+        Record* block = static_cast<Record*>(mBlocks.get(index));
         const uint32 blockOffset = static_cast<uint32>(offset - mEntry[index]);
         const uint32 n = std::min(count, block->capacity - blockOffset);
+        fillTo(block, blockOffset); // a gap before the copy reads as zero
         std::memcpy(block->buffer + blockOffset, buffer, n);
         const uint32 used = blockOffset + n;
+        block->filled = std::max(block->filled, used);
         if (used > block->size)
         {
             mSize += used - block->size;
@@ -124,6 +160,11 @@ bool qelLinkedBuffer::write(const uint8* buffer, uint32 count, uint64 offset)
         buffer += n;
         offset += n;
         count -= n;
+        // Nothing changes after the last copy, so the walk still gives its end here.
+        mTail = block;
+        mTailIndex = index;
+        mTailUsed = used;
+        mTailEnd = offset;
     }
     return count == 0;
 }
@@ -152,8 +193,8 @@ bool qelLinkedBuffer::reserve(uint64 capacity)
         try
         {
             // The walk cache gets its room here, so locating never allocates.
-            mEntry.resize(count + 1);
-            mReach.resize(count + 1);
+            mEntry.push_back(0);
+            mReach.push_back(0);
             mBlocks.add(block);
         }
         catch (const std::bad_alloc&)
@@ -182,7 +223,7 @@ bool qelLinkedBuffer::resize(uint64 size)
     const uint32 count = mBlocks.size();
     for (uint32 i = 0; i < count; ++i)
     {
-        qelMemoryBlock* block = mBlocks.get(i);
+        Record* block = static_cast<Record*>(mBlocks.get(i));
         if (remaining <= block->capacity)
         {
             block->size = static_cast<uint32>(remaining);
@@ -196,10 +237,12 @@ bool qelLinkedBuffer::resize(uint64 size)
                 block->size = block->capacity;
             }
         }
+        fillTo(block, block->size);
         total += block->size;
     }
     mSize = total;
     mKnown = 0;
+    mTail = nullptr;
     return true;
 }
 
@@ -219,34 +262,58 @@ void qelLinkedBuffer::setDefaultBlockSize(uint32 size)
 
 qelMemoryBlock* qelLinkedBuffer::getNewBlock(uint32 capacity)
 {
-    qelMemoryBlock* block = new (std::nothrow) qelMemoryBlock();
-    if (block == nullptr)
+    constexpr uint64 SLAB_HEADER = roundUp(sizeof(Slab), SLAB_ALIGNMENT);
+    constexpr uint64 RECORD_SIZE = roundUp(sizeof(Record), BLOCK_ALIGNMENT);
+    static_assert(BLOCK_ALIGNMENT % alignof(Record) == 0, "records at the back of a slab stay aligned");
+    const uint64 bytes = roundUp(capacity, BLOCK_ALIGNMENT);
+    Slab* slab = mSlabs;
+    if (slab == nullptr || slab->room - slab->bytesUsed - slab->recordsUsed < bytes + RECORD_SIZE)
     {
-        return nullptr;
+        const uint64 room =
+            roundUp(std::max(bytes + RECORD_SIZE, std::min(mSlabBytes, MAX_SLAB_ROOM)), BLOCK_ALIGNMENT);
+        if (room > SIZE_MAX - SLAB_HEADER)
+        {
+            return nullptr;
+        }
+        void* memory = ::operator new(static_cast<std::size_t>(SLAB_HEADER + room), std::align_val_t(SLAB_ALIGNMENT),
+                                      std::nothrow);
+        if (memory == nullptr)
+        {
+            return nullptr;
+        }
+        slab = new (memory) Slab{mSlabs, room, 0, 0};
+        mSlabs = slab;
+        mSlabBytes += room;
     }
-    uint8* bytes = new (std::nothrow) uint8[capacity]();
-    if (bytes == nullptr)
-    {
-        delete block;
-        return nullptr;
-    }
-    block->buffer = bytes;
+    uint8* room = reinterpret_cast<uint8*>(slab) + SLAB_HEADER;
+    slab->recordsUsed += RECORD_SIZE;
+    Record* block = new (room + slab->room - slab->recordsUsed) Record();
+    block->buffer = room + slab->bytesUsed;
+    slab->bytesUsed += bytes;
     block->capacity = capacity;
     block->size = 0;
+    block->filled = 0;
     return block;
 }
 
 void qelLinkedBuffer::deleteBlock(qelMemoryBlock* block)
 {
-    if (block == nullptr)
+    if (block != nullptr)
     {
-        return;
+        static_cast<Record*>(block)->~Record();
     }
-    delete[] block->buffer;
-    block->buffer = nullptr;
-    block->capacity = 0;
-    block->size = 0;
-    delete block;
+}
+
+void qelLinkedBuffer::freeSlabs()
+{
+    while (mSlabs != nullptr)
+    {
+        Slab* next = mSlabs->next;
+        mSlabs->~Slab();
+        ::operator delete(mSlabs, std::align_val_t(SLAB_ALIGNMENT));
+        mSlabs = next;
+    }
+    mSlabBytes = 0;
 }
 
 bool qelLinkedBuffer::getBlockAt(uint64 offset, qelMemoryBlock*& block, uint32& blockOffset) const
@@ -265,10 +332,18 @@ bool qelLinkedBuffer::getBlockAt(uint64 offset, qelMemoryBlock*& block, uint32& 
 
 bool qelLinkedBuffer::locate(uint64 offset, uint32& index) const
 {
+    // Writing or reading on from the last offset found mostly stays in its block.
+    const uint32 last = mLastFound;
+    if (last < mKnown && mReach[last] > offset && (last == 0 || mReach[last - 1] <= offset))
+    {
+        index = last;
+        return true;
+    }
     if (mKnown != 0 && mReach[mKnown - 1] > offset)
     {
         const auto first = mReach.begin();
         index = static_cast<uint32>(std::upper_bound(first, first + mKnown, offset) - first);
+        mLastFound = index;
         return true;
     }
     // Extend the cache block by block as the walk would go on from the last known block.
@@ -290,6 +365,7 @@ bool qelLinkedBuffer::locate(uint64 offset, uint32& index) const
         if (reach > offset)
         {
             index = i;
+            mLastFound = i;
             return true;
         }
     }
@@ -311,16 +387,18 @@ void qelLinkedBuffer::copyBlocksFrom(const qelLinkedBuffer& other)
     const uint32 count = other.mBlocks.size();
     for (uint32 i = 0; i < count; ++i)
     {
-        const qelMemoryBlock* source = other.mBlocks.get(i);
-        qelMemoryBlock* block = getNewBlock(source->capacity);
+        const Record* source = static_cast<const Record*>(other.mBlocks.get(i));
+        Record* block = static_cast<Record*>(getNewBlock(source->capacity));
         if (block == nullptr)
         {
             return;
         }
-        if (source->buffer != nullptr && source->capacity != 0)
+        // Bytes never filled stay so in the copy.
+        if (source->filled != 0)
         {
-            std::memcpy(block->buffer, source->buffer, source->capacity);
+            std::memcpy(block->buffer, source->buffer, source->filled);
         }
+        block->filled = source->filled;
         block->size = source->size;
         try
         {

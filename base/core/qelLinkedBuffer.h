@@ -7,11 +7,14 @@
 // of this one. In a buffer filled from its start every block but the last is full, so an offset
 // is simply its byte; after a shrinking resize, or writes that leave gaps, offsets follow that
 // walk. The walk's results are cached per block, so locating costs a binary search, not a pass
-// over the chain.
+// over the chain; the block found last is tried first, and a write that goes on where the last
+// one ended in the same block needs no locating at all (append).
 //
-// Blocks are zero-filled when they are made, so bytes never written read as 0. Nothing throws:
-// failed allocations show as false results. Copies are deep. No lock: one thread at a time, also
-// for const calls (read updates the location cache).
+// Blocks are carved out of slabs that grow geometrically, so making one rarely allocates. Bytes
+// never written read as 0: they are zeroed when a gap or a resize first exposes them rather
+// than when the block is made. Nothing throws: failed allocations show as false results.
+// Copies are deep. No lock: one thread at a time, also for const calls (read updates the
+// location cache).
 
 #include "qelListMemoryBlockPtr.h"
 #include "qelMemoryBlock.h"
@@ -60,11 +63,30 @@ public:
     // changes nothing.
     qelLinkedBuffer& operator=(const qelLinkedBuffer& other);
 
+    // Room for count bytes at offset when offset is where the last write ended and they fit in
+    // the block it ended in: the sizes are those write would leave, and the caller copies the
+    // bytes to the address returned before any other call. Null, nothing changed, in every other
+    // case (write them then), also for count 0.
+    uint8* append(uint32 count, uint64 offset);
+
 private:
-    // A zero-filled block of capacity bytes with used size 0; null when it cannot be allocated.
+    struct Slab;
+    // The record every block gets: its bytes from filled on were never written nor zeroed, so
+    // nothing may show them before they are. The used size never passes filled.
+    struct Record : qelMemoryBlock
+    {
+        uint32 filled;
+    };
+
+    // A block of capacity bytes, none of them filled, with used size 0; null when it cannot be
+    // allocated.
     qelMemoryBlock* getNewBlock(uint32 capacity);
-    // Frees the block's bytes and the record; nothing for null.
+    // Ends the record; its room in the slab comes back with clear(). Nothing for null.
     void deleteBlock(qelMemoryBlock* block);
+    // Frees every slab.
+    void freeSlabs();
+    // Zeroes the block's bytes up to end that were never filled, before anything shows them.
+    static void fillTo(Record* block, uint32 end);
     // The block holding offset and the offset inside it; false with a null block when none does.
     bool getBlockAt(uint64 offset, qelMemoryBlock*& block, uint32& blockOffset) const;
 
@@ -86,5 +108,45 @@ private:
     mutable std::vector<uint64> mEntry;
     mutable std::vector<uint64> mReach;
     mutable uint32 mKnown;
+    mutable uint32 mLastFound; // the block locate found last: tried first, checked against mKnown
+
+    Slab* mSlabs;      // newest first; every block's record and bytes live in one of them
+    uint64 mSlabBytes; // room of all slabs, which the next slab matches to grow geometrically
+
+    // Where the last write ended: block mTail (index mTailIndex) at byte mTailUsed, which the
+    // walk gives for offset mTailEnd. Null when a later change may have moved it.
+    Record* mTail;
+    uint32 mTailIndex;
+    uint32 mTailUsed;
+    uint64 mTailEnd;
 };
+
+inline uint8* qelLinkedBuffer::append(uint32 count, uint64 offset)
+{
+    Record* block = mTail;
+    // count - 1 wraps for count 0, which is refused too.
+    if (block == nullptr || offset != mTailEnd || count - 1 >= block->capacity - mTailUsed)
+    {
+        return nullptr;
+    }
+    uint8* target = block->buffer + mTailUsed;
+    const uint32 used = mTailUsed + count;
+    mTailUsed = used;
+    mTailEnd = offset + count;
+    if (used > block->filled)
+    {
+        block->filled = used;
+    }
+    if (used > block->size)
+    {
+        mSize += used - block->size;
+        block->size = used;
+        // The walk enters later blocks elsewhere now.
+        if (mKnown > mTailIndex + 1)
+        {
+            mKnown = mTailIndex + 1;
+        }
+    }
+    return target;
+}
 } // namespace QELLIB

@@ -261,3 +261,71 @@ TEST(qelBufferedSerializer, LargeDataKeepsItsBytesAcrossBlocks)
     EXPECT_TRUE(back == buffer);
     EXPECT_EQ(0u, serializer.getRemainingSize());
 }
+
+// Pieces written one after the other go through a shortcut while they stay in one block: reads in
+// between, copies and loads must see the same bytes a plain vector holds, for pieces around the
+// block size.
+TEST(qelBufferedSerializer, PiecesOfManySizesMatchAPlainVector)
+{
+    const uint32 sizes[] = {1, 3, 63, 64, 65, 1000, 1023, 1024, 1025, 2047, 2048, 2049, 4000};
+    const std::vector<uint8> source = counting(9000);
+    for (uint32 size : sizes)
+    {
+        SCOPED_TRACE(::testing::Message() << "pieces of " << size);
+        qelBufferedSerializer serializer;
+        std::vector<uint8> model;
+        uint32 readOffset = 0;
+        int piece = 0;
+        for (uint32 at = 0; model.size() + size <= 9000; at = (at + 7) % 1000, ++piece)
+        {
+            serializer.serialize(source.data() + at, size);
+            model.insert(model.end(), source.begin() + at, source.begin() + at + size);
+            ASSERT_EQ(model.size(), serializer.getSize());
+            if (piece % 3 == 2)
+            {
+                std::vector<uint8> back(size, 0xCC);
+                serializer.deserialize(back.data(), size);
+                ASSERT_EQ(std::vector<uint8>(model.begin() + readOffset, model.begin() + readOffset + size), back);
+                readOffset += size;
+            }
+            ASSERT_EQ(model.size() - readOffset, serializer.getRemainingSize());
+        }
+        EXPECT_EQ(model, contents(serializer));
+        // Filled from the start: every block but the last is full.
+        EXPECT_EQ((model.size() + 1023) / 1024 * 1024, serializer.getLinkedBuffer()->getCapacity());
+
+        // A copy writes on where the original stood; neither sees the other's pieces.
+        qelBufferedSerializer copy(serializer);
+        std::vector<uint8> copyModel = model;
+        for (int i = 0; i < 3; ++i)
+        {
+            copy.serialize(source.data() + i, size);
+            copyModel.insert(copyModel.end(), source.begin() + i, source.begin() + i + size);
+            serializer.serialize(source.data() + 50 + i, size);
+            model.insert(model.end(), source.begin() + 50 + i, source.begin() + 50 + i + size);
+        }
+        EXPECT_EQ(copyModel, contents(copy));
+        EXPECT_EQ(model, contents(serializer));
+
+        // After a load, pieces go on after the loaded bytes.
+        serializer.loadData(source.data(), 1500);
+        serializer.serialize(source.data() + 100, size);
+        std::vector<uint8> loaded(source.begin(), source.begin() + 1500);
+        loaded.insert(loaded.end(), source.begin() + 100, source.begin() + 100 + size);
+        EXPECT_EQ(loaded, contents(serializer));
+    }
+}
+
+// A null piece is refused and an empty one stores nothing, also where the block has room left.
+TEST(qelBufferedSerializer, NullPiecesAndEmptyPiecesChangeNothing)
+{
+    qelBufferedSerializer serializer;
+    const std::vector<uint8> bytes = counting(100);
+    serializer.serialize(bytes.data(), 10);
+    serializer.serializeData(nullptr, 5); // refused by the buffer: the offset stays
+    serializer.serializeData(bytes.data(), 0);
+    serializer.serializeData(nullptr, 0);
+    serializer.serialize(bytes.data() + 10, 10);
+    EXPECT_EQ(std::vector<uint8>(bytes.begin(), bytes.begin() + 20), contents(serializer));
+    EXPECT_EQ(1024u, serializer.getLinkedBuffer()->getCapacity());
+}

@@ -399,3 +399,328 @@ TEST(qelLinkedBuffer, MatchesTheLiteralRulesUnderRandomOperations)
         }
     }
 }
+
+// Writing on where the last write ended takes a shortcut (append) that must leave what write
+// would: a plain byte vector is the model, with pieces around the block size and block sizes that
+// do and do not divide the pieces.
+TEST(qelLinkedBuffer, PiecesWrittenOnMatchAPlainVector)
+{
+    struct Case
+    {
+        uint32 blockSize;
+        uint32 piece;
+    };
+    const Case cases[] = {
+        {1024, 1},    {1024, 7},    {1024, 63},   {1024, 64},  {1024, 65}, {1024, 1000}, {1024, 1023},
+        {1024, 1024}, {1024, 1025}, {1024, 2047}, {1024, 2048}, {1024, 3000}, {100, 64}, {100, 99},
+        {100, 101},   {7, 3},       {7, 64},      {64, 64},    {64, 65},
+    };
+    const std::vector<uint8> source = pattern(7000, 21);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "blocks of " << c.blockSize << ", pieces of " << c.piece);
+        for (bool viaAppend : {false, true})
+        {
+            SCOPED_TRACE(viaAppend ? "append first" : "write only");
+            qelLinkedBuffer buffer;
+            qeltest::LinkedBufferModel blocks;
+            buffer.setDefaultBlockSize(c.blockSize);
+            blocks.setDefaultBlockSize(c.blockSize);
+            std::vector<uint8> model;
+            uint32 at = 0;
+            while (model.size() + c.piece <= 6000)
+            {
+                const uint8* piece = source.data() + at;
+                const uint64 offset = model.size();
+                uint8* target = viaAppend ? buffer.append(c.piece, offset) : nullptr;
+                if (target != nullptr)
+                {
+                    std::memcpy(target, piece, c.piece);
+                }
+                else
+                {
+                    ASSERT_TRUE(buffer.write(piece, c.piece, offset)) << offset;
+                }
+                blocks.write(piece, c.piece, offset);
+                model.insert(model.end(), piece, piece + c.piece);
+                at = (at + 13) % 900;
+                ASSERT_EQ(model.size(), buffer.getSize());
+                ASSERT_EQ(blocks.capacity(), buffer.getCapacity()) << offset;
+            }
+            EXPECT_EQ(model, readBack(buffer, 7000, 0));
+            // Piecewise reads from every block boundary on see the same bytes.
+            for (uint64 offset = 0; offset < model.size(); offset += c.blockSize)
+            {
+                ASSERT_EQ(slice(model, offset, model.size() - offset), readBack(buffer, 7000, offset)) << offset;
+            }
+        }
+    }
+}
+
+// The shortcut applies only right where the last write ended, inside the block it ended in; every
+// other change moves or ends that place.
+TEST(qelLinkedBuffer, AppendOnlyWhereTheLastWriteEnded)
+{
+    const std::vector<uint8> bytes = pattern(3000);
+    qelLinkedBuffer buffer;
+    EXPECT_EQ(nullptr, buffer.append(4, 0)); // nothing written yet
+    ASSERT_TRUE(buffer.write(bytes.data(), 10, 0));
+    EXPECT_EQ(nullptr, buffer.append(0, 10));
+    EXPECT_EQ(nullptr, buffer.append(4, 11));
+    EXPECT_EQ(nullptr, buffer.append(4, 9));
+    EXPECT_EQ(nullptr, buffer.append(1015, 10)); // one past the block
+    EXPECT_EQ(10u, buffer.getSize());
+    EXPECT_EQ(1024u, buffer.getCapacity());
+
+    uint8* target = buffer.append(1014, 10); // up to the block's end
+    ASSERT_NE(nullptr, target);
+    std::memcpy(target, bytes.data() + 10, 1014);
+    EXPECT_EQ(1024u, buffer.getSize());
+    EXPECT_EQ(nullptr, buffer.append(1, 1024)); // the block is full: write appends the next
+    ASSERT_TRUE(buffer.write(bytes.data() + 1024, 6, 1024));
+    EXPECT_EQ(2048u, buffer.getCapacity());
+    target = buffer.append(20, 1030);
+    ASSERT_NE(nullptr, target);
+    std::memcpy(target, bytes.data() + 1030, 20);
+    EXPECT_EQ(slice(bytes, 0, 1050), readBack(buffer, 3000, 0));
+
+    struct Case
+    {
+        const char* change;
+        void (*apply)(qelLinkedBuffer& buffer);
+        uint64 end; // where the shortcut applies afterwards, 0 for nowhere
+    };
+    static const uint8 mark[] = {0xEE, 0xEE, 0xEE};
+    const Case cases[] = {
+        {"a read", [](qelLinkedBuffer& b) { uint8 out[8]; b.read(out, 8, 3); }, 1050},
+        {"a reserve", [](qelLinkedBuffer& b) { b.reserve(5000); }, 1050},
+        {"a write of nothing", [](qelLinkedBuffer& b) { b.write(mark, 0, 7); }, 1050},
+        {"an overwrite", [](qelLinkedBuffer& b) { b.write(mark, 3, 100); }, 103},
+        {"a write past a gap", [](qelLinkedBuffer& b) { b.write(mark, 3, 1060); }, 1063},
+        {"a write that fails", [](qelLinkedBuffer& b) { b.write(nullptr, 3, 1050); }, 1050},
+        {"a resize", [](qelLinkedBuffer& b) { b.resize(1050); }, 0},
+        {"an assignment", [](qelLinkedBuffer& b) { b = qelLinkedBuffer(b); }, 0},
+        {"a clear", [](qelLinkedBuffer& b) { b.clear(); }, 0},
+    };
+    const uint8 two[] = {0x11, 0x22};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.change);
+        qelLinkedBuffer changed(buffer);
+        ASSERT_TRUE(changed.write(bytes.data() + 1040, 10, 1040)); // ends at 1050 again
+        qelLinkedBuffer twin(changed);
+        c.apply(changed);
+        c.apply(twin);
+        if (c.end == 0)
+        {
+            EXPECT_EQ(nullptr, changed.append(2, 1050));
+            EXPECT_EQ(nullptr, changed.append(2, changed.getSize()));
+            continue;
+        }
+        // Where the shortcut applies it leaves what write leaves.
+        uint8* at = changed.append(2, c.end);
+        ASSERT_NE(nullptr, at);
+        std::memcpy(at, two, 2);
+        ASSERT_TRUE(twin.write(two, 2, c.end));
+        EXPECT_EQ(twin.getSize(), changed.getSize());
+        EXPECT_EQ(twin.getCapacity(), changed.getCapacity());
+        EXPECT_EQ(readBack(twin, 6000, 0), readBack(changed, 6000, 0));
+        EXPECT_EQ(readBack(twin, 6000, 1024), readBack(changed, 6000, 1024));
+    }
+}
+
+// Blocks come from reused memory and are not cleared when made: whatever a gap, a resize or a
+// copy exposes must still read as zero, exactly as the literal rules (zero-filled blocks) say.
+TEST(qelLinkedBuffer, ExposedBytesReadAsZeroOverReusedMemory)
+{
+    struct Case
+    {
+        const char* steps;
+        void (*apply)(qelLinkedBuffer& buffer, qeltest::LinkedBufferModel& model, const std::vector<uint8>& bytes);
+    };
+    const Case cases[] = {
+        {"a gap inside the block",
+         [](qelLinkedBuffer& b, qeltest::LinkedBufferModel& m, const std::vector<uint8>& bytes) {
+             for (uint64 at : {0, 10, 500})
+             {
+                 b.write(bytes.data(), 10, at);
+                 m.write(bytes.data(), 10, at);
+             }
+         }},
+        {"growing after pieces",
+         [](qelLinkedBuffer& b, qeltest::LinkedBufferModel& m, const std::vector<uint8>& bytes) {
+             for (uint64 at = 0; at < 300; at += 64)
+             {
+                 b.write(bytes.data() + at, 64, at);
+                 m.write(bytes.data() + at, 64, at);
+             }
+             b.reserve(5000);
+             m.reserve(5000);
+             b.resize(4500);
+             m.resize(4500);
+         }},
+        {"shrinking, then growing over written bytes",
+         [](qelLinkedBuffer& b, qeltest::LinkedBufferModel& m, const std::vector<uint8>& bytes) {
+             b.write(bytes.data(), 2000, 0);
+             m.write(bytes.data(), 2000, 0);
+             for (uint64 size : {5, 3000, 1500, 3072})
+             {
+                 b.resize(size);
+                 m.resize(size);
+             }
+         }},
+        {"a write past a partly used block",
+         [](qelLinkedBuffer& b, qeltest::LinkedBufferModel& m, const std::vector<uint8>& bytes) {
+             b.write(bytes.data(), 10, 0);
+             m.write(bytes.data(), 10, 0);
+             b.reserve(4096);
+             m.reserve(4096);
+             b.write(bytes.data(), 4, 1030);
+             m.write(bytes.data(), 4, 1030);
+             b.resize(4000);
+             m.resize(4000);
+         }},
+        {"a write of nothing far out, then growing",
+         [](qelLinkedBuffer& b, qeltest::LinkedBufferModel& m, const std::vector<uint8>&) {
+             b.write(nullptr, 0, 5000);
+             m.write(nullptr, 0, 5000);
+             b.resize(5000);
+             m.resize(5000);
+         }},
+        {"growing a copy",
+         [](qelLinkedBuffer& b, qeltest::LinkedBufferModel& m, const std::vector<uint8>& bytes) {
+             b.write(bytes.data(), 700, 0);
+             m.write(bytes.data(), 700, 0);
+             b.reserve(3000);
+             m.reserve(3000);
+             const qelLinkedBuffer copy(b);
+             b = copy;
+             b.resize(2900);
+             m.resize(2900);
+         }},
+        {"odd block sizes",
+         [](qelLinkedBuffer& b, qeltest::LinkedBufferModel& m, const std::vector<uint8>& bytes) {
+             for (uint32 size : {7u, 100u, 333u})
+             {
+                 b.setDefaultBlockSize(size);
+                 m.setDefaultBlockSize(size);
+                 const uint64 at = m.size() + 3;
+                 b.write(bytes.data(), 5, at);
+                 m.write(bytes.data(), 5, at);
+             }
+             b.resize(b.getCapacity());
+             m.resize(m.capacity());
+         }},
+    };
+    const std::vector<uint8> bytes = pattern(3000, 5);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.steps);
+        // Leave bytes other than zero behind in memory the next blocks are likely carved from.
+        {
+            qelLinkedBuffer dirty;
+            const std::vector<uint8> ones(1 << 16, 0xA5);
+            ASSERT_TRUE(dirty.write(ones.data(), static_cast<uint32>(ones.size()), 0));
+            std::vector<uint8> heap(1 << 16, 0xA5);
+            volatile uint8 sink = heap[100];
+            (void)sink;
+        }
+        qelLinkedBuffer buffer;
+        qeltest::LinkedBufferModel model;
+        c.apply(buffer, model, bytes);
+        ASSERT_EQ(model.size(), buffer.getSize());
+        ASSERT_EQ(model.capacity(), buffer.getCapacity());
+        for (uint64 offset = 0; offset <= model.capacity(); ++offset)
+        {
+            uint8 expected[3] = {0xCC, 0xCC, 0xCC};
+            uint8 actual[3] = {0xCC, 0xCC, 0xCC};
+            ASSERT_EQ(model.read(expected, 3, offset), buffer.read(actual, 3, offset)) << offset;
+            ASSERT_EQ(0, std::memcmp(expected, actual, 3)) << offset;
+        }
+    }
+}
+
+// Random writes that mostly go on where the last one ended, each tried through append first,
+// mixed with writes elsewhere, reads, resizes and reserves, against the rules applied literally.
+TEST(qelLinkedBuffer, AppendMatchesTheLiteralRulesUnderRandomOperations)
+{
+    std::mt19937 random(20251215);
+    auto below = [&random](uint32 bound) { return static_cast<uint32>(random() % bound); };
+    const uint32 blockSizes[] = {1024, 64, 7, 100, 2048};
+    const std::vector<uint8> source = pattern(4096, 29);
+
+    for (int round = 0; round < 6; ++round)
+    {
+        qelLinkedBuffer buffer;
+        qeltest::LinkedBufferModel model;
+        uint64 end = 0; // where the last write ended
+        int appended = 0;
+        for (int step = 0; step < 800; ++step)
+        {
+            const uint32 op = below(100);
+            if (op < 70)
+            {
+                const uint32 count = below(op < 50 ? 130 : 1500);
+                const uint64 offset = op < 55 ? end : below(static_cast<uint32>(model.size()) + 1200);
+                const uint32 at = below(4096 - count);
+                const bool expected = model.write(source.data() + at, count, offset);
+                uint8* target = buffer.append(count, offset);
+                if (target != nullptr)
+                {
+                    std::memcpy(target, source.data() + at, count);
+                    ASSERT_TRUE(expected);
+                    ++appended;
+                }
+                else
+                {
+                    ASSERT_EQ(expected, buffer.write(source.data() + at, count, offset))
+                        << "write " << count << " at " << offset;
+                }
+                if (count != 0)
+                {
+                    end = offset + count;
+                }
+            }
+            else if (op < 85)
+            {
+                const uint32 count = below(300);
+                const uint64 offset = below(static_cast<uint32>(model.capacity()) + 50);
+                std::vector<uint8> expected(count, 0xCC);
+                std::vector<uint8> actual(count, 0xCC);
+                ASSERT_EQ(model.read(expected.data(), count, offset), buffer.read(actual.data(), count, offset));
+                ASSERT_EQ(expected, actual) << "read " << count << " at " << offset;
+            }
+            else if (op < 90)
+            {
+                const uint64 size = below(static_cast<uint32>(model.capacity()) + 200);
+                ASSERT_EQ(model.resize(size), buffer.resize(size)) << "resize " << size;
+            }
+            else if (op < 95)
+            {
+                const uint64 capacity = below(static_cast<uint32>(model.capacity()) + 3000);
+                ASSERT_EQ(model.reserve(capacity), buffer.reserve(capacity));
+            }
+            else if (op < 99)
+            {
+                const uint32 size = blockSizes[below(5)];
+                model.setDefaultBlockSize(size);
+                buffer.setDefaultBlockSize(size);
+            }
+            else
+            {
+                const qelLinkedBuffer copy(buffer);
+                buffer = copy;
+            }
+            ASSERT_EQ(model.size(), buffer.getSize()) << "step " << step;
+            ASSERT_EQ(model.capacity(), buffer.getCapacity()) << "step " << step;
+        }
+        EXPECT_GT(appended, 100); // the shortcut was taken, not only refused
+        for (uint64 offset = 0; offset <= model.capacity(); offset += 2)
+        {
+            uint8 expected[5] = {};
+            uint8 actual[5] = {};
+            ASSERT_EQ(model.read(expected, 5, offset), buffer.read(actual, 5, offset)) << offset;
+            ASSERT_EQ(0, std::memcmp(expected, actual, 5)) << offset;
+        }
+    }
+}
