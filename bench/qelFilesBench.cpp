@@ -1,14 +1,10 @@
-// qelFiles against standard-library references on the same files. Targets:
-// - Files_LoadFile within 1.1x of Reference_FreadIntoVector (64 MiB, cached);
-// - Files_TextLinesIntoList within 1.5x of Reference_GetlineDroppingCr (32 MiB of CR LF text);
-// - Files_RecursiveListing within 1.5x of Reference_RecursiveDirectoryIterator (10,000 entries,
-//   full paths, one lstat per entry on both sides);
-// - Files_CopyFile within 1.3x of Reference_FilesystemCopyFile (256 MiB, cached, target replaced).
-// The files are made once in a fresh folder under /tmp and removed at exit.
+// qelFiles against standard-library references on the same files. The files are made once in a
+// fresh folder under /tmp and removed at exit.
 
 #include "qelFileCriteriaDefault.h"
 #include "qelFiles.h"
 #include "qelPlatformFs.h"
+#include "internal/qelBenchTargets.h"
 
 #include <benchmark/benchmark.h>
 
@@ -87,30 +83,12 @@ public:
         std::filesystem::remove_all(mRoot, error);
     }
 
-    std::string big() const
-    {
-        return mRoot + "/big.bin";
-    }
-    std::string copySource() const
-    {
-        return mRoot + "/copy.bin";
-    }
-    std::string copyTarget() const
-    {
-        return mRoot + "/copy.out";
-    }
-    std::string text() const
-    {
-        return mRoot + "/text.txt";
-    }
-    std::string tree() const
-    {
-        return mRoot + "/tree";
-    }
-    size_t lines() const
-    {
-        return mLines;
-    }
+    std::string big() const { return mRoot + "/big.bin"; }
+    std::string copySource() const { return mRoot + "/copy.bin"; }
+    std::string copyTarget() const { return mRoot + "/copy.out"; }
+    std::string text() const { return mRoot + "/text.txt"; }
+    std::string tree() const { return mRoot + "/tree"; }
+    size_t lines() const { return mLines; }
 
 private:
     static void write(const std::string& path, const char* data, size_t size)
@@ -170,6 +148,7 @@ static void Files_LoadFile(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * BIG_SIZE));
 }
 BENCHMARK(Files_LoadFile)->Unit(benchmark::kMillisecond);
+QEL_BENCH_TARGET("loadFile, 64 MiB cached", "Files_LoadFile", "Reference_FreadIntoVector", 1.1);
 
 static void Reference_GetlineDroppingCr(benchmark::State& state)
 {
@@ -213,6 +192,8 @@ static void Files_TextLinesIntoList(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * TEXT_SIZE));
 }
 BENCHMARK(Files_TextLinesIntoList)->Unit(benchmark::kMillisecond);
+QEL_BENCH_TARGET("CR LF text into a list of lines, 32 MiB", "Files_TextLinesIntoList", "Reference_GetlineDroppingCr",
+                 1.3);
 
 static void Reference_RecursiveDirectoryIterator(benchmark::State& state)
 {
@@ -254,6 +235,9 @@ static void Files_RecursiveListing(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * FOLDERS * (FILES_PER_FOLDER + 1)));
 }
 BENCHMARK(Files_RecursiveListing)->Unit(benchmark::kMillisecond);
+// Full paths and one lstat per entry on both sides.
+QEL_BENCH_TARGET("recursive listing, 10,000 entries", "Files_RecursiveListing", "Reference_RecursiveDirectoryIterator",
+                 1.5);
 
 static void Reference_FilesystemCopyFile(benchmark::State& state)
 {
@@ -291,3 +275,5 @@ static void Files_CopyFile(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * COPY_SIZE));
 }
 BENCHMARK(Files_CopyFile)->Unit(benchmark::kMillisecond);
+// The target exists and is replaced on both sides.
+QEL_BENCH_TARGET("copyFile, 256 MiB cached", "Files_CopyFile", "Reference_FilesystemCopyFile", 1.3);

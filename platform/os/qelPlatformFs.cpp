@@ -946,7 +946,46 @@ bool StdFile::sync()
     return true;
 }
 
+namespace
+{
+// The status of an open file's descriptor; false with the last error set.
+bool statusOf(int descriptor, struct stat& info)
+{
+    if (descriptor < 0)
+    {
+        setLastError(EBADF);
+        return false;
+    }
+    if (fstat(descriptor, &info) != 0)
+    {
+        setLastError(static_cast<uint32>(errno));
+        return false;
+    }
+    return true;
+}
+} // namespace
+
 bool StdFile::getIdentity(uint64& device, uint64& inode)
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    struct stat info;
+    if (!statusOf(mDescriptor, info))
+    {
+        return false;
+    }
+    device = static_cast<uint64>(info.st_dev);
+    inode = static_cast<uint64>(info.st_ino);
+    return true;
+}
+
+bool StdFile::isRegularFile()
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    struct stat info;
+    return statusOf(mDescriptor, info) && S_ISREG(info.st_mode);
+}
+
+bool StdFile::truncate(sint64 length)
 {
     std::lock_guard<std::mutex> guard(mLock);
     if (mDescriptor < 0)
@@ -954,14 +993,20 @@ bool StdFile::getIdentity(uint64& device, uint64& inode)
         setLastError(EBADF);
         return false;
     }
-    struct stat info;
-    if (fstat(mDescriptor, &info) != 0)
+    if (!mCanWrite || length < 0)
     {
-        setLastError(static_cast<uint32>(errno));
+        setLastError(mCanWrite ? EINVAL : EBADF); // no write access, as for a write
         return false;
     }
-    device = static_cast<uint64>(info.st_dev);
-    inode = static_cast<uint64>(info.st_ino);
+    if (!internal::succeedOrSetLastError(flushLocked()))
+    {
+        return false;
+    }
+    if (internal::retryOnInterrupt(::ftruncate, mDescriptor, static_cast<off_t>(length)) != 0)
+    {
+        setLastError(static_cast<uint32>(errno)); // the stream itself has not failed
+        return false;
+    }
     return true;
 }
 

@@ -117,6 +117,11 @@ public:
     bool sync();
     // The open file's device and inode (fstat).
     bool getIdentity(uint64& device, uint64& inode);
+    // Whether the open file is a regular file, not a pipe, device, socket or folder (fstat).
+    bool isRegularFile();
+    // _chsize_s: writes what is buffered, then cuts or extends the file to length bytes (zeros
+    // added); the position stays where it was.
+    bool truncate(sint64 length);
     // fclose: false when buffered data could not be written or the close failed. Later calls fail
     // with EBADF.
     bool close();

@@ -110,41 +110,96 @@ size_t pieceLength(const char* piece)
     return length;
 }
 
-// The number of lines a text-mode reader finds in a file before any long line is cut: its line
-// feeds up to the first 0x1A (which ends a text file), plus one for a last line without one. 0
-// when the file cannot be read.
-uint32 countLines(const char* path)
+// The lines of a file as the text-mode line reader gives them, without reading them one by one:
+// big blocks in binary, split in place. Text mode reads CR LF as LF, keeps a lone CR and ends at
+// the first 0x1A; the reader cuts a line after LINE_BUFFER_SIZE - 1 bytes (a line feed counts as
+// one) and every piece becomes one entry, up to its first NUL and without its line feed.
+class LineSplitter
 {
-    std::unique_ptr<fs::StdFile> file = fs::StdFile::open(path, "rb");
-    if (file == nullptr)
+public:
+    // lines is empty and grows by one entry per piece.
+    explicit LineSplitter(qelListString& lines) : mLines(lines) {}
+
+    void read(fs::StdFile& file)
     {
-        return 0;
+        std::unique_ptr<char[]> block(new char[READ_BLOCK]);
+        size_t kept = 0; // the start of an unfinished line, moved to the front
+        for (;;)
+        {
+            const size_t want = READ_BLOCK - kept;
+            const size_t got = file.read(block.get() + kept, want);
+            bool ended = got < want; // the end of the file, or an error
+            bool failed = ended && file.error();
+            const char* at = block.get();
+            const char* end = at + kept + got;
+            const char* stop = static_cast<const char*>(std::memchr(at + kept, 0x1A, got));
+            if (stop != nullptr)
+            {
+                end = stop; // the reader stops there, before any later error
+                ended = true;
+                failed = false;
+            }
+            const char* feed;
+            while ((feed = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)))) != nullptr)
+            {
+                const char* lineEnd = feed > at && feed[-1] == '\r' ? feed - 1 : feed;
+                addLine(at, static_cast<size_t>(lineEnd - at));
+                at = feed + 1;
+            }
+            // Without a line feed in reach, a piece is known once one more byte follows it: that
+            // byte shows that a CR at the piece's end is no CR LF.
+            while (static_cast<size_t>(end - at) > PIECE)
+            {
+                addPiece(at, PIECE);
+                at += PIECE;
+            }
+            const size_t rest = static_cast<size_t>(end - at);
+            if (ended)
+            {
+                // At the end a lone CR stays; after a failed read only a full piece whose last byte
+                // needs no look past it was complete.
+                if (rest > 0 && (!failed || (rest == PIECE && at[PIECE - 1] != '\r')))
+                {
+                    addPiece(at, rest);
+                }
+                break;
+            }
+            std::memmove(block.get(), at, rest);
+            kept = rest;
+        }
     }
-    std::vector<char> block(1 << 16);
-    uint32 count = 0;
-    char last = '\n';
-    size_t got;
-    while ((got = file->read(block.data(), block.size())) > 0)
+
+private:
+    static constexpr size_t READ_BLOCK = size_t(1) << 16;
+    static constexpr size_t PIECE = LINE_BUFFER_SIZE - 1;
+
+    // A line without its line feed: the pieces the reader cuts it into, the feed in the last one.
+    void addLine(const char* text, size_t length)
     {
-        const char* at = block.data();
-        const char* stop = static_cast<const char*>(std::memchr(at, 0x1A, got));
-        const char* end = stop != nullptr ? stop : at + got;
-        while ((at = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)))) != nullptr)
+        while (length >= PIECE)
         {
-            ++count;
-            ++at;
+            addPiece(text, PIECE);
+            text += PIECE;
+            length -= PIECE;
         }
-        if (end != block.data())
-        {
-            last = end[-1];
-        }
-        if (stop != nullptr)
-        {
-            break;
-        }
+        addPiece(text, length);
     }
-    return last == '\n' ? count : count + 1;
-}
+
+    // The string is made once and moved into a place that the list grew with an empty string.
+    void addPiece(const char* text, size_t length)
+    {
+        qelString line = qelString::extractString(text, static_cast<uint32>(length));
+        if (mFilled == mLines.size())
+        {
+            mLines.add(mEmpty);
+        }
+        mLines[mFilled++] = std::move(line);
+    }
+
+    qelListString& mLines;
+    const qelString mEmpty;
+    uint32 mFilled = 0;
+};
 
 // The recursive listing: the walk reads what the criteria need, and a folder the criteria turn
 // down is not entered.
@@ -423,38 +478,12 @@ void qelFiles::getTextFileContent(const char* path, qelMemoryBuffer& content)
 void qelFiles::getTextFileContent(const char* path, qelListString& lines)
 {
     lines.clear();
-    std::unique_ptr<fs::StdFile> file = fs::StdFile::open(path, "r");
+    std::unique_ptr<fs::StdFile> file = fs::StdFile::open(path, "rb");
     if (file == nullptr)
     {
         return;
     }
-    // The list copies every string it holds whenever it grows, so it is grown first with empty
-    // strings, one per line counted, and then filled in place. The count is only a hint: what the
-    // line reader gives decides.
-    const qelString empty;
-    for (uint32 i = countLines(path); i > 0; --i)
-    {
-        lines.add(empty);
-    }
-    std::vector<char> piece(LINE_BUFFER_SIZE);
-    uint32 filled = 0;
-    while (file->readLine(piece.data(), LINE_BUFFER_SIZE) != nullptr)
-    {
-        piece[pieceLength(piece.data())] = '\0';
-        if (filled < lines.size())
-        {
-            lines[filled] = piece.data();
-        }
-        else
-        {
-            lines.add(qelString(piece.data()));
-        }
-        ++filled;
-    }
-    if (filled < lines.size())
-    {
-        lines.erase(qelListString::INDEX(filled), qelListString::INDEX(lines.size()));
-    }
+    LineSplitter(lines).read(*file);
 }
 
 uint32 qelFiles::getLinesInFile(const char* path)

@@ -1074,6 +1074,76 @@ TEST(qelPlatformFsStream, SyncWritesThroughAndIdentityNamesTheFile)
     EXPECT_EQ(7u, device);
 }
 
+TEST(qelPlatformFsStream, TruncateCutsOrExtendsAndKeepsThePosition)
+{
+    qeltest::TempDir dir;
+    const std::string path = dir.file("data");
+    const std::string data = patternBytes(20000);
+    struct Case
+    {
+        const char* name;
+        sint64 length;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"cut", 12345, data.substr(0, 7000) + "pending" + data.substr(7007, 12345 - 7007)},
+        {"to nothing", 0, ""},
+        {"extended with zeros", 20010, data.substr(0, 7000) + "pending" + data.substr(7007) + std::string(10, '\0')},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(qeltest::writeFileBytes(path, data));
+        std::unique_ptr<StdFile> file = openNative(path, "r+b");
+        ASSERT_NE(nullptr, file);
+        ASSERT_TRUE(file->seek(7000, StdFile::SeekOrigin::Begin));
+        EXPECT_EQ(7u, file->write("pending", 7)); // buffered: it goes before the cut
+        EXPECT_TRUE(file->truncate(c.length));
+        EXPECT_EQ(7007, file->tell());
+        EXPECT_EQ(c.length, file->getSize());
+        EXPECT_FALSE(file->error());
+        EXPECT_TRUE(file->close());
+        EXPECT_TRUE(fileBytes(path) == c.expected);
+    }
+
+    // Refusals leave the file as it is.
+    ASSERT_TRUE(qeltest::writeFileBytes(path, data));
+    std::unique_ptr<StdFile> reader = openNative(path, "rb");
+    ASSERT_NE(nullptr, reader);
+    platform::setLastError(NO_ERROR);
+    EXPECT_FALSE(reader->truncate(10));
+    EXPECT_EQ(static_cast<uint32>(EBADF), platform::getLastError());
+    std::unique_ptr<StdFile> writer = openNative(path, "r+b");
+    ASSERT_NE(nullptr, writer);
+    EXPECT_FALSE(writer->truncate(-1));
+    EXPECT_EQ(static_cast<uint32>(EINVAL), platform::getLastError());
+    EXPECT_TRUE(writer->close());
+    EXPECT_FALSE(writer->truncate(10));
+    EXPECT_EQ(static_cast<uint32>(EBADF), platform::getLastError());
+    EXPECT_TRUE(fileBytes(path) == data);
+}
+
+TEST(qelPlatformFsStream, RegularFilesAreToldFromDevicesAndPipes)
+{
+    qeltest::TempDir dir;
+    ASSERT_TRUE(qeltest::writeFileBytes(dir.file("data"), "x"));
+    std::unique_ptr<StdFile> file = openNative(dir.file("data"), "rb");
+    std::unique_ptr<StdFile> device = StdFile::open("/dev/null", "rb");
+    ASSERT_NE(nullptr, file);
+    ASSERT_NE(nullptr, device);
+    EXPECT_TRUE(file->isRegularFile());
+    EXPECT_FALSE(device->isRegularFile());
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0644));
+    std::unique_ptr<StdFile> pipe = openNative(fifo, "r+b"); // both ends: the open does not wait
+    ASSERT_NE(nullptr, pipe);
+    EXPECT_FALSE(pipe->isRegularFile());
+    ASSERT_TRUE(file->close());
+    platform::setLastError(NO_ERROR);
+    EXPECT_FALSE(file->isRegularFile());
+    EXPECT_EQ(static_cast<uint32>(EBADF), platform::getLastError());
+}
+
 namespace
 {
 // copyTo in steps of the given size until one comes short: what the steps moved in all.

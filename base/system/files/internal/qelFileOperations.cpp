@@ -37,6 +37,8 @@ constexpr uint32 LARGE_FILL_BLOCK = 102400;
 constexpr uint32 SMALL_FILL_BLOCK = 1024;
 // Copies and wipes move this much per step and publish at most one progress event per step.
 constexpr uint32 TRANSFER_BLOCK = 10240;
+// Between regular files the kernel moves this many steps per call; their events follow the call.
+constexpr size_t COPY_CHUNK = size_t(TRANSFER_BLOCK) * 800;
 
 void publish(qelEvent& event)
 {
@@ -216,28 +218,48 @@ bool copyOpened(std::unique_ptr<StdFile> in, fs::TreeFolders& targetFolder, cons
     publish(event);
     const sint64 length = in->getSize();
     const uint64 size = length > 0 ? static_cast<uint64>(length) : 0;
+    // A chunk holds whole steps, so the steps and their events are those of a copy step by step.
+    // Only a regular target can be cut back should a notifier throw in the middle of a chunk.
+    const size_t chunk = in->isRegularFile() && out->isRegularFile() ? COPY_CHUNK : TRANSFER_BLOCK;
     uint64 copied = 0;
+    uint64 written = 0;
     bool ok = true;
-    while (!in->eof())
+    try
     {
-        // Inside the kernel where the files allow it, through memory where not.
-        const size_t count = in->copyTo(*out, TRANSFER_BLOCK);
-        if (count == 0)
+        while (!in->eof())
         {
-            // Nothing moved before the end of the file is a read or write error.
-            ok = in->eof() && !out->error();
-            break;
+            // Inside the kernel where the files allow it, through memory where not.
+            const size_t count = in->copyTo(*out, chunk);
+            if (count == 0)
+            {
+                // Nothing moved before the end of the file is a read or write error.
+                ok = in->eof() && !out->error();
+                break;
+            }
+            written += count;
+            while (copied < written)
+            {
+                copied += std::min<uint64>(written - copied, TRANSFER_BLOCK);
+                if (size > 0)
+                {
+                    publishProgress(event, copied, size);
+                }
+            }
+            if (count < chunk && !in->eof())
+            {
+                ok = false; // a short chunk that is not the end failed on one side
+                break;
+            }
         }
-        copied += count;
-        if (size > 0)
+    }
+    catch (...)
+    {
+        // The target ends where the step that was being reported ended, as if copied step by step.
+        if (written > copied)
         {
-            publishProgress(event, copied, size);
+            out->truncate(static_cast<sint64>(copied));
         }
-        if (count < TRANSFER_BLOCK && !in->eof())
-        {
-            ok = false; // a short step that is not the end failed on one side
-            break;
-        }
+        throw;
     }
     const bool closed = out->close();
     in->close();

@@ -366,6 +366,111 @@ TEST_F(CopyFileTest, ExceptionOfANotifierPassesAndBothFilesAreClosed)
     mRecorder.action = nullptr;
 }
 
+namespace
+{
+// The events of a whole copy of size bytes: one per step of 10,240 bytes below the end, then 1.0.
+Recording copyEvents(const std::string& source, const std::string& target, size_t size)
+{
+    Recording expected{fileCopy(source, target, 0.0)};
+    for (size_t done = 10240; done < size; done += 10240)
+    {
+        expected.push_back(fileCopy(source, target, static_cast<double>(done) / static_cast<double>(size)));
+    }
+    expected.push_back(fileCopy(source, target, 1.0));
+    return expected;
+}
+
+// Files that the kernel moves in more than one call.
+constexpr size_t LARGE_COPY = 16400005;
+} // namespace
+
+TEST_F(CopyFileTest, LargeFilesStillReportEveryStep)
+{
+    for (size_t size : {LARGE_COPY, size_t(10240) * 1600})
+    {
+        SCOPED_TRACE(size);
+        const std::string bytes = pattern(size);
+        ASSERT_TRUE(write("source", bytes));
+        ASSERT_TRUE(write("target", pattern(30000)));
+        events().clear();
+        EXPECT_TRUE(qelFiles::copyFile(lib("source").c_str(), lib("target").c_str()));
+        EXPECT_EQ(copyEvents(lib("source"), lib("target"), size), events());
+        EXPECT_TRUE(read("target") == bytes);
+    }
+}
+
+// A notifier that throws at a step leaves the target as long as the steps up to that one made it,
+// however much the kernel had moved already.
+TEST_F(CopyFileTest, NotifierThatThrowsLeavesTheStepsUpToItsOwn)
+{
+    const struct
+    {
+        size_t size;
+        size_t step; // the event that throws: 0 is the first, before any byte
+    } cases[] = {
+        {25000, 0}, {25000, 1}, {25000, 2}, {LARGE_COPY, 1}, {LARGE_COPY, 799}, {LARGE_COPY, 800}, {LARGE_COPY, 1601},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.size << " bytes, step " << c.step);
+        const std::string bytes = pattern(c.size);
+        ASSERT_TRUE(write("source", bytes));
+        ASSERT_TRUE(write("target", "old"));
+        events().clear();
+        size_t seen = 0;
+        mRecorder.action = [&seen, &c](qelEvent* event) {
+            if (event->getType() == qelEventTypes::FileCopy && seen++ == c.step)
+            {
+                throw std::runtime_error("stop");
+            }
+        };
+        EXPECT_THROW(qelFiles::copyFile(lib("source").c_str(), lib("target").c_str()), std::runtime_error);
+        mRecorder.action = nullptr;
+        Recording expected = copyEvents(lib("source"), lib("target"), c.size);
+        expected.resize(c.step + 1);
+        EXPECT_EQ(expected, events());
+        EXPECT_TRUE(read("target") == bytes.substr(0, c.step * 10240));
+        EXPECT_TRUE(openedByNobody(lib("source")));
+        EXPECT_TRUE(openedByNobody(lib("target")));
+    }
+}
+
+// Where the kernel cannot copy, or the target is no regular file, the bytes go through memory with
+// the same steps.
+TEST_F(CopyFileTest, SpecialFilesAndOtherFileSystemsCopyThroughMemory)
+{
+    {
+        SCOPED_TRACE("a process file of no size");
+        const std::string source = platform::fs::toLibraryPath("/proc/self/cmdline");
+        std::string bytes;
+        ASSERT_TRUE(readFileBytes("/proc/self/cmdline", bytes));
+        EXPECT_TRUE(qelFiles::copyFile(source.c_str(), lib("cmdline").c_str()));
+        EXPECT_EQ((Recording{fileCopy(source, lib("cmdline"), 0.0), fileCopy(source, lib("cmdline"), 1.0)}), events());
+        EXPECT_EQ(bytes, read("cmdline"));
+    }
+    {
+        SCOPED_TRACE("into a device");
+        ASSERT_TRUE(write("source", pattern(25000)));
+        events().clear();
+        const std::string null = platform::fs::toLibraryPath("/dev/null");
+        EXPECT_TRUE(qelFiles::copyFile(lib("source").c_str(), null.c_str()));
+        EXPECT_EQ(copyEvents(lib("source"), null, 25000), events());
+    }
+    struct stat info;
+    if (::stat("/dev/shm", &info) == 0 && S_ISDIR(info.st_mode) && ::access("/dev/shm", W_OK) == 0)
+    {
+        SCOPED_TRACE("from another file system");
+        TempDir shm("/dev/shm");
+        const std::string bytes = pattern(LARGE_COPY);
+        ASSERT_TRUE(writeFileBytes(shm.file("source"), bytes));
+        const std::string source = platform::fs::toLibraryPath(shm.file("source"));
+        events().clear();
+        EXPECT_TRUE(qelFiles::copyFile(source.c_str(), lib("fromShm").c_str()));
+        EXPECT_EQ(copyEvents(source, lib("fromShm"), LARGE_COPY), events());
+        EXPECT_TRUE(read("fromShm") == bytes);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // copyFolder
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -186,6 +187,120 @@ TEST_F(qelFilesContent, TextIntoAListGivesOneStringPerLinePiece)
     lines.add(qelString("cleared"));
     qelFiles::getTextFileContent(lib("missing").c_str(), lines);
     EXPECT_EQ(0u, lines.size());
+}
+
+namespace
+{
+// What the text-mode line reader gives, piece by piece, each up to its first NUL and without its
+// line feed: the lines of a text file by definition.
+Texts readerPieces(const std::string& libraryPath)
+{
+    Texts pieces;
+    std::unique_ptr<platform::fs::StdFile> file = platform::fs::StdFile::open(libraryPath.c_str(), "r");
+    if (file == nullptr)
+    {
+        return pieces;
+    }
+    std::vector<char> piece(10240);
+    while (file->readLine(piece.data(), 10240) != nullptr)
+    {
+        std::string text(piece.data());
+        if (!text.empty() && text.back() == '\n')
+        {
+            text.pop_back();
+        }
+        pieces.push_back(text);
+    }
+    return pieces;
+}
+
+// Lines of every kind, cycling: short and long, CR LF, LF, lone CR, NUL, empty.
+std::string mixedText(size_t size)
+{
+    const std::string kinds[] = {"plain line\r\n", "lf only\n", "lone\rcr\r\n", "\r\n", "\n",
+                                 "cr cr lf\r\r\n", std::string("nul\0cut\r\n", 9), "\r"};
+    std::string text;
+    for (size_t i = 0; text.size() < size; ++i)
+    {
+        const std::string& kind = kinds[i % 8];
+        text += i % 97 == 0 ? std::string(10236 + i % 7, static_cast<char>('a' + i % 26)) + kind : kind;
+    }
+    text.resize(size);
+    return text;
+}
+} // namespace
+
+TEST_F(qelFilesContent, TextIntoAListKeepsTheEdgesOfLinesAndPieces)
+{
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        Texts lines;
+    };
+    const std::string x10238(10238, 'x');
+    const std::string x10239(10239, 'x');
+    const Case cases[] = {
+        {"cr cr lf leaves one cr", "a\r\r\nb", {"a\r", "b"}},
+        {"lone cr at the end stays", "a\nb\r", {"a", "b\r"}},
+        {"only a cr", "\r", {"\r"}},
+        {"only cr lf", "\r\n", {""}},
+        {"cr before ctrl-z stays", "a\r\x1A\n", {"a\r"}},
+        {"nul at the start", std::string("\0a\r\nb", 6), {"", "b"}},
+        {"nul in a later piece", x10239 + std::string("y\0z\n", 4), {x10239, "y"}},
+        {"10,238 and cr lf fit one piece", x10238 + "\r\n", {x10238}},
+        {"10,239 and cr lf take an empty piece", x10239 + "\r\n", {x10239, ""}},
+        {"cr ending a full piece stays", x10238 + "\ry\n", {x10238 + "\r", "y"}},
+        {"full piece at the end", x10239, {x10239}},
+        {"full piece and a lone cr", x10239 + "\r", {x10239, "\r"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string path = file(c.bytes);
+        qelListString lines;
+        qelFiles::getTextFileContent(path.c_str(), lines);
+        EXPECT_EQ(c.lines, qeltest::textsOf(lines));
+        EXPECT_EQ(readerPieces(path), c.lines);
+    }
+}
+
+// The file is read in blocks of 64 KiB: whatever stands at a block's end, the lines are those the
+// line reader gives.
+TEST_F(qelFilesContent, TextIntoAListIsTheLineReadersAcrossBlocks)
+{
+    const size_t block = size_t(1) << 16;
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"cr lf split by the block's end", mixedText(block - 1) + "\r\nx\n"},
+        {"lone cr at the block's end", mixedText(block - 1) + "\ry"},
+        {"cr as the block's last byte and the file's", mixedText(block - 1) + "\r"},
+        {"line feed as the block's first byte", mixedText(block) + "\nz"},
+        {"ctrl-z in the second block", mixedText(block + 5) + "\x1A" "after\n"},
+        {"nul at the block's end", mixedText(block - 1) + std::string("\0tail\n", 6)},
+        {"long line over the block's end", mixedText(block - 100) + std::string(30000, 'q') + "\r\nend"},
+        {"full piece ending in cr over the block's end", mixedText(block - 10) + std::string(10238, 'p') + "\r\n"},
+        {"cr lf after 10,238 bytes split by the block's end",
+         mixedText(block - 10240) + "\n" + std::string(10238, 'p') + "\r\nend"},
+        {"10,239 bytes and a line feed in the next block", mixedText(block - 10240) + "\n" + std::string(10239, 'p') + "\nend"},
+        {"several blocks", mixedText(3 * block + 12345)},
+        {"many blocks", mixedText(40 * block + 777)},
+        {"exactly two blocks", mixedText(2 * block)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string path = file(c.bytes);
+        qelListString lines;
+        qelFiles::getTextFileContent(path.c_str(), lines);
+        const Texts expected = readerPieces(path);
+        EXPECT_GT(expected.size(), 100u);
+        EXPECT_TRUE(expected == qeltest::textsOf(lines)) << expected.size() << " pieces, " << lines.size() << " lines";
+    }
 }
 
 TEST_F(qelFilesContent, LinesInFileCountPiecesOfAtMost10239Characters)
