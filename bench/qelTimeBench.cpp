@@ -1,8 +1,8 @@
-// qelTime's text conversions against the C library on the same times. Each pair shares a name up
-// to the '/': ratio = qelTime time / reference time. Targets: toString within 1.5x of localtime_r
-// + strftime into a std::string, fromString at most 0.5x of strptime + mktime.
+// qelTime's text conversions against the C library on the same times, each pair declared with its
+// target below. The references check first that they give the same results.
 
 #include "qelTime.h"
+#include "internal/qelBenchTargets.h"
 
 #include <benchmark/benchmark.h>
 
@@ -127,5 +127,7 @@ void FromString_strptime(benchmark::State& state)
 
 BENCHMARK(ToString_qel)->Name("ToString/qel");
 BENCHMARK(ToString_strftime)->Name("ToString/strftime");
+QEL_BENCH_TARGET("qelTime::toString", "ToString/qel", "ToString/strftime", 1.5);
 BENCHMARK(FromString_qel)->Name("FromString/qel");
 BENCHMARK(FromString_strptime)->Name("FromString/strptime");
+QEL_BENCH_TARGET("qelTime::fromString", "FromString/qel", "FromString/strptime", 0.5, "at most 0.5x");

@@ -1,10 +1,16 @@
 #include "qelPlatformTime.h"
 
+#include "internal/qelPlatformRetry.h"
+
+#include <sys/stat.h>
+
 #include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace QELLIB
 {
@@ -42,12 +48,81 @@ struct ZoneMark
     }
 };
 
+// What the zone file in force is: with TZ unset the C library reads it again when one of these changed.
+struct ZoneFileId
+{
+    int error = 0;
+    uint64 device = 0;
+    uint64 inode = 0;
+    sint64 size = 0;
+    sint64 modifiedSeconds = 0;
+    sint64 modifiedNanoseconds = 0;
+
+    bool operator==(const ZoneFileId& other) const
+    {
+        return error == other.error && device == other.device && inode == other.inode && size == other.size &&
+               modifiedSeconds == other.modifiedSeconds && modifiedNanoseconds == other.modifiedNanoseconds;
+    }
+};
+
+// One stretch of a zone's history: from `at` on, until the next span, localtime_r gives this offset and flag.
+struct ZoneSpan
+{
+    sint64 at;
+    sint32 offset;   // seconds east of UTC (tm_gmtoff)
+    sint32 daylight; // tm_isdst
+};
+
+// The spans of one block of raw time, an index into ZoneCache::spans; first < 0: not read yet.
+struct ZoneBlock
+{
+    sint32 first;
+    sint32 count;
+};
+
+// Raw times are cut into blocks of 2^24 seconds (194 days), each read from localtime_r the first time a
+// conversion needs it: about one probe a day plus a bisection at each change. No zone has a change that is
+// undone within a day, so the daily probes see them all. Outside the blocks, fromLocalTime falls back to mktime.
+constexpr int BLOCK_SHIFT = 24;
+constexpr sint64 BLOCK_SECONDS = sint64(1) << BLOCK_SHIFT;
+constexpr sint64 PROBE_STEP = 86400;
+constexpr sint64 CACHE_FIRST = -(sint64(1) << 32); // 1833-11-24
+constexpr sint64 CACHE_END = sint64(1) << 35;      // 3058-10-26
+constexpr sint64 BLOCK_COUNT = (CACHE_END - CACHE_FIRST) >> BLOCK_SHIFT;
+
+// The offsets of one zone, keyed as the C library keys its own rules: by TZ's text when TZ is set,
+// by the identity of the zone file otherwise.
+struct ZoneCache
+{
+    bool ready = false;
+    bool fromText = false;
+    bool exact = true; // false when localtime_r's fields do not follow from its offset (a zone with leap seconds)
+    std::string text;
+    ZoneFileId file;
+    sint64 checkedAt = 0;
+    uint64 lastUse = 0;
+    std::vector<ZoneBlock> blocks;
+    std::vector<ZoneSpan> spans;
+
+    void clear()
+    {
+        blocks.assign(static_cast<std::size_t>(BLOCK_COUNT), ZoneBlock{-1, 0});
+        spans.clear();
+        exact = true;
+    }
+};
+
+constexpr int ZONE_CACHES = 4;
+
 struct ZoneState
 {
     std::mutex lock;
     bool defaultRead = false; // the last tzset() we saw ran with TZ unset
     ZoneMark mark = {};
     sint64 checkedAt = 0;
+    // A few zones, so that a program going back and forth between zones does not read them again each time.
+    ZoneCache caches[ZONE_CACHES];
+    uint64 uses = 0;
 };
 
 ZoneState& zoneState()
@@ -102,6 +177,301 @@ bool fitsTm(sint64 value, sint64 offset)
 {
     const sint64 shifted = value - offset;
     return shifted >= INT_MIN && shifted <= INT_MAX;
+}
+
+// The file the C library reads with TZ unset.
+constexpr const char* DEFAULT_ZONE_FILE = "/etc/localtime";
+
+ZoneFileId zoneFileId()
+{
+    ZoneFileId id;
+    struct stat info;
+    if (internal::retryOnInterrupt(::stat, DEFAULT_ZONE_FILE, &info) != 0)
+    {
+        id.error = errno;
+        return id;
+    }
+    id.device = static_cast<uint64>(info.st_dev);
+    id.inode = static_cast<uint64>(info.st_ino);
+    id.size = static_cast<sint64>(info.st_size);
+    id.modifiedSeconds = static_cast<sint64>(info.st_mtim.tv_sec);
+    id.modifiedNanoseconds = static_cast<sint64>(info.st_mtim.tv_nsec);
+    return id;
+}
+
+// Days from 1970-01-01 to a proleptic Gregorian date, month 1 to 12.
+sint64 daysFromCivil(sint64 year, sint64 month, sint64 day)
+{
+    year -= month <= 2 ? 1 : 0;
+    const sint64 era = (year >= 0 ? year : year - 399) / 400;
+    const sint64 yearOfEra = year - era * 400;
+    const sint64 dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const sint64 dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+// localtime_r's offset and flag at t. False when it cannot convert t or its fields are not t plus the
+// offset (leap seconds): then offsets alone cannot stand in for it.
+bool probeZone(sint64 t, ZoneSpan& span)
+{
+    const time_t value = static_cast<time_t>(t);
+    struct tm fields;
+    if (::localtime_r(&value, &fields) == nullptr)
+    {
+        return false;
+    }
+    const sint64 local = daysFromCivil(fields.tm_year + sint64(1900), fields.tm_mon + 1, fields.tm_mday) * 86400 +
+                         fields.tm_hour * 3600 + fields.tm_min * 60 + fields.tm_sec;
+    if (local != t + fields.tm_gmtoff)
+    {
+        return false;
+    }
+    span = ZoneSpan{t, static_cast<sint32>(fields.tm_gmtoff), fields.tm_isdst};
+    return true;
+}
+
+bool sameRules(const ZoneSpan& a, const ZoneSpan& b)
+{
+    return a.offset == b.offset && a.daylight == b.daylight;
+}
+
+// Called with the lock held, before probing: the C library's rules must be the cached zone's. With TZ unset
+// its tzset() may have read a changed zone file, which empties the cache.
+void loadCachedZone(ZoneCache& zone)
+{
+    const bool defaultZone = std::getenv("TZ") == nullptr;
+    ::tzset();
+    noteZoneRead(defaultZone);
+    if (defaultZone && !zone.fromText)
+    {
+        const ZoneFileId id = zoneFileId();
+        if (!(id == zone.file))
+        {
+            zone.clear();
+            zone.file = id;
+        }
+    }
+}
+
+// Called with the lock held: reads one block from localtime_r. False, and the zone marked inexact, when
+// localtime_r cannot be followed with offsets.
+bool fillBlock(ZoneCache& zone, sint64 index)
+{
+    loadCachedZone(zone);
+    const std::size_t first = zone.spans.size();
+    const sint64 start = CACHE_FIRST + (index << BLOCK_SHIFT);
+    const sint64 last = start + BLOCK_SECONDS - 1;
+    ZoneSpan current;
+    bool read = probeZone(start, current);
+    if (read)
+    {
+        zone.spans.push_back(current);
+    }
+    for (sint64 from = start; read && from < last;)
+    {
+        const sint64 to = from + PROBE_STEP < last ? from + PROBE_STEP : last;
+        ZoneSpan ahead;
+        read = probeZone(to, ahead);
+        while (read && !sameRules(ahead, current))
+        {
+            // from has the current rules, to does not: bisect for the first second that differs.
+            sint64 low = from;
+            sint64 high = to;
+            while (read && high - low > 1)
+            {
+                const sint64 middle = low + (high - low) / 2;
+                ZoneSpan probe;
+                read = probeZone(middle, probe);
+                if (read)
+                {
+                    (sameRules(probe, current) ? low : high) = middle;
+                }
+            }
+            read = read && probeZone(high, current);
+            if (read)
+            {
+                zone.spans.push_back(current);
+            }
+            from = high;
+        }
+        from = to;
+    }
+    if (!read)
+    {
+        zone.spans.resize(first);
+        zone.exact = false;
+        return false;
+    }
+    zone.blocks[static_cast<std::size_t>(index)] =
+        ZoneBlock{static_cast<sint32>(first), static_cast<sint32>(zone.spans.size() - first)};
+    return true;
+}
+
+// Called with the lock held: the cache of the zone in force now, read anew when TZ's text changed or, with TZ
+// unset, when the zone file did (looked at no more than once per ZONE_FILE_RECHECK_SECONDS).
+ZoneCache& currentZone()
+{
+    ZoneState& state = zoneState();
+    const char* text = std::getenv("TZ");
+    ZoneCache* found = nullptr;
+    ZoneCache* oldest = &state.caches[0];
+    for (ZoneCache& zone : state.caches)
+    {
+        if (zone.ready && zone.fromText == (text != nullptr) && (text == nullptr || zone.text == text))
+        {
+            found = &zone;
+        }
+        if (zone.lastUse < oldest->lastUse)
+        {
+            oldest = &zone;
+        }
+    }
+    if (found == nullptr)
+    {
+        found = oldest;
+        found->clear();
+        found->ready = true;
+        found->fromText = text != nullptr;
+        found->text = text != nullptr ? text : "";
+        if (text == nullptr)
+        {
+            found->file = zoneFileId();
+            found->checkedAt = coarseSeconds();
+        }
+    }
+    else if (text == nullptr)
+    {
+        const sint64 now = coarseSeconds();
+        if (now - found->checkedAt >= ZONE_FILE_RECHECK_SECONDS)
+        {
+            const ZoneFileId id = zoneFileId();
+            if (!(id == found->file))
+            {
+                found->clear();
+                found->file = id;
+            }
+            found->checkedAt = now;
+        }
+    }
+    found->lastUse = ++state.uses;
+    return *found;
+}
+
+// The local time as seconds since 1970 in a zone without offset, when every field is in its ordinary range;
+// false for fields that mktime would first have to carry into the next (month 13, minute 60, ...).
+bool plainLocalSeconds(const LocalTime& local, sint64& seconds)
+{
+    static const sint32 monthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (local.month < 1 || local.month > 12 || local.day < 1 || local.hour < 0 || local.hour > 23 || local.minute < 0 ||
+        local.minute > 59 || local.second < 0 || local.second > 59)
+    {
+        return false;
+    }
+    const sint64 year = local.year;
+    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    if (local.day > monthDays[local.month - 1] + (local.month == 2 && leap ? 1 : 0))
+    {
+        return false;
+    }
+    seconds = daysFromCivil(year, local.month, local.day) * 86400 + sint64(local.hour) * 3600 +
+              sint64(local.minute) * 60 + local.second;
+    return true;
+}
+
+enum class Conversion
+{
+    Done,
+    Uncached, // mktime must decide
+};
+
+// Called with the lock held: the instant that a local time names, from the cached offsets, when the answer is
+// plain: ordinary fields, exactly one instant with that local time, and no daylight flag asked for or that
+// instant's own. A gap, a repeated hour, another flag or times outside the blocks are left to mktime, whose
+// choices there are its own.
+Conversion convertCached(ZoneCache& zone, const LocalTime& local, sint64& raw)
+{
+    sint64 seconds = 0;
+    if (!zone.exact || !plainLocalSeconds(local, seconds))
+    {
+        return Conversion::Uncached;
+    }
+    // Every stretch of the zone's history that an offset of up to 26 hours could reach is tried with its own
+    // offset; the stretches are disjoint, so each can hold at most one such instant.
+    constexpr sint64 REACH = 26 * 3600;
+    const sint64 end = seconds + REACH;
+    int found = 0;
+    sint64 instant = 0;
+    sint32 daylight = 0;
+    for (sint64 t = seconds - REACH; t <= end;)
+    {
+        if (t < CACHE_FIRST || t >= CACHE_END)
+        {
+            return Conversion::Uncached;
+        }
+        const sint64 index = (t - CACHE_FIRST) >> BLOCK_SHIFT;
+        if (zone.blocks[static_cast<std::size_t>(index)].first < 0 && !fillBlock(zone, index))
+        {
+            return Conversion::Uncached;
+        }
+        const ZoneBlock block = zone.blocks[static_cast<std::size_t>(index)];
+        const ZoneSpan* spans = zone.spans.data() + block.first;
+        sint32 i = block.count - 1;
+        while (spans[i].at > t)
+        {
+            --i;
+        }
+        const sint64 next = i + 1 < block.count ? spans[i + 1].at : CACHE_FIRST + ((index + 1) << BLOCK_SHIFT);
+        const sint64 candidate = seconds - spans[i].offset;
+        if (candidate >= spans[i].at && candidate < next)
+        {
+            ++found;
+            instant = candidate;
+            daylight = spans[i].daylight;
+        }
+        t = next;
+    }
+    if (found != 1 || (local.daylight >= 0 && (local.daylight > 0) != (daylight > 0)))
+    {
+        return Conversion::Uncached;
+    }
+    raw = instant;
+    return Conversion::Done;
+}
+
+// mktime's result: from the cached offsets where they reach, from mktime itself elsewhere. False where
+// mktime fails.
+bool localToRaw(const LocalTime& local, sint64& raw)
+{
+    if (!fitsTm(local.year, 1900) || !fitsTm(local.month, 1))
+    {
+        return false;
+    }
+    ZoneState& state = zoneState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (convertCached(currentZone(), local, raw) == Conversion::Done)
+    {
+        return true;
+    }
+    struct tm fields = {};
+    fields.tm_year = static_cast<int>(local.year - 1900);
+    fields.tm_mon = static_cast<int>(local.month - 1);
+    fields.tm_mday = local.day;
+    fields.tm_hour = local.hour;
+    fields.tm_min = local.minute;
+    fields.tm_sec = local.second;
+    fields.tm_isdst = local.daylight < 0 ? -1 : (local.daylight > 0 ? 1 : 0);
+    // mktime sets the week day only when it succeeds: -1 is also the time of 1969-12-31 23:59:59 UTC.
+    fields.tm_wday = -1;
+    // mktime runs tzset() itself, which the next toLocalTime must know about.
+    const bool defaultZone = std::getenv("TZ") == nullptr;
+    const time_t result = ::mktime(&fields);
+    noteZoneRead(defaultZone);
+    if (fields.tm_wday < 0)
+    {
+        return false;
+    }
+    raw = static_cast<sint64>(result);
+    return true;
 }
 } // namespace
 
@@ -174,34 +544,18 @@ bool toLocalTime(sint64 raw, LocalTime& local)
 
 bool fromLocalTime(const LocalTime& local, sint64& raw)
 {
-    if (!fitsTm(local.year, 1900) || !fitsTm(local.month, 1))
-    {
-        return false;
-    }
-    struct tm fields = {};
-    fields.tm_year = static_cast<int>(local.year - 1900);
-    fields.tm_mon = static_cast<int>(local.month - 1);
-    fields.tm_mday = local.day;
-    fields.tm_hour = local.hour;
-    fields.tm_min = local.minute;
-    fields.tm_sec = local.second;
-    fields.tm_isdst = local.daylight < 0 ? -1 : (local.daylight > 0 ? 1 : 0);
-    time_t result;
-    {
-        // mktime runs tzset() itself, which the next toLocalTime must know about.
-        std::lock_guard<std::mutex> guard(zoneState().lock);
-        const bool defaultZone = std::getenv("TZ") == nullptr;
-        result = ::mktime(&fields);
-        noteZoneRead(defaultZone);
-    }
-    // -1 is also the result for 1969-12-31 23:59:59 UTC, which lies outside the range anyway.
-    const sint64 value = static_cast<sint64>(result);
-    if (result == static_cast<time_t>(-1) || !inCalendarRange(value))
+    sint64 value = 0;
+    if (!localToRaw(local, value) || !inCalendarRange(value))
     {
         return false;
     }
     raw = value;
     return true;
+}
+
+bool fromLocalTimeUnbounded(const LocalTime& local, sint64& raw)
+{
+    return localToRaw(local, raw);
 }
 } // namespace time
 } // namespace platform

@@ -10,12 +10,16 @@
 //   a seed, so neither unit nor wrap matters to them. clock() failing gives 0xFFFFFFFF, its -1.
 // - getTickCount is GetTickCount: milliseconds since the system started (CLOCK_BOOTTIME, so time
 //   spent suspended counts as on Windows), cut to 32 bits; it wraps after about 49.7 days.
-// - toLocalTime and fromLocalTime are _localtime64 and _mktime64: the C library's conversions
-//   with the zone re-read when it changed, so a change of TZ takes effect at the next conversion.
-//   With TZ unset, a change of the zone file is seen within a second by toLocalTime (a stat costs
-//   more than the conversion) and at once by fromLocalTime (mktime checks it itself). Like the
-//   Windows runtime they accept only raw times from 1970-01-01 00:00:00 to 3000-12-31 23:59:59
-//   UTC and report failure outside that range.
+// - toLocalTime and fromLocalTime are _localtime64 and _mktime64. toLocalTime is the C library's
+//   localtime_r; fromLocalTime gives what the C library's mktime gives. Where a local time names
+//   exactly one instant (all but the hours around a change), the layer computes it from the zone's
+//   offsets, which it reads from localtime_r once per zone and keeps (mktime takes a lock and looks
+//   at the zone again on every call); in a gap, a repeated hour or with fields out of their ranges
+//   it asks mktime itself. The zone is re-read when it changed, so a change
+//   of TZ takes effect at the next conversion; with TZ unset, a change of the zone file is seen
+//   within a second (a stat costs more than the conversion). Like the Windows runtime they accept
+//   only raw times from 1970-01-01 00:00:00 to 3000-12-31 23:59:59 UTC and report failure outside
+//   that range.
 
 #include "qelTypes.h"
 
@@ -66,8 +70,13 @@ QEL_API bool toLocalTime(sint64 raw, LocalTime& local);
 // yearDay are ignored. With daylight < 0 the zone rules decide whether daylight saving applies;
 // otherwise the flag is taken as given, so a record that toLocalTime filled converts back to the
 // same raw time also in the repeated hour of autumn. False, raw untouched, when the C library
-// cannot convert or the result lies outside MIN_CALENDAR_TIME..MAX_CALENDAR_TIME.
+// cannot convert or the result lies outside MIN_CALENDAR_TIME..MAX_CALENDAR_TIME. In a gap and, with
+// daylight < 0, in a repeated hour the choice is mktime's.
 QEL_API bool fromLocalTime(const LocalTime& local, sint64& raw);
+
+// fromLocalTime without the range check (times before 1970 too), for comparing it with mktime.
+// False, raw untouched, where mktime fails.
+QEL_API bool fromLocalTimeUnbounded(const LocalTime& local, sint64& raw);
 } // namespace time
 } // namespace platform
 } // namespace QELLIB

@@ -7,9 +7,11 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace QELLIB;
@@ -444,6 +446,102 @@ TEST_F(qelTimeTest, ToStringThenFromStringRoundTrips)
         qelTime back(static_cast<uint64>(5));
         EXPECT_TRUE(back.fromString(printed.c_str())) << printed;
         EXPECT_EQ(raw, back.getRawTime()) << printed;
+    }
+}
+
+namespace
+{
+// mktime on the fields of a text, the zone rules deciding on daylight saving; false where it fails.
+bool mktimeOfText(const std::string& from, sint64& raw)
+{
+    struct tm fields = {};
+    fields.tm_year = std::stoi(from.substr(0, 4)) - 1900;
+    fields.tm_mon = std::stoi(from.substr(5, 2)) - 1;
+    fields.tm_mday = std::stoi(from.substr(8, 2));
+    fields.tm_hour = std::stoi(from.substr(11, 2));
+    fields.tm_min = std::stoi(from.substr(14, 2));
+    fields.tm_sec = std::stoi(from.substr(17, 2));
+    fields.tm_isdst = -1;
+    fields.tm_wday = -1; // set only when mktime succeeds
+    const time_t result = ::mktime(&fields);
+    raw = static_cast<sint64>(result);
+    return fields.tm_wday >= 0;
+}
+
+// The text of local seconds since 1970, read as UTC.
+std::string textAt(sint64 localSeconds)
+{
+    const time_t value = static_cast<time_t>(localSeconds);
+    struct tm fields = {};
+    ::gmtime_r(&value, &fields);
+    char buffer[96];
+    std::snprintf(buffer, sizeof(buffer), "%04d/%02d/%02d %02d:%02d:%02d", fields.tm_year + 1900, fields.tm_mon + 1,
+                  fields.tm_mday, fields.tm_hour, fields.tm_min, fields.tm_sec);
+    return buffer;
+}
+} // namespace
+
+TEST_F(qelTimeTest, FromStringIsMktimeAroundEveryZoneChange)
+{
+    // Texts every quarter of an hour through each day with a change of offset or daylight flag, and three
+    // hours either side, gaps and repeated hours included, in years before 1970 (refused), around 2038 and
+    // late; mktime gives the same time, or one outside the range when the text is refused. mktime runs first
+    // on each text: both keep the last offset as their first guess, so they choose alike in a repeated hour.
+    const char* const zones[] = {"Europe/Berlin", "America/New_York", "Australia/Lord_Howe", "America/St_Johns",
+                                 "Asia/Kathmandu", "EST5EDT,M3.2.0,M11.1.0", "Europe/London"};
+    const sint32 years[] = {1969, 1970, 1986, 2010, 2037, 2038, 2039, 2999};
+    for (const char* zone : zones)
+    {
+        SCOPED_TRACE(zone);
+        useZone(zone);
+        ::tzset(); // for the test's own localtime_r
+        int checked = 0;
+        int failed = 0;
+        for (sint32 year : years)
+        {
+            struct tm first = {};
+            first.tm_year = year - 1900;
+            first.tm_mday = 1;
+            const sint64 start = static_cast<sint64>(::timegm(&first)) - 86400;
+            auto rulesAt = [](sint64 t) {
+                const time_t value = static_cast<time_t>(t);
+                struct tm fields = {};
+                ::localtime_r(&value, &fields);
+                return std::make_pair(static_cast<sint64>(fields.tm_gmtoff), fields.tm_isdst > 0);
+            };
+            for (sint64 t = start; t < start + 368 * 86400; t += 86400)
+            {
+                const sint64 offset = rulesAt(t).first;
+                if (rulesAt(t) == rulesAt(t + 86400))
+                {
+                    continue;
+                }
+                // The change lies within the day after t.
+                for (sint64 local = t + offset - 3 * 3600; local <= t + offset + 30 * 3600; local += 900)
+                {
+                    const std::string from = textAt(local);
+                    sint64 expected = 0;
+                    const bool converts = mktimeOfText(from, expected);
+                    const bool inRange = converts && expected >= 0 && expected <= static_cast<sint64>(LAST_CALENDAR_TIME);
+                    qelTime time(static_cast<uint64>(77));
+                    const bool read = time.fromString(from.c_str());
+                    ++checked;
+                    if (read != inRange || (read && time.getRawTime() != static_cast<uint64>(expected)) ||
+                        (!read && time.getRawTime() != 77u))
+                    {
+                        if (++failed <= 5)
+                        {
+                            ADD_FAILURE() << from << ": mktime " << (converts ? std::to_string(expected) : "fails")
+                                          << ", fromString " << (read ? std::to_string(time.getRawTime()) : "refused");
+                        }
+                    }
+                }
+            }
+        }
+        if (std::string(zone).find(',') != std::string::npos)
+        {
+            EXPECT_GT(checked, 0) << "a rule zone changes whatever files the machine has";
+        }
     }
 }
 

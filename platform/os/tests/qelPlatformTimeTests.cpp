@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <ctime>
@@ -303,6 +304,309 @@ TEST(qelPlatformTime, RepeatedAutumnHourOfARuleZone)
     sint64 either = 0;
     ASSERT_TRUE(platform::time::fromLocalTime(record(2010, 11, 7, 1, 30, 0), either));
     EXPECT_TRUE(either == 1289107800 || either == 1289111400) << either;
+}
+
+namespace
+{
+// mktime itself on the same record; false where it fails (it sets the week day only then).
+bool mktimeOf(const LocalTime& local, sint64& raw)
+{
+    struct tm fields = {};
+    fields.tm_year = local.year - 1900;
+    fields.tm_mon = local.month - 1;
+    fields.tm_mday = local.day;
+    fields.tm_hour = local.hour;
+    fields.tm_min = local.minute;
+    fields.tm_sec = local.second;
+    fields.tm_isdst = local.daylight < 0 ? -1 : (local.daylight > 0 ? 1 : 0);
+    fields.tm_wday = -1;
+    const time_t result = ::mktime(&fields);
+    if (fields.tm_wday < 0)
+    {
+        return false;
+    }
+    raw = static_cast<sint64>(result);
+    return true;
+}
+
+// The record whose fields are the given seconds since 1970 read as UTC.
+LocalTime recordAt(sint64 localSeconds, sint32 daylight)
+{
+    const time_t value = static_cast<time_t>(localSeconds);
+    struct tm fields = {};
+    ::gmtime_r(&value, &fields);
+    return record(fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour, fields.tm_min, fields.tm_sec,
+                  daylight);
+}
+
+std::string describe(const LocalTime& local)
+{
+    return std::to_string(local.year) + "-" + std::to_string(local.month) + "-" + std::to_string(local.day) + " " +
+           std::to_string(local.hour) + ":" + std::to_string(local.minute) + ":" + std::to_string(local.second) +
+           " daylight " + std::to_string(local.daylight);
+}
+
+// Compares the layer with mktime, mktime first: in a gap or a repeated hour the layer asks mktime itself, and
+// called in step with the same records both answer alike. Counts the records that differ, reporting the first few.
+class MktimeComparison
+{
+public:
+    // The layer first: it must see a change of TZ before mktime's tzset() made the C library see it.
+    explicit MktimeComparison(bool layerFirst = false) : mLayerFirst(layerFirst) {}
+
+    void check(const LocalTime& local)
+    {
+        ++mChecked;
+        sint64 expected = 0;
+        sint64 raw = 0;
+        bool ok = false;
+        if (mLayerFirst)
+        {
+            ok = platform::time::fromLocalTimeUnbounded(local, raw);
+        }
+        const bool expectedOk = mktimeOf(local, expected);
+        if (!mLayerFirst)
+        {
+            ok = platform::time::fromLocalTimeUnbounded(local, raw);
+        }
+        if (ok == expectedOk && (!ok || raw == expected))
+        {
+            return;
+        }
+        if (++mFailed <= 10)
+        {
+            const char* zone = std::getenv("TZ");
+            ADD_FAILURE() << (zone != nullptr ? zone : "(TZ unset)") << ": " << describe(local) << ": mktime "
+                          << (expectedOk ? std::to_string(expected) : "fails") << ", layer "
+                          << (ok ? std::to_string(raw) : "fails");
+        }
+    }
+    // Records on both sides of every change of offset or flag in the year, and spread over the year, with
+    // each daylight flag.
+    void checkYear(sint32 year)
+    {
+        const sint64 start = daysFromEpoch(year) * 86400 - 86400;
+        const sint64 end = daysFromEpoch(year + 1) * 86400 + 86400;
+        struct Rules
+        {
+            long offset;
+            int daylight;
+        };
+        auto rulesAt = [](sint64 t) {
+            const time_t value = static_cast<time_t>(t);
+            struct tm fields = {};
+            ::localtime_r(&value, &fields);
+            return Rules{fields.tm_gmtoff, fields.tm_isdst};
+        };
+        auto same = [](const Rules& a, const Rules& b) { return a.offset == b.offset && a.daylight == b.daylight; };
+        Rules before = rulesAt(start);
+        for (sint64 t = start; t < end; t += 86400)
+        {
+            const Rules after = rulesAt(t + 86400);
+            if (same(before, after))
+            {
+                continue;
+            }
+            sint64 low = t;
+            sint64 high = t + 86400;
+            while (high - low > 1)
+            {
+                const sint64 middle = low + (high - low) / 2;
+                (same(rulesAt(middle), before) ? low : high) = middle;
+            }
+            const Rules changed = rulesAt(high);
+            ++mChanges;
+            // Local times from two hours before the change to two hours after it, in either reading,
+            // with the seconds just before and at each edge.
+            const sint64 first = high + std::min(before.offset, changed.offset) - 7200;
+            const sint64 last = high + std::max(before.offset, changed.offset) + 7200;
+            for (sint64 local = first; local <= last; local += 600)
+            {
+                for (sint32 daylight : {-1, 0, 1})
+                {
+                    check(recordAt(local, daylight));
+                    check(recordAt(local + 37, daylight));
+                }
+            }
+            for (sint64 edge : {high + before.offset, high + changed.offset})
+            {
+                for (sint32 daylight : {-1, 0, 1})
+                {
+                    check(recordAt(edge - 1, daylight));
+                    check(recordAt(edge, daylight));
+                }
+            }
+            before = changed;
+        }
+        // Spread over the year at changing hours: the local view of raw times, each flag.
+        for (sint64 t = start; t < end; t += 5 * 86400 + 3607)
+        {
+            const time_t value = static_cast<time_t>(t);
+            struct tm fields = {};
+            ::localtime_r(&value, &fields);
+            for (sint32 daylight : {-1, 0, 1})
+            {
+                check(record(fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour, fields.tm_min,
+                             fields.tm_sec, daylight));
+            }
+        }
+    }
+    int checked() const { return mChecked; }
+    int changes() const { return mChanges; }
+
+private:
+    static sint64 daysFromEpoch(sint32 year)
+    {
+        struct tm fields = {};
+        fields.tm_year = year - 1900;
+        fields.tm_mday = 1;
+        return static_cast<sint64>(::timegm(&fields)) / 86400;
+    }
+
+    bool mLayerFirst;
+    int mChecked = 0;
+    int mFailed = 0;
+    int mChanges = 0;
+};
+
+void useZone(const char* zone)
+{
+    if (zone != nullptr)
+    {
+        ::setenv("TZ", zone, 1);
+    }
+    else
+    {
+        ::unsetenv("TZ");
+    }
+    ::tzset(); // for the test's own localtime_r
+}
+
+// Zones with an odd shift or offset, a rule given as text, and the machine's own when TZ is unset.
+const char* const COMPARED_ZONES[] = {
+    "UTC",
+    "Europe/Berlin",
+    "America/New_York",
+    "Australia/Lord_Howe", // half-hour shift
+    "America/St_Johns",    // -3:30, two-hour shift in 1988
+    "Asia/Kathmandu",      // +5:45
+    "EST5EDT,M3.2.0,M11.1.0",
+    "CET-1CEST,M3.5.0,M10.5.0/3",
+    "Europe/Moscow",       // an hour back in 2014 without a change of flag
+    "Pacific/Apia",        // a whole day left out in 2011
+    "Europe/Dublin",
+    "right/Europe/Berlin", // leap seconds: mktime decides
+    nullptr,
+};
+} // namespace
+
+TEST(qelPlatformTime, FromLocalTimeIsMktimeAcrossZonesAndYears)
+{
+    ScopedZone restore(UTC);
+    const sint32 years[] = {1850, 1900, 1916, 1945, 1969, 1970, 1988, 2010, 2011, 2014, 2024, 2037, 2038, 2039, 2100, 2999, 3000, 3070};
+    for (const char* zone : COMPARED_ZONES)
+    {
+        SCOPED_TRACE(zone != nullptr ? zone : "(TZ unset)");
+        useZone(zone);
+        MktimeComparison comparison;
+        for (sint32 year : years)
+        {
+            comparison.checkYear(year);
+        }
+        EXPECT_GT(comparison.checked(), 3500);
+        if (zone != nullptr && std::string(zone).find(',') != std::string::npos)
+        {
+            // A rule zone changes twice a year from 1970 on, whatever files the machine has.
+            EXPECT_GE(comparison.changes(), 2 * 12);
+        }
+    }
+}
+
+TEST(qelPlatformTime, FromLocalTimeNormalisesFieldsAsMktimeDoes)
+{
+    ScopedZone restore(UTC);
+    const LocalTime bases[] = {
+        record(2010, 3, 28, 2, 30, 0),   // the spring gap in Central Europe
+        record(2010, 10, 31, 2, 30, 0),  // the repeated hour there
+        record(2010, 11, 7, 1, 30, 0),   // the repeated hour under US rules
+        record(1969, 12, 31, 23, 59, 59),
+        record(2038, 1, 19, 3, 14, 7),
+        record(2024, 2, 29, 12, 0, 0),
+    };
+    struct Change
+    {
+        sint32 LocalTime::*field;
+        sint32 value;
+    };
+    const Change changes[] = {
+        {&LocalTime::month, 0},    {&LocalTime::month, 13},   {&LocalTime::month, -13},  {&LocalTime::month, 25},
+        {&LocalTime::day, 0},      {&LocalTime::day, -1},     {&LocalTime::day, 32},     {&LocalTime::day, 400},
+        {&LocalTime::hour, -1},    {&LocalTime::hour, 24},    {&LocalTime::hour, 49},    {&LocalTime::minute, -1},
+        {&LocalTime::minute, 60},  {&LocalTime::minute, 1000}, {&LocalTime::second, -1}, {&LocalTime::second, 60},
+        {&LocalTime::second, 61},  {&LocalTime::second, 75},  {&LocalTime::second, -3600}, {&LocalTime::second, 7200},
+    };
+    for (const char* zone : COMPARED_ZONES)
+    {
+        SCOPED_TRACE(zone != nullptr ? zone : "(TZ unset)");
+        useZone(zone);
+        MktimeComparison comparison;
+        for (const LocalTime& base : bases)
+        {
+            for (const Change& change : changes)
+            {
+                for (sint32 daylight : {-1, 0, 1})
+                {
+                    LocalTime local = base;
+                    local.*change.field = change.value;
+                    local.daylight = daylight;
+                    comparison.check(local);
+                }
+            }
+        }
+    }
+}
+
+TEST(qelPlatformTime, FromLocalTimeFollowsTheZoneFromCallToCall)
+{
+    // TZ changes before every call, with no tzset() in between; each call gives mktime's answer for the zone
+    // set at that moment, the gap and the repeated hour included.
+    ScopedZone restore(UTC);
+    const LocalTime records[] = {
+        record(2010, 7, 4, 11, 5, 0),  record(2010, 3, 28, 2, 30, 0), record(2010, 10, 31, 2, 30, 0),
+        record(2010, 3, 14, 2, 30, 0), record(2010, 11, 7, 1, 30, 0), record(1960, 6, 1, 12, 0, 0),
+        record(2050, 10, 30, 2, 30, 0),
+    };
+    const char* const zones[] = {"UTC", "Europe/Berlin", "EST5EDT,M3.2.0,M11.1.0", "Australia/Lord_Howe",
+                                 "CET-1CEST,M3.5.0,M10.5.0/3", "America/New_York", "Asia/Kathmandu"};
+    const std::size_t zoneCount = sizeof(zones) / sizeof(zones[0]);
+    MktimeComparison comparison(true);
+    std::size_t step = 0;
+    for (const LocalTime& base : records)
+    {
+        for (sint32 daylight : {-1, 0, 1})
+        {
+            // Every zone once per record and flag, in an order that never repeats the zone before.
+            for (std::size_t k = 0; k < zoneCount; ++k, step += 3)
+            {
+                ::setenv("TZ", zones[step % zoneCount], 1);
+                LocalTime local = base;
+                local.daylight = daylight;
+                comparison.check(local);
+            }
+        }
+    }
+    EXPECT_EQ(static_cast<int>(sizeof(records) / sizeof(records[0]) * 3 * zoneCount), comparison.checked());
+    // And the layer's own conversion the other way agrees after each change.
+    for (const char* zone : zones)
+    {
+        SCOPED_TRACE(zone);
+        ::setenv("TZ", zone, 1);
+        LocalTime local = {};
+        ASSERT_TRUE(platform::time::toLocalTime(1278234300, local));
+        sint64 raw = 0;
+        ASSERT_TRUE(platform::time::fromLocalTime(local, raw));
+        EXPECT_EQ(1278234300, raw);
+    }
 }
 
 TEST(qelPlatformTime, CurrentTimeIsTheRuntimeClock)
