@@ -24,6 +24,10 @@ static_assert(!std::is_copy_assignable<qelSharedMemory>::value, "owns system han
 
 namespace
 {
+// Bounds every wait for a child or a worker: generous, as a child under the sanitizers on a loaded
+// machine may take seconds to start or to end, yet a hung one still fails the test.
+constexpr int WAIT_MS = 30000;
+
 uint32 page()
 {
     return static_cast<uint32>(sysconf(_SC_PAGESIZE));
@@ -89,7 +93,7 @@ public:
             return "";
         }
         std::string line;
-        return mChild.readLine(line, 5000) ? line : "";
+        return mChild.readLine(line, WAIT_MS) ? line : "";
     }
     qeltest::ChildProcess& process() { return mChild; }
 
@@ -308,7 +312,7 @@ TEST(qelSharedMemory, ConnectTakesTheMutexBeforeTheMappingExists)
         EXPECT_TRUE(blocked);
         EXPECT_FALSE(existedMeanwhile);
         EXPECT_FALSE(fileMeanwhile);
-        EXPECT_TRUE(connecting.doneWithin(5000));
+        EXPECT_TRUE(connecting.doneWithin(WAIT_MS));
     }
     EXPECT_TRUE(connected);
     EXPECT_TRUE(qelSharedMemory::exist(name.c_str()));
@@ -335,7 +339,7 @@ TEST(qelSharedMemory, LockGuardsEveryObjectOfTheNameAndIsReentrant)
         EXPECT_TRUE(blocked);
         EXPECT_TRUE(connected);
         EXPECT_EQ(page(), size);
-        EXPECT_TRUE(other.doneWithin(5000));
+        EXPECT_TRUE(other.doneWithin(WAIT_MS));
     }
 
     // disconnect inside lock(): the mutex goes with the object and its hold with it.
@@ -345,14 +349,14 @@ TEST(qelSharedMemory, LockGuardsEveryObjectOfTheNameAndIsReentrant)
             mine.disconnect();
             mine.unlock();
         });
-        EXPECT_TRUE(holder.doneWithin(5000));
+        EXPECT_TRUE(holder.doneWithin(WAIT_MS));
     }
     expectDisconnected(mine);
     qeltest::Worker other([&] {
         theirs.lock();
         theirs.unlock();
     });
-    EXPECT_TRUE(other.doneWithin(5000));
+    EXPECT_TRUE(other.doneWithin(WAIT_MS));
 }
 
 TEST(qelSharedMemory, AnotherProcessSharesTheBytes)
@@ -370,7 +374,7 @@ TEST(qelSharedMemory, AnotherProcessSharesTheBytes)
 
     ASSERT_TRUE(peer.process().writeLine("exit"));
     int code = -1;
-    ASSERT_TRUE(peer.process().wait(5000, &code));
+    ASSERT_TRUE(peer.process().wait(WAIT_MS, &code));
     EXPECT_EQ(0, code);
     EXPECT_TRUE(qelSharedMemory::exist(name.c_str()));
     EXPECT_EQ("from the child", getText(memory));
@@ -385,7 +389,7 @@ TEST(qelSharedMemory, AChildThatEndsWithoutDisconnectingLeavesNothingBehind)
         ASSERT_EQ("written", peer.ask("write left behind"));
         EXPECT_TRUE(qelSharedMemory::exist(name.c_str()));
         ASSERT_TRUE(peer.process().writeLine("die"));
-        ASSERT_TRUE(peer.process().wait(5000));
+        ASSERT_TRUE(peer.process().wait(WAIT_MS));
     }
     EXPECT_FALSE(qelSharedMemory::exist(name.c_str()));
     EXPECT_FALSE(qelMutex::exist(("mutex" + name).c_str()));
@@ -406,7 +410,7 @@ TEST(qelSharedMemory, TheBytesOutliveAKilledChildWhileOthersHoldThem)
         ASSERT_EQ("connected " + std::to_string(page()), peer.ask(""));
         ASSERT_EQ("written", peer.ask("write still here"));
         peer.process().kill(9);
-        ASSERT_TRUE(peer.process().wait(5000));
+        ASSERT_TRUE(peer.process().wait(WAIT_MS));
     }
     EXPECT_TRUE(qelSharedMemory::exist(name.c_str()));
     EXPECT_EQ("still here", getText(memory));
@@ -431,12 +435,12 @@ TEST(qelSharedMemory, AHolderThatDiesIsTakenOver)
         bool blocked = !asking.doneWithin(200);
         peer.process().kill(9);
         EXPECT_TRUE(blocked);
-        EXPECT_TRUE(asking.doneWithin(5000));
+        EXPECT_TRUE(asking.doneWithin(WAIT_MS));
     }
     EXPECT_EQ(page(), size);
     qeltest::Worker again([&] {
         memory.lock();
         memory.unlock();
     });
-    EXPECT_TRUE(again.doneWithin(5000));
+    EXPECT_TRUE(again.doneWithin(WAIT_MS));
 }
