@@ -56,10 +56,15 @@ const std::vector<T>& integers()
 template <typename T>
 using Widened = std::conditional_t<(sizeof(T) < sizeof(int)), int, T>;
 
+// The values a toString benchmark cycles through: integers<T>(), or floatValues<T>() for the
+// floating types.
+template <typename T>
+const std::vector<T>& samples();
+
 template <typename T>
 void ToString_qel(benchmark::State& state)
 {
-    const std::vector<T>& values = integers<T>();
+    const std::vector<T>& values = samples<T>();
     std::size_t i = 0;
     for (auto _ : state)
     {
@@ -171,15 +176,16 @@ const std::vector<float32>& floatValues<float32>()
     return floats();
 }
 
-template <class F>
-void ToStringFloat_qel(benchmark::State& state)
+template <typename T>
+const std::vector<T>& samples()
 {
-    const std::vector<F>& values = floatValues<F>();
-    std::size_t i = 0;
-    for (auto _ : state)
+    if constexpr (std::is_floating_point_v<T>)
     {
-        qelString text = qelStringConverter::toString(values[i++ & 4095]);
-        benchmark::DoNotOptimize(text.c_str());
+        return floatValues<T>();
+    }
+    else
+    {
+        return integers<T>();
     }
 }
 
@@ -288,10 +294,10 @@ BENCHMARK(ToStringSInt32_toChars)->Name("ToStringSInt32/toChars");
 QEL_BENCH_TARGET("toString(sint32) vs to_chars into a std::string", "ToStringSInt32/qel", "ToStringSInt32/toChars",
                  2.0);
 
-BENCHMARK_TEMPLATE(ToStringFloat_qel, float64)->Name("ToStringFloat64/qel");
+BENCHMARK_TEMPLATE(ToString_qel, float64)->Name("ToStringFloat64/qel");
 BENCHMARK_TEMPLATE(ToStringFloat_toChars, float64)->Name("ToStringFloat64/toChars");
 QEL_BENCH_TARGET("toString(float64), %.6g", "ToStringFloat64/qel", "ToStringFloat64/toChars", 1.2);
-BENCHMARK_TEMPLATE(ToStringFloat_qel, float32)->Name("ToStringFloat32/qel");
+BENCHMARK_TEMPLATE(ToString_qel, float32)->Name("ToStringFloat32/qel");
 BENCHMARK_TEMPLATE(ToStringFloat_toChars, float32)->Name("ToStringFloat32/toChars");
 QEL_BENCH_TARGET("toString(float32), %.6g", "ToStringFloat32/qel", "ToStringFloat32/toChars", 1.2);
 
