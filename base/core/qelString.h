@@ -26,6 +26,10 @@
 namespace QELLIB
 {
 class qelISerializer;
+namespace internal
+{
+struct StringStorage;
+}
 
 class QEL_API qelString : public virtual qelISerializable, public virtual qelIHashable
 {
@@ -137,6 +141,14 @@ public:
     static qelString extractString(const char* data, uint32 count);
 
 private:
+    friend struct internal::StringStorage;
+    struct NoNul
+    {
+    };
+    // size bytes that the library's own code knows hold no NUL; inline, as the number texts are
+    // built this way and a call would cost as much as the digits.
+    qelString(const char* bytes, std::size_t size, NoNul) : mText(bytes, size), mMayHoldNul(false) {}
+
     // The other string's side of a comparison or an append, when it may hold a NUL byte.
     bool equalsTextOf(const qelString& other) const;
     int compareTextOf(const qelString& other) const;

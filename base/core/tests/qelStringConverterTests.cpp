@@ -106,6 +106,48 @@ TEST(qelStringConverterToString, GivesTheStreamTexts)
     });
 }
 
+// Each value is compared as bytes and as a string: a text built with a wrong length or a stray
+// byte would pass one check and not the other.
+template <typename T>
+void expectStreamText(T value)
+{
+    const std::string expected = streamed(+value);
+    const qelString text = C::toString(value);
+    ASSERT_EQ(expected, bytesOf(text)) << +value;
+    ASSERT_TRUE(text == qelString(expected.c_str())) << +value;
+}
+
+TEST(qelStringConverterToString, EveryNarrowValueAndEveryDigitCount)
+{
+    for (int v = MIN_SINT8; v <= MAX_UINT8; ++v)
+    {
+        expectStreamText(static_cast<sint8>(v));
+        expectStreamText(static_cast<uint8>(v));
+    }
+    for (int v = MIN_SINT16; v <= MAX_UINT16; ++v)
+    {
+        expectStreamText(static_cast<sint16>(v));
+        expectStreamText(static_cast<uint16>(v));
+    }
+    // Either side of every power of ten, and its negation, in every wide type.
+    for (uint64 power = 1;; power *= 10)
+    {
+        for (uint64 v : {power - 1, power, power + 1})
+        {
+            expectStreamText(static_cast<uint32>(v));
+            expectStreamText(static_cast<sint32>(v));
+            expectStreamText(static_cast<sint32>(0 - v));
+            expectStreamText(v);
+            expectStreamText(static_cast<sint64>(v));
+            expectStreamText(static_cast<sint64>(0 - v));
+        }
+        if (power > MAX_UINT64 / 10)
+        {
+            break;
+        }
+    }
+}
+
 TEST(qelStringConverterToString, MatchesAStreamOverRandomValues)
 {
     std::mt19937_64 random(20240131);
