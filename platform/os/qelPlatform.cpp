@@ -1,9 +1,14 @@
 #include "qelPlatform.h"
 
+#include "internal/qelPlatformRetry.h"
+#include "internal/qelPlatformSmallFile.h"
+
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <deque>
+#include <fcntl.h>
 #include <linux/membarrier.h>
 #include <mutex>
 #include <sys/syscall.h>
@@ -272,6 +277,12 @@ void setLastError(uint32 error)
 
 std::string getErrorText(uint32 error)
 {
+    // A number glibc has no name for has no message either (its text would only be "Unknown error"),
+    // as FormatMessage gives none for a code it does not know. 0 keeps its text.
+    if (error != 0 && (error > static_cast<uint32>(INT_MAX) || strerrorname_np(static_cast<int>(error)) == nullptr))
+    {
+        return std::string();
+    }
     char buffer[256];
     // GNU strerror_r returns the text, which may or may not live in buffer.
     const char* text = strerror_r(static_cast<int>(error), buffer, sizeof(buffer));
@@ -432,5 +443,37 @@ bool closeHandle(Handle handle)
     setLastError(EBADF);
     return false;
 }
+
+namespace internal
+{
+int readSmallFile(const char* nativePath, std::size_t limit, std::string& bytes)
+{
+    bytes.clear();
+    const int fd = retryOnInterrupt(::open, nativePath, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+    {
+        return errno;
+    }
+    int error = 0;
+    char buffer[8192];
+    for (;;)
+    {
+        const ssize_t got = retryOnInterrupt(::read, fd, buffer, sizeof buffer);
+        if (got <= 0)
+        {
+            error = got < 0 ? errno : 0;
+            break;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(got));
+        if (bytes.size() > limit)
+        {
+            error = EFBIG;
+            break;
+        }
+    }
+    ::close(fd);
+    return error;
+}
+} // namespace internal
 } // namespace platform
 } // namespace QELLIB

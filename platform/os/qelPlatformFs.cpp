@@ -220,10 +220,38 @@ std::unique_ptr<StdFile> StdFile::openNative(int folder, const std::string& nati
     opened.takeDescriptor();
     return file;
 }
+
 StdFile::StdFile(int descriptor, bool canRead, bool canWrite, bool text, internal::ShareToken&& share)
     : mDescriptor(descriptor), mShare(new internal::ShareToken(std::move(share))), mCanRead(canRead),
       mCanWrite(canWrite), mText(text)
 {
+}
+
+StdFile* StdFile::overStream(std::FILE* stream, bool canRead, bool canWrite)
+{
+    // Outside the share registry: the runtime's streams were never opened through it.
+    StdFile* file = new StdFile(fileno(stream), canRead, canWrite, false, internal::ShareToken());
+    file->mStream = stream;
+    file->mKernelCopy = false; // the C stream buffers: its descriptor's offset does not say where it stands
+    return file;
+}
+
+StdFile& StdFile::standardInput()
+{
+    static StdFile* const file = overStream(stdin, true, false);
+    return *file;
+}
+
+StdFile& StdFile::standardOutput()
+{
+    static StdFile* const file = overStream(stdout, false, true);
+    return *file;
+}
+
+StdFile& StdFile::standardError()
+{
+    static StdFile* const file = overStream(stderr, false, true);
+    return *file;
 }
 
 StdFile::~StdFile()
@@ -240,6 +268,55 @@ int StdFile::markFailed(int error)
 {
     mError = true;
     return error;
+}
+
+// The C stream's end of file and error flags are cleared after each call: ours say what happened,
+// and end of file is not sticky here.
+int StdFile::readStream(char* out, size_t count, size_t& done)
+{
+    while (done < count)
+    {
+        errno = 0;
+        size_t got = std::fread(out + done, 1, count - done, mStream);
+        done += got;
+        if (done == count)
+        {
+            break;
+        }
+        const int error = errno;
+        const bool failed = std::ferror(mStream) != 0;
+        std::clearerr(mStream);
+        if (!failed)
+        {
+            mEof = true;
+            break;
+        }
+        if (error != EINTR)
+        {
+            return markFailed(error != 0 ? error : EIO);
+        }
+    }
+    return 0;
+}
+
+int StdFile::writeStream(const char* in, size_t count, size_t& written)
+{
+    while (written < count)
+    {
+        errno = 0;
+        written += std::fwrite(in + written, 1, count - written, mStream);
+        if (written == count)
+        {
+            break;
+        }
+        const int error = errno;
+        std::clearerr(mStream);
+        if (error != EINTR)
+        {
+            return markFailed(error != 0 ? error : EIO);
+        }
+    }
+    return 0;
 }
 
 int StdFile::beginRead()
@@ -346,6 +423,10 @@ int StdFile::readLocked(void* buffer, size_t count, size_t& done)
     {
         out[done++] = static_cast<char>(mPushedBack);
         mPushedBack = END_OF_FILE;
+    }
+    if (mStream != nullptr)
+    {
+        return readStream(out, count, done);
     }
     while (done < count)
     {
@@ -454,6 +535,20 @@ int StdFile::writeAll(const char* data, size_t size, size_t& written)
 
 int StdFile::flushLocked()
 {
+    if (mStream != nullptr)
+    {
+        // The application's own printf may have left bytes there too: flush whatever the stream holds.
+        while (mCanWrite && std::fflush(mStream) != 0)
+        {
+            const int error = errno;
+            std::clearerr(mStream);
+            if (error != EINTR)
+            {
+                return markFailed(error != 0 ? error : EIO);
+            }
+        }
+        return 0;
+    }
     if (mState != State::Writing || mEnd == 0)
     {
         return 0;
@@ -481,6 +576,10 @@ int StdFile::writeLocked(const void* buffer, size_t count, size_t& written)
         return error;
     }
     const char* in = static_cast<const char*>(buffer);
+    if (mStream != nullptr)
+    {
+        return writeStream(in, count, written);
+    }
     if (!mText)
     {
         if (mEnd + count > BUFFER_SIZE)
@@ -566,7 +665,7 @@ int StdFile::copyLocked(StdFile& out, size_t count, size_t& moved)
         return error;
     }
     // Only with nothing buffered on either side do the descriptors' offsets tell where the data stands.
-    if (mKernelCopy && !mText && !out.mText && mPushedBack == END_OF_FILE && mPos == mEnd)
+    if (mKernelCopy && out.mStream == nullptr && !mText && !out.mText && mPushedBack == END_OF_FILE && mPos == mEnd)
     {
         while (moved < count)
         {
@@ -598,7 +697,7 @@ int StdFile::tellLocked(sint64& position)
     {
         return error;
     }
-    off_t offset = lseek(mDescriptor, 0, SEEK_CUR);
+    off_t offset = mStream != nullptr ? ftello(mStream) : lseek(mDescriptor, 0, SEEK_CUR);
     if (offset < 0)
     {
         return errno;
@@ -622,6 +721,14 @@ int StdFile::closeLocked()
         return EBADF;
     }
     int error = flushLocked();
+    if (mStream != nullptr)
+    {
+        mStream = nullptr; // the runtime's stream stays open for the application
+        mDescriptor = -1;
+        mState = State::Idle;
+        mPushedBack = END_OF_FILE;
+        return error;
+    }
     mShare->release(); // before the close, so the file cannot be freed while still entered
     if (::close(mDescriptor) != 0)
     {
@@ -855,7 +962,7 @@ bool StdFile::seek(sint64 offset, SeekOrigin origin)
     {
         return false;
     }
-    if (lseek(mDescriptor, target, whence) < 0)
+    if (mStream != nullptr ? fseeko(mStream, target, whence) != 0 : lseek(mDescriptor, target, whence) < 0)
     {
         setLastError(static_cast<uint32>(errno));
         return false;
@@ -913,6 +1020,10 @@ void StdFile::clearError()
     std::lock_guard<std::mutex> guard(mLock);
     mEof = false;
     mError = false;
+    if (mStream != nullptr)
+    {
+        std::clearerr(mStream);
+    }
 }
 
 bool StdFile::flush()

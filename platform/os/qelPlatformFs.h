@@ -30,6 +30,7 @@
 
 #include <cstdarg>
 #include <cstddef>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -72,6 +73,15 @@ public:
     // open for the entry name of an open folder (the tree unit's use); a link in the entry's place
     // is followed only with followLink (else ELOOP), and opening a pipe never blocks.
     static std::unique_ptr<StdFile> openAt(int folder, const char* name, const char* mode, bool followLink);
+
+    // The standard streams: stdin reads, stdout and stderr write. One object each for the whole
+    // process, never destroyed (threads may print while statics go at exit). They go through the C
+    // runtime's own streams, so their bytes keep their place among the application's printf; bytes
+    // pass unchanged (no CR before LF) and the C stream's buffering applies. close() flushes and
+    // ends this object's use (later calls fail with EBADF); the C stream itself stays open.
+    static StdFile& standardInput();
+    static StdFile& standardOutput();
+    static StdFile& standardError();
 
     ~StdFile(); // closes; use close() to learn whether buffered data reached the file
 
@@ -137,6 +147,7 @@ private:
     StdFile(int descriptor, bool canRead, bool canWrite, bool text, internal::ShareToken&& share);
     static std::unique_ptr<StdFile> openNative(int folder, const std::string& nativePath, const char* mode,
                                                int extraFlags);
+    static StdFile* overStream(std::FILE* stream, bool canRead, bool canWrite);
 
     // Inside the stream every step returns 0 or an errno value; the public calls set the last error.
     int readLocked(void* buffer, size_t count, size_t& done);
@@ -153,9 +164,12 @@ private:
     int tellLocked(sint64& position);
     int closeLocked();
     int markFailed(int error);
+    int readStream(char* out, size_t count, size_t& done);
+    int writeStream(const char* in, size_t count, size_t& written);
 
     mutable std::mutex mLock;
     int mDescriptor;
+    std::FILE* mStream = nullptr;                 // a standard stream: reads and writes go through it, unbuffered here
     std::unique_ptr<internal::ShareToken> mShare; // the open's entry in the share registry
     bool mCanRead;
     bool mCanWrite;

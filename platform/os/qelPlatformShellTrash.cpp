@@ -1,4 +1,5 @@
 #include "internal/qelPlatformShellSteps.h"
+#include "internal/qelPlatformXdg.h"
 
 #include "qelPlatform.h"
 #include "qelPlatformFs.h"
@@ -80,19 +81,14 @@ std::string trashName(const std::string& name, int attempt)
 
 int trashFolder(std::string& path)
 {
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
-    if (dataHome != nullptr && dataHome[0] == '/')
+    std::string data;
+    const int error = internal::dataHome(data);
+    if (error != 0)
     {
-        path = withoutTrailingSeparators(dataHome) + "/Trash";
-        return 0;
+        return error;
     }
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/')
-    {
-        path = withoutTrailingSeparators(home) + "/.local/share/Trash";
-        return 0;
-    }
-    return ENOENT;
+    path = internal::joinPath(data, "Trash");
+    return 0;
 }
 
 // The device the trash is (or will be, once created) on.

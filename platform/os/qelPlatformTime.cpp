@@ -1,5 +1,6 @@
 #include "qelPlatformTime.h"
 
+#include "internal/qelPlatformEnvLock.h"
 #include "internal/qelPlatformRetry.h"
 
 #include <sys/stat.h>
@@ -114,9 +115,10 @@ struct ZoneCache
 
 constexpr int ZONE_CACHES = 4;
 
+// Guarded by the environment's lock (internal/qelPlatformEnvLock.h), which every conversion holds: tzset(),
+// mktime() and our own reads of TZ see an environment that nobody changes meanwhile, at the cost of one lock.
 struct ZoneState
 {
-    std::mutex lock;
     bool defaultRead = false; // the last tzset() we saw ran with TZ unset
     ZoneMark mark = {};
     sint64 checkedAt = 0;
@@ -446,8 +448,7 @@ bool localToRaw(const LocalTime& local, sint64& raw)
     {
         return false;
     }
-    ZoneState& state = zoneState();
-    std::lock_guard<std::mutex> guard(state.lock);
+    std::lock_guard<std::mutex> guard(internal::environmentLock());
     if (convertCached(currentZone(), local, raw) == Conversion::Done)
     {
         return true;
@@ -517,7 +518,7 @@ bool toLocalTime(sint64 raw, LocalTime& local)
     struct tm fields = {};
     {
         // localtime_r uses the rules read last.
-        std::lock_guard<std::mutex> guard(zoneState().lock);
+        std::lock_guard<std::mutex> guard(internal::environmentLock());
         refreshZone();
         const bool converted = ::localtime_r(&value, &fields) != nullptr;
         // With a zone file, the conversion itself republishes the names in force at that time.

@@ -4,6 +4,7 @@
 #include "internal/qelPlatformErrors.h"
 #include "internal/qelPlatformRetry.h"
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -184,6 +185,14 @@ int defaultResponder(const char* text, const char* caption, uint32 style)
     }
 }
 
+// Width in the high half, height in the low half: one load reads a size that was set whole.
+constexpr uint64 packSize(uint32 width, uint32 height)
+{
+    return (uint64(width) << 32) | height;
+}
+
+std::atomic<uint64> gScreenSize{packSize(DEFAULT_SCREEN_WIDTH, DEFAULT_SCREEN_HEIGHT)};
+
 struct ResponderState
 {
     std::mutex lock;
@@ -218,6 +227,20 @@ MessageBoxResponder setMessageBoxResponder(MessageBoxResponder responder)
     MessageBoxResponder previous = std::move(state().responder);
     state().responder = std::move(responder);
     return previous;
+}
+
+void getScreenSize(uint32& width, uint32& height)
+{
+    const uint64 size = gScreenSize.load(std::memory_order_acquire);
+    width = static_cast<uint32>(size >> 32);
+    height = static_cast<uint32>(size);
+}
+
+void setScreenSize(uint32 width, uint32 height)
+{
+    const bool fallback = width == 0 || height == 0;
+    gScreenSize.store(fallback ? packSize(DEFAULT_SCREEN_WIDTH, DEFAULT_SCREEN_HEIGHT) : packSize(width, height),
+                      std::memory_order_release);
 }
 } // namespace ui
 } // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
-// User interface: the message box (MessageBoxA without an owner window), as an in-process stand-in.
+// User interface: the message box (MessageBoxA without an owner window) and the screen's size
+// (GetSystemMetrics with SM_CXSCREEN and SM_CYSCREEN), as in-process stand-ins.
 //
 // Linux has no desktop to show a box on, so every box goes to a responder: a function that gets
 // the text, the caption and the style and gives the Windows answer. The default responder:
@@ -12,7 +13,10 @@
 // A style whose low four bits name no Windows button set fails at once: 0, last error EINVAL,
 // nothing printed.
 //
-// Test seam: setMessageBoxResponder replaces the responder for the whole process.
+// The screen is a virtual desktop of 1024 x 768 pixels unless its size was set.
+//
+// Test seams: setMessageBoxResponder replaces the responder for the whole process; setScreenSize
+// sets the virtual screen's size.
 
 #include "qelTypes.h"
 
@@ -65,6 +69,16 @@ QEL_API int messageBox(const char* text, const char* caption, uint32 style);
 // Test seam: installs a responder for every thread and returns the one it replaces. An empty
 // function puts the default responder back. Safe to call from any thread.
 QEL_API MessageBoxResponder setMessageBoxResponder(MessageBoxResponder responder);
+
+constexpr uint32 DEFAULT_SCREEN_WIDTH = 1024;
+constexpr uint32 DEFAULT_SCREEN_HEIGHT = 768;
+
+// GetSystemMetrics(SM_CXSCREEN) and (SM_CYSCREEN): the virtual screen's size in pixels, read
+// together so a concurrent setScreenSize never mixes two sizes.
+QEL_API void getScreenSize(uint32& width, uint32& height);
+// Test seam: the size the screen reports from now on, for every thread. A width or height of 0
+// puts the default size back.
+QEL_API void setScreenSize(uint32 width, uint32 height);
 } // namespace ui
 } // namespace platform
 } // namespace QELLIB

@@ -1,5 +1,7 @@
 #include "qelTestChild.h"
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -197,5 +199,20 @@ void ChildProcess::kill(int signal)
     {
         ::kill(mPid, signal);
     }
+}
+std::string outputOfChild(const std::string& role, const std::vector<std::string>& args, int timeoutMs)
+{
+    ChildProcess child(role, args);
+    EXPECT_TRUE(child.started()) << role;
+    std::string output;
+    std::string line;
+    while (child.readLine(line, timeoutMs))
+    {
+        output += line + "\n";
+    }
+    int code = -1;
+    EXPECT_TRUE(child.wait(timeoutMs, &code)) << role;
+    EXPECT_EQ(0, code) << role;
+    return output;
 }
 } // namespace qeltest

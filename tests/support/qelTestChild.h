@@ -48,6 +48,13 @@ private:
     int mFromChild = -1;
     std::string mPending;
 };
+
+// Runs a role to its end and returns its whole standard output, read line by line (so a role
+// whose output must come back byte for byte ends it with a line feed). Fails the current test
+// when the child does not start, does not end within timeoutMs, or exits with a code other
+// than 0.
+std::string outputOfChild(const std::string& role, const std::vector<std::string>& args = {},
+                          int timeoutMs = 10000);
 } // namespace qeltest
 
 #define QEL_TEST_CHILD_ROLE(name)                                                                    \

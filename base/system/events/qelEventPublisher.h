@@ -34,6 +34,10 @@ namespace QELLIB
 {
 class qelEvent;
 class qelEventNotifier;
+namespace internal
+{
+struct EventPublisherAccess;
+}
 
 class QEL_API qelEventPublisher
 {
@@ -60,6 +64,8 @@ public:
     virtual void getNotifiers(qelListEventNotifierPtr& notifiers);
 
 private:
+    friend struct internal::EventPublisherAccess; // the scheduler's thread takes mLock first
+
     qelEventPublisher();
 
     qelListEventNotifierPtr mNotifiers; // registration order, each at most once, not owned

@@ -29,8 +29,8 @@ TEST(qelPlatformLastError, TextEndsWithCarriageReturnLineFeed)
     ASSERT_GE(text.size(), 3u);
     EXPECT_EQ("\r\n", text.substr(text.size() - 2));
     EXPECT_NE(std::string::npos, text.find("No such file"));
-    // An unknown number still gives a text, never a crash.
-    EXPECT_FALSE(platform::getErrorText(999999).empty());
+    // A number without a message gives the empty text, never a crash.
+    EXPECT_EQ("", platform::getErrorText(999999));
 }
 
 namespace

@@ -1,0 +1,8 @@
+#include "qelILogger.h"
+
+namespace QELLIB
+{
+qelILogger::~qelILogger()
+{
+}
+} // namespace QELLIB
