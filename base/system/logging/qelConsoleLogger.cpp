@@ -1,6 +1,7 @@
 #include "qelConsoleLogger.h"
 
 #include "qelPlatformFs.h"
+#include "internal/qelLoggerHold.h"
 
 namespace QELLIB
 {
@@ -18,8 +19,7 @@ void qelConsoleLogger::print(const char* text)
     {
         return;
     }
-    enterCriticalSection();
+    internal::LoggerHold hold(*this);
     platform::fs::StdFile::standardOutput().writeText(text); // errors are ignored, as printf's
-    leaveCriticalSection();
 }
 } // namespace QELLIB

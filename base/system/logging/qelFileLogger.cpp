@@ -2,6 +2,7 @@
 
 #include "qelPlatformFs.h"
 #include "qelSystem.h"
+#include "internal/qelLoggerHold.h"
 
 #include <cstring>
 
@@ -77,7 +78,7 @@ void qelFileLogger::print(const char* text)
         return;
     }
     const Separator& separator = lineSeparator();
-    enterCriticalSection();
+    internal::LoggerHold hold(*this);
     if (mFile != nullptr)
     {
         TranslatedWriter writer(*mFile);
@@ -99,7 +100,6 @@ void qelFileLogger::print(const char* text)
             mFile->flush();
         }
     }
-    leaveCriticalSection();
 }
 
 void qelFileLogger::setAutoFlush(bool autoFlush)
