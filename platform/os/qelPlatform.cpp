@@ -27,7 +27,8 @@ constexpr uint32 kIndexMask = (1u << kIndexBits) - 1;
 constexpr uint32 kChunkBits = 10;
 constexpr uint32 kSlotsPerChunk = 1u << kChunkBits;
 constexpr uint32 kChunks = 1u << (kIndexBits - kChunkBits);
-constexpr uint32 kGenerations = 1u << (32 - kIndexBits);
+// Handles stay below 2^31: socket ids hold them as signed 32-bit numbers.
+constexpr uint32 kGenerations = 1u << (31 - kIndexBits);
 constexpr size_t kQuarantine = 4096;
 constexpr sint32 kHazards = 4;
 
@@ -423,6 +424,17 @@ std::shared_ptr<HandleObject> lookupHandle(Handle handle)
         return nullptr; // EBADF
     }
     return static_cast<Slot*>(use.mSlot)->owner;
+}
+
+void setFreedHandleGenerations(uint32 generation)
+{
+    Table& table = handleTable();
+    std::lock_guard<std::mutex> guard(table.lock);
+    for (uint32 index : table.freed)
+    {
+        gChunks[index >> kChunkBits].load(std::memory_order_relaxed)[index & (kSlotsPerChunk - 1)].generation =
+            generation % kGenerations;
+    }
 }
 
 bool closeHandle(Handle handle)

@@ -49,12 +49,15 @@ constexpr Handle NULL_HANDLE = 0;
 
 // The handle table. Decisions:
 // - A handle is slot + generation: the low 20 bits index a slot (never 0, so no handle is 0), the
-//   high 12 bits count how often the slot was handed out (modulo 4096). Up to 2^20 - 1 handles are
-//   open at once; registering one more fails with EMFILE.
+//   next 11 bits count how often the slot was handed out (modulo 2048), and the top bit is never
+//   set: every handle lies in 1 to 2^31-1, so socket ids can hold them as signed 32-bit numbers
+//   (never 0 or -1). Up to 2^20 - 1 handles are open at once; registering one more fails with
+//   EMFILE.
 // - A closed handle's slot is reused only after every call through it has ended, and then only
 //   once 4096 other closed slots wait before it (first closed, first reused), with the next
-//   generation. So a stale value answers EBADF until at least 4096 x 4096 further closes; it never
-//   reaches a new object while a call through it may still be in progress.
+//   generation. So a stale value answers EBADF until at least 4096 x 2048 further closes; it never
+//   reaches a new object while a call through it may still be in progress, and when the
+//   generation wraps a live handle is never handed out again (its slot is not free).
 // - Using a handle (HandleUse) takes no lock and no reference count: the thread publishes the handle
 //   in a hazard slot of its own and checks the table slot again. Closing marks the slot closed,
 //   makes every thread's hazards visible (membarrier, a system-wide fence where the kernel lacks
@@ -80,6 +83,10 @@ QEL_API Handle registerHandle(std::shared_ptr<HandleObject> object);
 QEL_API std::shared_ptr<HandleObject> lookupHandle(Handle handle);
 // CloseHandle: removes the handle; the object goes when its last user lets it go.
 QEL_API bool closeHandle(Handle handle);
+
+// Test seam: every slot waiting for reuse takes this generation (modulo 2048), so that a test can
+// reach the generation's wrap without 4096 x 2048 closes.
+QEL_API void setFreedHandleGenerations(uint32 generation);
 
 // One call's use of a handle: while it lives the object stays alive, also when another thread
 // closes the handle. Scoped on one thread; uses nest.

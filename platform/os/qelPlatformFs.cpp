@@ -147,6 +147,11 @@ std::string toLibraryPath(const std::string& nativePath)
 
 std::unique_ptr<StdFile> StdFile::open(const char* libraryPath, const char* mode)
 {
+    return open(libraryPath, mode, false);
+}
+
+std::unique_ptr<StdFile> StdFile::open(const char* libraryPath, const char* mode, bool ownerOnly)
+{
     OpenMode parsed;
     if (!parseMode(mode, parsed))
     {
@@ -158,7 +163,7 @@ std::unique_ptr<StdFile> StdFile::open(const char* libraryPath, const char* mode
     {
         return nullptr;
     }
-    return openNative(AT_FDCWD, nativePath, mode, 0);
+    return openNative(AT_FDCWD, nativePath, mode, 0, ownerOnly ? 0600 : 0666);
 }
 
 std::unique_ptr<StdFile> StdFile::openAt(int folder, const char* name, const char* mode, bool followLink)
@@ -168,7 +173,7 @@ std::unique_ptr<StdFile> StdFile::openAt(int folder, const char* name, const cha
 }
 
 std::unique_ptr<StdFile> StdFile::openNative(int folder, const std::string& nativePath, const char* mode,
-                                             int extraFlags)
+                                             int extraFlags, uint32 permissions)
 {
     OpenMode parsed;
     if (!parseMode(mode, parsed))
@@ -192,7 +197,7 @@ std::unique_ptr<StdFile> StdFile::openNative(int folder, const std::string& nati
     if (!internal::succeedOrSetLastError(
             internal::openSharedFileAt(folder, nativePath, flags, create,
                                        (reads ? internal::SHARE_READ : 0) | (writes ? internal::SHARE_WRITE : 0),
-                                       internal::SHARE_READ | internal::SHARE_WRITE, opened)))
+                                       internal::SHARE_READ | internal::SHARE_WRITE, opened, permissions)))
     {
         return nullptr;
     }

@@ -70,6 +70,9 @@ public:
     // fopen: mode "r", "w" or "a", then '+', 'b' or 't' in any order (each once; not 'b' with 't'),
     // and 'x' with "w" (fail when the file exists). Null with the last error set when it fails.
     static std::unique_ptr<StdFile> open(const char* libraryPath, const char* mode);
+    // open, where a file the call creates is the owner's only (0600, whatever the umask): for files
+    // that may hold secrets. An existing file keeps its permissions.
+    static std::unique_ptr<StdFile> open(const char* libraryPath, const char* mode, bool ownerOnly);
     // open for the entry name of an open folder (the tree unit's use); a link in the entry's place
     // is followed only with followLink (else ELOOP), and opening a pipe never blocks.
     static std::unique_ptr<StdFile> openAt(int folder, const char* name, const char* mode, bool followLink);
@@ -146,7 +149,7 @@ private:
 
     StdFile(int descriptor, bool canRead, bool canWrite, bool text, internal::ShareToken&& share);
     static std::unique_ptr<StdFile> openNative(int folder, const std::string& nativePath, const char* mode,
-                                               int extraFlags);
+                                               int extraFlags, uint32 permissions = 0666);
     static StdFile* overStream(std::FILE* stream, bool canRead, bool canWrite);
 
     // Inside the stream every step returns 0 or an errno value; the public calls set the last error.

@@ -85,9 +85,9 @@ void leave(uint64 device, uint64 inode, uint64 id)
     }
 }
 
-int openRetrying(int folder, const std::string& path, int flags)
+int openRetrying(int folder, const std::string& path, int flags, uint32 permissions = 0666)
 {
-    return retryOnInterrupt(::openat, folder, path.c_str(), flags, 0666);
+    return retryOnInterrupt(::openat, folder, path.c_str(), flags, static_cast<mode_t>(permissions));
 }
 
 // The error Windows reports for a failed open, from the Linux one.
@@ -211,7 +211,7 @@ int openSharedFile(const std::string& nativePath, int flags, CreateMode create, 
 }
 
 int openSharedFileAt(int folder, const std::string& nativePath, int flags, CreateMode create, uint32 access,
-                     uint32 share, SharedOpen& result)
+                     uint32 share, SharedOpen& result, uint32 permissions)
 {
     flags &= ~(O_CREAT | O_EXCL | O_TRUNC);
     // Held from a creation until the creator is entered, so nobody enters the new file first.
@@ -221,7 +221,7 @@ int openSharedFileAt(int folder, const std::string& nativePath, int flags, Creat
     if (create == CreateMode::New)
     {
         creating.reset(new ShareRegistry::CreationLock);
-        descriptor = openRetrying(folder, nativePath, flags | O_CREAT | O_EXCL);
+        descriptor = openRetrying(folder, nativePath, flags | O_CREAT | O_EXCL, permissions);
         if (descriptor < 0)
         {
             return openError(errno, folder, nativePath, true);
@@ -244,7 +244,7 @@ int openSharedFileAt(int folder, const std::string& nativePath, int flags, Creat
                 return openError(errno, folder, nativePath, false);
             }
             creating.reset(new ShareRegistry::CreationLock);
-            descriptor = openRetrying(folder, nativePath, flags | O_CREAT | O_EXCL);
+            descriptor = openRetrying(folder, nativePath, flags | O_CREAT | O_EXCL, permissions);
             if (descriptor >= 0)
             {
                 created = true;
@@ -259,7 +259,7 @@ int openSharedFileAt(int folder, const std::string& nativePath, int flags, Creat
             {
                 // The name exists but opens as missing: a dangling link. Create its target, as
                 // fopen does; whether this call made it cannot be told, so it is never removed.
-                descriptor = openRetrying(folder, nativePath, flags | O_CREAT);
+                descriptor = openRetrying(folder, nativePath, flags | O_CREAT, permissions);
                 if (descriptor < 0)
                 {
                     return openError(errno, folder, nativePath, false);

@@ -98,9 +98,10 @@ struct SharedOpen
 // EACCES, and EEXIST for a folder under CreateMode::New is EISDIR); the last error is not touched.
 QEL_API int openSharedFile(const std::string& nativePath, int flags, CreateMode create, uint32 access, uint32 share,
                            SharedOpen& result);
-// openSharedFile for a path relative to an open folder (AT_FDCWD: the current folder).
+// openSharedFile for a path relative to an open folder (AT_FDCWD: the current folder). A file the
+// call creates gets permissions less the umask.
 QEL_API int openSharedFileAt(int folder, const std::string& nativePath, int flags, CreateMode create, uint32 access,
-                             uint32 share, SharedOpen& result);
+                             uint32 share, SharedOpen& result, uint32 permissions = 0666);
 } // namespace internal
 } // namespace platform
 } // namespace QELLIB

@@ -310,6 +310,47 @@ TEST(qelPlatformFsOpen, ExclusiveCreateFailsOnAnExistingFile)
     EXPECT_EQ("new\r\n", fileBytes(path));
 }
 
+// Files that may hold secrets are created for the owner only, whatever the umask; a file that
+// exists keeps its permissions, and the plain open still follows the umask.
+TEST(qelPlatformFsOpen, OwnerOnlyCreationIgnoresTheUmask)
+{
+    qeltest::TempDir dir;
+    struct UmaskZero
+    {
+        mode_t previous = ::umask(0);
+        ~UmaskZero() { ::umask(previous); }
+    } umaskZero;
+    struct Case
+    {
+        const char* name;
+        const char* mode;
+        bool ownerOnly;
+        bool exists;
+        mode_t expected;
+    };
+    const Case cases[] = {
+        {"secret.log", "wb", true, false, 0600},  {"secret.txt", "a", true, false, 0600},
+        {"plain.log", "wb", false, false, 0666},  {"kept.log", "wb", true, true, 0644},
+        {"excl.log", "wxb", true, false, 0600},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(c.name);
+        if (c.exists)
+        {
+            ASSERT_TRUE(qeltest::writeFileBytes(path, "x"));
+            ASSERT_EQ(0, ::chmod(path.c_str(), 0644));
+        }
+        std::unique_ptr<StdFile> file = StdFile::open(path.c_str(), c.mode, c.ownerOnly);
+        ASSERT_NE(nullptr, file);
+        EXPECT_TRUE(file->close());
+        struct stat info;
+        ASSERT_EQ(0, ::stat(path.c_str(), &info));
+        EXPECT_EQ(c.expected, info.st_mode & 0777);
+    }
+}
+
 TEST(qelPlatformFsOpen, WriteTruncatesOnlyAfterTheChecks)
 {
     qeltest::TempDir dir;

@@ -352,6 +352,49 @@ TEST(qelPlatformHandleTable, StaleValuesAreNotHandedOutAgainSoon)
     expectBadHandle(stale);
 }
 
+// Socket ids hold handles as signed 32-bit numbers: through the generation's wrap every value stays
+// within 1 to 2^31-1, a live handle is never handed out again, and wrapped-away values stay stale.
+TEST(qelPlatformHandleTable, GenerationWrapKeepsValuesPositiveAndSkipsLiveHandles)
+{
+    std::atomic<int> destroyed{0};
+    platform::Handle live = platform::registerHandle(std::make_shared<Watched>(&destroyed));
+    ASSERT_NE(platform::NULL_HANDLE, live);
+    for (int i = 0; i < 4200; ++i)
+    {
+        ASSERT_TRUE(platform::closeHandle(platform::registerHandle(std::make_shared<Watched>(&destroyed))));
+    }
+    platform::setFreedHandleGenerations(2047);
+    std::vector<platform::Handle> beforeWrap;
+    std::set<platform::Handle> afterWrap;
+    // Every slot waiting now is reused once before a wrapped one returns; how many wait depends on
+    // the tests that ran before in this process.
+    for (int i = 0; i < 300000 && afterWrap.size() < 100; ++i)
+    {
+        platform::Handle handle = platform::registerHandle(std::make_shared<Watched>(&destroyed));
+        ASSERT_NE(platform::NULL_HANDLE, handle);
+        ASSERT_GT(static_cast<sint32>(handle), 0) << handle;
+        ASSERT_NE(live, handle);
+        if ((handle >> 20) == 2047)
+        {
+            beforeWrap.push_back(handle);
+        }
+        else
+        {
+            afterWrap.insert(handle);
+        }
+        ASSERT_TRUE(platform::closeHandle(handle));
+    }
+    ASSERT_FALSE(beforeWrap.empty());
+    ASSERT_FALSE(afterWrap.empty());
+    for (platform::Handle handle : beforeWrap)
+    {
+        EXPECT_EQ(0u, afterWrap.count(handle));
+        expectBadHandle(handle);
+    }
+    EXPECT_NE(nullptr, platform::lookupHandleAs<Watched>(live));
+    EXPECT_TRUE(platform::closeHandle(live));
+}
+
 TEST(qelPlatformHandleTable, CleanUpRunsOutsideTheTableLock)
 {
     std::atomic<int> destroyed{0};
