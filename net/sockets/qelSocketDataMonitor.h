@@ -1,0 +1,63 @@
+#pragma once
+// A socket monitor that reads whatever its socket has pending and hands it to a data notifier, one
+// read of at most 102,400 bytes per pass: more pending bytes come in several calls with no pause
+// between them, and an idle monitor waits up to 100 ms per pass for bytes to arrive. Without a
+// notifier the bytes read are dropped.
+//
+// With a log name set, the first pass that finds no log open creates (or empties) the file, only
+// for its owner since it holds raw traffic; a name that cannot be opened is retried every pass, and
+// an open log stays in use when the name changes. One line per delivered read:
+// "<" hex bytes ">, " the bytes with unprintable ones as '.', then "\r\n"; flushed at once.
+
+#include "qelIpAddress.h"
+#include "qelSocketMonitor.h"
+#include "qelTypes.h"
+
+#include <atomic>
+#include <memory>
+
+namespace QELLIB
+{
+namespace net
+{
+class QEL_API qelSocketDataMonitor : public qelSocketMonitor
+{
+public:
+    // What a data monitor delivers to; called on the monitor's thread with no lock held. It may
+    // write to the socket and close it, never stop or destroy the monitor.
+    class QEL_API IDataNotifier
+    {
+    public:
+        // The bytes as the socket delivered them, from the peer (TCP) or the sender (UDP) at
+        // address and port. data is the monitor's buffer, valid only during the call.
+        virtual void onDataReceived(qelSocket* socket, unsigned char* data, uint32 length, const qelIpAddress& address,
+                                    int port) = 0;
+        virtual ~IDataNotifier();
+    };
+
+    static constexpr uint32 READ_BUFFER_SIZE = 102400; // bytes asked for per read
+    static constexpr uint32 IDLE_PAUSE = 100;          // milliseconds waited when nothing is pending
+
+    qelSocketDataMonitor(); // no notifier, no log
+    // Stops the thread, then closes the log.
+    ~qelSocketDataMonitor() override;
+
+    qelSocketDataMonitor(const qelSocketDataMonitor&) = delete;
+    qelSocketDataMonitor& operator=(const qelSocketDataMonitor&) = delete;
+
+    virtual void setDataNotifier(IDataNotifier* notifier); // not owned
+    virtual IDataNotifier* getDataNotifier();
+
+    // Opens the log when due, reads what is pending and delivers it.
+    void onMainProcessor() override;
+
+private:
+    struct Impl;
+    void openLogWhenDue();
+    void writeLogLine(const unsigned char* data, uint32 length);
+
+    std::atomic<IDataNotifier*> mDataNotifier;
+    std::unique_ptr<Impl> mImpl; // the read buffer and the log, used on the monitor's thread only
+};
+} // namespace net
+} // namespace QELLIB
