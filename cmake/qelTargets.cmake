@@ -13,6 +13,10 @@ function(qel_project_flags target)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all
                                               -fno-omit-frame-pointer)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined,float-cast-overflow)
+  elseif(QEL_TSAN)
+    # -Wno-tsan: the handle table keeps its fences; under this sanitizer it counts every use instead.
+    target_compile_options(${target} PRIVATE -fsanitize=thread -fno-omit-frame-pointer -Wno-tsan)
+    target_link_options(${target} PRIVATE -fsanitize=thread)
   endif()
 endfunction()
 
