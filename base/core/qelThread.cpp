@@ -2,6 +2,7 @@
 
 #include "qelPlatform.h"
 #include "qelPlatformThread.h"
+#include "qelPlatformTime.h"
 #include "qelThreadIndirect.h"
 #include "internal/qelThreadGuards.h"
 
@@ -46,7 +47,7 @@ bool toSystemPriority(int priority, sint32& system)
 }
 } // namespace
 
-qelThread::qelThread() : mRun(false), mHandle(platform::NULL_HANDLE), mPriority(Priority::Normal)
+qelThread::qelThread() : mRun(false), mHandle(platform::NULL_HANDLE), mPriority(Priority::Normal), mRequestTick(0)
 {
 }
 
@@ -83,6 +84,7 @@ bool qelThread::startThread()
         {
             // Set here, not by the new thread: a stop that comes before the thread begins
             // would otherwise be overwritten and wait for a body that never sees it.
+            mRequestTick.store(0);
             mRun.store(true);
             Priority priority(mPriority.load());
             sint32 system = pt::THREAD_PRIORITY_NORMAL;
@@ -124,7 +126,7 @@ void qelThread::stopThread(uint32 timeoutMs)
         if (handle != platform::NULL_HANDLE)
         {
             mRun.store(false);
-            pt::sleep(GRACE_MS);
+            pt::sleep(graceLeft());
             bool forced = false;
             for (;;)
             {
@@ -147,6 +149,7 @@ void qelThread::stopThread(uint32 timeoutMs)
                 }
             }
             platform::closeHandle(handle);
+            mRequestTick.store(0);
             mHandle.store(platform::NULL_HANDLE);
         }
     }
@@ -160,6 +163,31 @@ void qelThread::stopThread(uint32 timeoutMs)
         }
     }
     mLock.leave();
+}
+
+void qelThread::requestStop()
+{
+    if (mHandle.load() == platform::NULL_HANDLE)
+    {
+        return;
+    }
+    mRun.store(false);
+    // Only the first request counts: later ones must not push the end of the grace back.
+    uint64 none = 0;
+    const uint64 tick = static_cast<uint64>(platform::time::getTickCount()) + 1;
+    mRequestTick.compare_exchange_strong(none, tick);
+}
+
+uint32 qelThread::graceLeft() const
+{
+    const uint64 requested = mRequestTick.load();
+    if (requested == 0)
+    {
+        return GRACE_MS;
+    }
+    // Unsigned 32-bit difference: right across a wrap of the tick count.
+    const uint32 elapsed = platform::time::getTickCount() - static_cast<uint32>(requested - 1);
+    return elapsed < GRACE_MS ? GRACE_MS - elapsed : 0;
 }
 
 void qelThread::stopThread()

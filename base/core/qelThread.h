@@ -18,8 +18,10 @@
 // own destructor: ~qelThread stops it too, but only after the derived members are gone and run()
 // is no longer the derived one (a body still running then calls a pure run() and aborts).
 //
-// stopThread waits at least 100 ms (the grace), also when the body has already returned, then up
-// to the time-out (INFINITE, 0xFFFFFFFF, waits for good). A body still running after a finite
+// stopThread waits the 100 ms grace, also when the body has already returned, then up to the
+// time-out (INFINITE, 0xFFFFFFFF, waits for good). After requestStop the grace is counted from the
+// first request: threads asked to stop together and then stopped one after another wait it about
+// once in all, not once each. A body still running after a finite
 // time-out is ended by force with exit code 255 at its next blocking call (sleep, wait, blocking
 // I/O): a body that never blocks cannot be ended, and the stop waits until it blocks. A forced
 // end unwinds the body (destructors run); a `catch (...)` in a body must rethrow what it caught
@@ -71,9 +73,14 @@ public:
     // (also one whose body has returned) or the thread cannot be created. A stop that follows at
     // once is never lost.
     virtual bool startThread();
-    // Asks the body to stop, waits the 100 ms grace, then up to timeoutMs for the body to return,
-    // and ends the thread by force when that runs out; closes the thread. Returns at once when
-    // the object has no thread.
+    // Asks the body to stop without waiting (isStopRequested turns true) and notes the time of
+    // the first request since the start; any thread may call it, the body too. Nothing when the
+    // object has no thread.
+    void requestStop();
+    // Asks the body to stop, waits the 100 ms grace (what is left of it since the first
+    // requestStop, when there was one), then up to timeoutMs for the body to return, and ends the
+    // thread by force when that runs out; closes the thread. Returns at once when the object has
+    // no thread.
     virtual void stopThread(uint32 timeoutMs);
     // stopThread(INFINITE) through the virtual table.
     virtual void stopThread();
@@ -91,10 +98,14 @@ public:
 private:
     static uint32 staticThreadFunc(void* object);
     void startExecution();
+    // Milliseconds of the grace still to wait.
+    uint32 graceLeft() const;
 
-    std::atomic<bool> mRun;      // the body goes on while true; written by start and stop
+    std::atomic<bool> mRun;      // the body goes on while true; written by start, stop and requestStop
     qelCriticalSection mLock;    // serialises startThread and stopThread
     std::atomic<uint32> mHandle; // the thread's handle, 0 when the object has none
     std::atomic<int> mPriority;  // a Priority value; set and read without the lock
+    // Tick of the first requestStop plus 1 (so never 0 for a request), 0 when none since the start.
+    std::atomic<uint64> mRequestTick;
 };
 } // namespace QELLIB

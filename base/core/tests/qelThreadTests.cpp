@@ -401,3 +401,89 @@ TEST(Thread, SleepLastsAtLeastItsTime)
         EXPECT_GE(msSince(start), static_cast<long long>(ms));
     }
 }
+
+TEST(Thread, RequestStopTurnsTheFlagAndLeavesTheThreadHeld)
+{
+    PollingBody body;
+    std::unique_ptr<qelThread> thread(qelThread::createThread(&body));
+    body.owner = thread.get();
+
+    // Without a thread there is nothing to ask: a later start runs as usual.
+    thread->requestStop();
+    EXPECT_TRUE(thread->isStopRequested());
+    ASSERT_TRUE(thread->startThread());
+    EXPECT_FALSE(thread->isStopRequested());
+    ASSERT_TRUE(eventually([&] { return body.started.load(); }));
+
+    thread->requestStop();
+    EXPECT_TRUE(thread->isStopRequested());
+    ASSERT_TRUE(eventually([&] { return body.returned.load() == 1; }));
+    EXPECT_TRUE(thread->isThreadStarted());
+    EXPECT_FALSE(thread->startThread());
+    thread->requestStop(); // again: harmless
+    timedStop(*thread);
+    EXPECT_FALSE(thread->isThreadStarted());
+    EXPECT_EQ(1, body.runs.load());
+}
+
+TEST(Thread, AStopAfterARequestStillEndsTheGraceCountedFromTheRequest)
+{
+    std::unique_ptr<qelThread> thread(qelThread::createThread(nullptr));
+    ASSERT_TRUE(thread->startThread());
+    Clock::time_point requested = Clock::now();
+    thread->requestStop();
+    std::atomic<long long> took{-1};
+    {
+        qeltest::Worker worker([&] {
+            thread->stopThread();
+            took = msSince(requested);
+        });
+        ASSERT_TRUE(worker.doneWithin(kBoundMs)) << "stopThread did not return";
+    }
+    // The tick count has whole milliseconds: allow one either way.
+    EXPECT_GE(took.load(), kGraceMs - 2);
+}
+
+TEST(Thread, StopsRequestedTogetherShareOneGrace)
+{
+    // Serial graces would take kThreads x 100 ms; after the requests they take about 100 ms in all.
+    const int kThreads = 50;
+    std::vector<std::unique_ptr<qelThread>> threads;
+    for (int i = 0; i < kThreads; ++i)
+    {
+        threads.emplace_back(qelThread::createThread(nullptr));
+        ASSERT_TRUE(threads.back()->startThread());
+    }
+    for (auto& thread : threads)
+    {
+        thread->requestStop();
+    }
+    for (auto& thread : threads)
+    {
+        ASSERT_TRUE(eventually([&] { return !thread->isRunning(); }));
+    }
+    Clock::time_point start = Clock::now();
+    for (auto& thread : threads)
+    {
+        thread->stopThread();
+        EXPECT_FALSE(thread->isThreadStarted());
+    }
+    EXPECT_LT(msSince(start), kThreads * kGraceMs);
+}
+
+TEST(Thread, ARequestIsForgottenOnceTheThreadIsStopped)
+{
+    // Each start begins without a request: a plain stop takes its full grace again.
+    std::unique_ptr<qelThread> thread(qelThread::createThread(nullptr));
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(thread->startThread());
+        thread->requestStop();
+        ASSERT_TRUE(eventually([&] { return !thread->isRunning(); }));
+        timedStop(*thread);
+    }
+    qelThread::sleep(static_cast<uint32>(kGraceMs) + 20); // let any old request's grace run out
+    ASSERT_TRUE(thread->startThread());
+    EXPECT_GE(timedStop(*thread), kGraceMs);
+}
