@@ -1,5 +1,7 @@
 #include "qelSocketMonitor.h"
 
+#include "internal/qelNetHold.h"
+
 #include "qelNumbers.h"
 #include "qelPlatformNet.h"
 #include "qelPlatformTime.h"
@@ -10,22 +12,6 @@ namespace QELLIB
 {
 namespace net
 {
-namespace
-{
-// Holds the lock for one scope.
-class NameHold
-{
-public:
-    explicit NameHold(qelCriticalSection& lock) : mLock(lock) { mLock.enter(); }
-    ~NameHold() { mLock.leave(); }
-    NameHold(const NameHold&) = delete;
-    NameHold& operator=(const NameHold&) = delete;
-
-private:
-    qelCriticalSection& mLock;
-};
-} // namespace
-
 qelSocketMonitor::qelSocketMonitor() : mSocket(nullptr), mPause(0), mThread(nullptr)
 {
     mThread = qelThread::createThread(this);
@@ -70,7 +56,7 @@ qelSocket* qelSocketMonitor::getSocket()
 
 void qelSocketMonitor::setLogFilename(const char* name)
 {
-    NameHold hold(mNameLock);
+    internal::SectionHold hold(mNameLock);
     mLogFilename = name != nullptr ? name : "";
 }
 
@@ -82,7 +68,7 @@ void qelSocketMonitor::setLogFilenameAuto()
 
 const char* qelSocketMonitor::getLogFilename()
 {
-    NameHold hold(mNameLock);
+    internal::SectionHold hold(mNameLock);
     return mLogFilename.c_str();
 }
 
@@ -98,7 +84,7 @@ uint32 qelSocketMonitor::getPause() const
 
 qelString qelSocketMonitor::copyLogFilename() const
 {
-    NameHold hold(mNameLock);
+    internal::SectionHold hold(mNameLock);
     return mLogFilename;
 }
 

@@ -1,0 +1,27 @@
+#include "qelUdpClientServerBase.h"
+
+namespace QELLIB
+{
+namespace net
+{
+namespace udp
+{
+// Out of line so the interface's type information lives once, in this library.
+qelUdpClientServerBase::IConnectionCallBack::~IConnectionCallBack() = default;
+
+qelUdpClientServerBase::qelUdpClientServerBase()
+{
+}
+
+qelUdpClientServerBase::~qelUdpClientServerBase()
+{
+    mSocket.close();
+}
+
+qelSocketUdp& qelUdpClientServerBase::getSocket()
+{
+    return mSocket;
+}
+} // namespace udp
+} // namespace net
+} // namespace QELLIB
