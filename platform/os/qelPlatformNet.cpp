@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <unordered_set>
 
+#include "internal/qelPlatformDescriptors.h"
 #include "internal/qelPlatformErrors.h"
 #include "internal/qelPlatformRetry.h"
 #include "internal/qelPlatformWaits.h"
@@ -40,14 +41,7 @@ constexpr int kMostEmptyDatagramsDrained = 1024;
 
 std::atomic<uint32> gForcedFailure{0};
 
-// close() may act as a cancellation point: a forced end must not act inside a destructor.
-void closeDescriptor(int descriptor)
-{
-    int previous = PTHREAD_CANCEL_ENABLE;
-    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &previous);
-    ::close(descriptor);
-    pthread_setcancelstate(previous, nullptr);
-}
+using internal::closeDescriptor;
 
 class SocketObject : public HandleObject
 {

@@ -1,0 +1,29 @@
+#pragma once
+// The network classes' log: text to the process's standard output through one console logger that
+// is built on first use and never destroyed, so a thread that logs while the process's statics are
+// being destroyed at exit is still safe.
+
+#include "qelTypes.h"
+
+#include <cstddef>
+
+namespace QELLIB
+{
+namespace net
+{
+class QEL_API qelNetLogger
+{
+public:
+    static constexpr size_t FORMAT_BUFFER_SIZE = 10240;                    // logArgs' buffer, NUL included
+    static constexpr size_t MAX_FORMATTED_LENGTH = FORMAT_BUFFER_SIZE - 1; // characters logArgs keeps
+
+    // Prints the text as it is (no prefix, no line end added); null or empty prints nothing.
+    static void log(const char* text);
+    // Formats (vsnprintf) into one shared buffer under the console logger's lock, cut at
+    // MAX_FORMATTED_LENGTH characters, and logs the result; a null format prints nothing.
+    static void logArgs(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+    qelNetLogger() = delete;
+};
+} // namespace net
+} // namespace QELLIB
