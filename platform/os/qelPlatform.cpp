@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <linux/membarrier.h>
 #include <mutex>
+#include <sys/random.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -288,6 +289,28 @@ std::string getErrorText(uint32 error)
     // GNU strerror_r returns the text, which may or may not live in buffer.
     const char* text = strerror_r(static_cast<int>(error), buffer, sizeof(buffer));
     return std::string(text) + "\r\n";
+}
+
+bool getRandomBytes(void* buffer, size_t count)
+{
+    if (buffer == nullptr && count != 0)
+    {
+        setLastError(EINVAL);
+        return false;
+    }
+    unsigned char* bytes = static_cast<unsigned char*>(buffer);
+    while (count > 0)
+    {
+        const ssize_t got = internal::retryOnInterrupt(::getrandom, bytes, count, 0);
+        if (got < 0)
+        {
+            setLastError(static_cast<uint32>(errno));
+            return false;
+        }
+        bytes += got;
+        count -= static_cast<size_t>(got);
+    }
+    return true;
 }
 
 HandleObject::~HandleObject() = default;

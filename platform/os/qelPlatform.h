@@ -44,6 +44,10 @@ QEL_API void setLastError(uint32 error);
 // System error text as FormatMessage gives it: the text followed by "\r\n".
 QEL_API std::string getErrorText(uint32 error);
 
+// BCryptGenRandom: count bytes from the system's random source (getrandom), for nonces and keys.
+// False with the last error when the source cannot give them all.
+QEL_API bool getRandomBytes(void* buffer, size_t count);
+
 typedef uint32 Handle;
 constexpr Handle NULL_HANDLE = 0;
 

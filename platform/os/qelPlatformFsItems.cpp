@@ -354,6 +354,33 @@ bool renameItem(const char* from, const char* to)
     return false;
 }
 
+bool replaceItem(const char* from, const char* to)
+{
+    std::string nativeFrom;
+    std::string nativeTo;
+    if (!toNativePath(from, nativeFrom) || !toNativePath(to, nativeTo))
+    {
+        return false;
+    }
+    struct stat status;
+    if (lstat(nativeFrom.c_str(), &status) != 0)
+    {
+        fail(lookupError(errno));
+        return false;
+    }
+    if (S_ISDIR(status.st_mode))
+    {
+        fail(EISDIR);
+        return false;
+    }
+    if (rename(nativeFrom.c_str(), nativeTo.c_str()) != 0)
+    {
+        fail(changeError(errno));
+        return false;
+    }
+    return true;
+}
+
 bool findEntries(const char* pattern, std::vector<FindEntry>& entries)
 {
     entries.clear();

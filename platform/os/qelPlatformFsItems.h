@@ -62,6 +62,9 @@ QEL_API bool makeFolder(const char* path);
 QEL_API bool removeFolder(const char* path);
 QEL_API bool removeFile(const char* path);
 QEL_API bool renameItem(const char* from, const char* to);
+// MoveFileEx(MOVEFILE_REPLACE_EXISTING) of a file: rename(2), which replaces an existing target file
+// in one step (never a folder: EISDIR). False with the last error.
+QEL_API bool replaceItem(const char* from, const char* to);
 
 struct FindEntry
 {

@@ -149,6 +149,11 @@ int fileOperation(FileOperation& operation)
     return error;
 }
 
+uint32 urlDownloadToFile(const char* /*url*/, const char* /*file*/)
+{
+    return E_FAIL_RESULT;
+}
+
 ConfirmationHook setConfirmationHook(ConfirmationHook hook)
 {
     std::lock_guard<std::mutex> guard(hookState().lock);

@@ -54,6 +54,11 @@ QEL_API int fileOperation(FileOperation& operation);
 // previous hook; an empty hook declines every such request.
 using ConfirmationHook = std::function<bool(const FileOperation& operation)>;
 QEL_API ConfirmationHook setConfirmationHook(ConfirmationHook hook);
+
+constexpr uint32 E_FAIL_RESULT = 0x80004005;
+// URLDownloadToFileA: there is no such service on Linux, so this stand-in always fails with
+// E_FAIL and touches nothing; callers fall back on their own client.
+QEL_API uint32 urlDownloadToFile(const char* url, const char* file);
 } // namespace shell
 } // namespace platform
 } // namespace QELLIB

@@ -487,15 +487,27 @@ uint32 getProcessorClock()
     return static_cast<uint32>(static_cast<uint64>(::clock()));
 }
 
-uint32 getTickCount()
+namespace
+{
+uint64 millisecondsSinceBoot()
 {
     struct timespec now;
     if (::clock_gettime(CLOCK_BOOTTIME, &now) != 0)
     {
         ::clock_gettime(CLOCK_MONOTONIC, &now);
     }
-    const uint64 ms = static_cast<uint64>(now.tv_sec) * 1000u + static_cast<uint64>(now.tv_nsec) / 1000000u;
-    return static_cast<uint32>(ms) + gTickCountOffset.load(std::memory_order_relaxed);
+    return static_cast<uint64>(now.tv_sec) * 1000u + static_cast<uint64>(now.tv_nsec) / 1000000u;
+}
+} // namespace
+
+uint32 getTickCount()
+{
+    return static_cast<uint32>(millisecondsSinceBoot()) + gTickCountOffset.load(std::memory_order_relaxed);
+}
+
+uint64 getTickCount64()
+{
+    return millisecondsSinceBoot() + gTickCountOffset.load(std::memory_order_relaxed);
 }
 
 void setTickCountOffset(uint32 offset)

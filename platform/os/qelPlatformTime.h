@@ -37,6 +37,8 @@ QEL_API uint32 getProcessorClock();
 
 // Milliseconds since the system started, low 32 bits, plus the test offset (wrapping).
 QEL_API uint32 getTickCount();
+// GetTickCount64: the same count in 64 bits (never wraps), plus the same test offset.
+QEL_API uint64 getTickCount64();
 
 // Test seam: every later getTickCount adds this offset (modulo 2^32); 0 restores the true count.
 // Tests move a timer's clock forward with it instead of sleeping.

@@ -961,3 +961,49 @@ TEST_F(qelPlatformFsItems, CurrentFolderThatWasRemovedGivesEmpty)
     EXPECT_EQ("", getCurrentFolder());
     EXPECT_EQ(err(ENOENT), platform::getLastError());
 }
+
+// ---------------------------------------------------------------------------------------------
+// Replacing rename
+
+TEST_F(qelPlatformFsItems, ReplaceItemReplacesAFileAndNothingElse)
+{
+    file("new", "new bytes");
+    file("old", "old bytes", 0444);
+    folder("folder");
+    file("folder/inside", "inside");
+
+    ASSERT_TRUE(replaceItem(lib("new").c_str(), lib("old").c_str()));
+    std::string bytes;
+    ASSERT_TRUE(qeltest::readFileBytes(native("old"), bytes));
+    EXPECT_EQ("new bytes", bytes);
+    EXPECT_FALSE(exists(native("new")));
+
+    // A target that is not there is made; a folder is never the source, and never replaced.
+    file("second", "second bytes");
+    EXPECT_TRUE(replaceItem(lib("second").c_str(), lib("fresh").c_str()));
+    ASSERT_TRUE(qeltest::readFileBytes(native("fresh"), bytes));
+    EXPECT_EQ("second bytes", bytes);
+
+    struct Case
+    {
+        const char* from;
+        const char* to;
+        int error;
+    };
+    const Case refused[] = {
+        {"folder", "old", EISDIR},
+        {"old", "folder", EISDIR},
+        {"missing", "old", ENOENT},
+        {"old", "missing\\new", ENOENT},
+    };
+    for (const Case& c : refused)
+    {
+        SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+        platform::setLastError(NO_ERROR);
+        EXPECT_FALSE(replaceItem(lib(c.from).c_str(), lib(c.to).c_str()));
+        EXPECT_EQ(err(c.error), platform::getLastError());
+    }
+    ASSERT_TRUE(qeltest::readFileBytes(native("old"), bytes));
+    EXPECT_EQ("new bytes", bytes);
+    EXPECT_TRUE(exists(native("folder/inside")));
+}

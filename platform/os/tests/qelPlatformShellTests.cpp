@@ -848,3 +848,16 @@ TEST_F(qelPlatformShellTrash, OtherFileSystemKeepsTheItem)
     EXPECT_EQ(before, tree());
     EXPECT_FALSE(exists(mTrash + "/info/far.txt.trashinfo"));
 }
+
+// There is no URL download service: the stand-in fails and creates nothing.
+TEST_F(qelPlatformShell, UrlDownloadAlwaysFails)
+{
+    const std::string target = mDir.file("downloaded");
+    const char* urls[] = {"http://127.0.0.1:1/", "", nullptr};
+    for (const char* url : urls)
+    {
+        SCOPED_TRACE(url == nullptr ? "null" : url);
+        EXPECT_EQ(platform::shell::E_FAIL_RESULT, platform::shell::urlDownloadToFile(url, platform::fs::toLibraryPath(target).c_str()));
+        EXPECT_FALSE(std::filesystem::exists(target));
+    }
+}

@@ -59,11 +59,16 @@ private:
     uint32 mOld;
 };
 
-uint32 bootTicks()
+uint64 bootTicks64()
 {
     struct timespec now;
     ::clock_gettime(CLOCK_BOOTTIME, &now);
-    return static_cast<uint32>(static_cast<uint64>(now.tv_sec) * 1000u + static_cast<uint64>(now.tv_nsec) / 1000000u);
+    return static_cast<uint64>(now.tv_sec) * 1000u + static_cast<uint64>(now.tv_nsec) / 1000000u;
+}
+
+uint32 bootTicks()
+{
+    return static_cast<uint32>(bootTicks64());
 }
 
 LocalTime record(sint32 year, sint32 month, sint32 day, sint32 hour, sint32 minute, sint32 second, sint32 daylight = -1)
@@ -109,6 +114,27 @@ TEST(qelPlatformTime, TickCountOffsetAddsAndWraps)
     }
     platform::time::setTickCountOffset(0);
     EXPECT_EQ(0u, platform::time::getTickCountOffset());
+}
+
+// The 64-bit count adds the same offset but never wraps: a time-out measured across the 32-bit
+// count's wrap must not end early.
+TEST(qelPlatformTime, TickCount64TakesTheOffsetWithoutWrapping)
+{
+    ScopedTickOffset restore;
+    const uint32 offsets[] = {0, 1500, 0x80000000u, 0xFFFFFFFFu};
+    for (uint32 offset : offsets)
+    {
+        SCOPED_TRACE(offset);
+        platform::time::setTickCountOffset(offset);
+        const uint64 before = bootTicks64();
+        const uint64 tick = platform::time::getTickCount64();
+        const uint32 tick32 = platform::time::getTickCount();
+        const uint64 after = bootTicks64();
+        EXPECT_GE(tick, before + offset);
+        EXPECT_LE(tick, after + offset);
+        // Its low half is the 32-bit count (read just after it, modulo 2^32).
+        EXPECT_LE(uint64(tick32 - static_cast<uint32>(tick)), after - before);
+    }
 }
 
 TEST(qelPlatformTime, ToLocalTimeAtTheEdgesOfTheRange)
