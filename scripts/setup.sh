@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a job needs when they are missing; runs apt-get update only then.
 #   scripts/setup.sh         build and install the libraries: compiler, CMake, Ninja, pkg-config, TinyXML
-#   scripts/setup.sh test    also GoogleTest, zlib (a reference in the hash tests) and Python 3 (the web tests' servers)
+#   scripts/setup.sh test    also GoogleTest, zlib (a reference in the hash tests), Python 3 (the web tests' servers)
+#                            and ImageMagick (the colour names' reference)
 #   scripts/setup.sh fuzz    also clang (libFuzzer and its sanitizers)
 #   scripts/setup.sh bench   also Google Benchmark and the references it compares against (libcrypto, zlib, ISA-L, POCO)
 # QEL_NO_SETUP=1 skips the check, for machines whose tools come from elsewhere.
@@ -14,7 +15,7 @@ fi
 packages=(g++ cmake ninja-build make pkg-config libtinyxml-dev)
 case "${1:-build}" in
   build) ;;
-  test) packages+=(libgtest-dev zlib1g-dev python3) ;;
+  test) packages+=(libgtest-dev zlib1g-dev python3 imagemagick) ;;
   fuzz) packages+=(clang) ;;
   bench) packages+=(libbenchmark-dev libssl-dev zlib1g-dev libisal-dev libpoco-dev) ;;
   *) echo "setup: unknown job '$1' (build, test, fuzz or bench)" >&2; exit 2 ;;

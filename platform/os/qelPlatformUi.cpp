@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
+#include <new>
 #include <string>
 #include <unistd.h>
 
@@ -193,6 +194,20 @@ constexpr uint64 packSize(uint32 width, uint32 height)
 
 std::atomic<uint64> gScreenSize{packSize(DEFAULT_SCREEN_WIDTH, DEFAULT_SCREEN_HEIGHT)};
 
+// The screen's pixels (null: all black) and the lock under which they change with gScreenSize.
+// Never destroyed: the screen may be read while static objects are being destroyed.
+struct ScreenPixels
+{
+    std::mutex lock;
+    std::shared_ptr<const std::vector<uint32>> pixels;
+};
+
+ScreenPixels& screenPixels()
+{
+    static ScreenPixels* instance = new ScreenPixels;
+    return *instance;
+}
+
 struct ResponderState
 {
     std::mutex lock;
@@ -239,8 +254,54 @@ void getScreenSize(uint32& width, uint32& height)
 void setScreenSize(uint32 width, uint32 height)
 {
     const bool fallback = width == 0 || height == 0;
+    std::shared_ptr<const std::vector<uint32>> old;
+    std::lock_guard<std::mutex> guard(screenPixels().lock);
+    old.swap(screenPixels().pixels); // freed after the lock is let go
     gScreenSize.store(fallback ? packSize(DEFAULT_SCREEN_WIDTH, DEFAULT_SCREEN_HEIGHT) : packSize(width, height),
                       std::memory_order_release);
+}
+
+bool setScreenPixels(uint32 width, uint32 height, const uint32* pixels)
+{
+    if (width == 0 || height == 0)
+    {
+        width = 0;
+        height = 0;
+    }
+    const uint64 count = uint64(width) * height;
+    if (count > MAX_SCREEN_PIXELS)
+    {
+        setLastError(ENOMEM);
+        return false;
+    }
+    std::shared_ptr<const std::vector<uint32>> fresh;
+    if (pixels != nullptr && count != 0)
+    {
+        try
+        {
+            fresh = std::make_shared<const std::vector<uint32>>(pixels, pixels + count);
+        }
+        catch (const std::bad_alloc&)
+        {
+            setLastError(ENOMEM);
+            return false;
+        }
+    }
+    std::lock_guard<std::mutex> guard(screenPixels().lock);
+    fresh.swap(screenPixels().pixels); // the old pixels are freed after the lock is let go
+    gScreenSize.store(packSize(width, height), std::memory_order_release);
+    return true;
+}
+
+ScreenSurface getScreenSurface()
+{
+    ScreenSurface surface;
+    std::lock_guard<std::mutex> guard(screenPixels().lock);
+    const uint64 size = gScreenSize.load(std::memory_order_acquire);
+    surface.width = static_cast<uint32>(size >> 32);
+    surface.height = static_cast<uint32>(size);
+    surface.pixels = screenPixels().pixels;
+    return surface;
 }
 } // namespace ui
 } // namespace platform

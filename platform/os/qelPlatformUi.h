@@ -1,6 +1,7 @@
 #pragma once
-// User interface: the message box (MessageBoxA without an owner window) and the screen's size
-// (GetSystemMetrics with SM_CXSCREEN and SM_CYSCREEN), as in-process stand-ins.
+// User interface: the message box (MessageBoxA without an owner window) and the screen (its size as
+// GetSystemMetrics with SM_CXSCREEN and SM_CYSCREEN gives it, and its pixels, which the gdi service
+// of qelPlatformGdi.h reads), as in-process stand-ins.
 //
 // Linux has no desktop to show a box on, so every box goes to a responder: a function that gets
 // the text, the caption and the style and gives the Windows answer. The default responder:
@@ -13,14 +14,19 @@
 // A style whose low four bits name no Windows button set fails at once: 0, last error EINVAL,
 // nothing printed.
 //
-// The screen is a virtual desktop of 1024 x 768 pixels unless its size was set.
+// The screen is a virtual desktop of 1024 x 768 pixels unless its size was set: one 32-bit surface,
+// each pixel 0xAARRGGBB (in memory the bytes blue, green, red, fourth), top row first, all 0
+// (black) until a test sets pixels. The size and the pixels change together under one lock, so a
+// reader never sees the size of one set with the pixels of another.
 //
 // Test seams: setMessageBoxResponder replaces the responder for the whole process; setScreenSize
-// sets the virtual screen's size.
+// sets the virtual screen's size (all black); setScreenPixels sets its size and pixels.
 
 #include "qelTypes.h"
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace QELLIB
 {
@@ -76,9 +82,30 @@ constexpr uint32 DEFAULT_SCREEN_HEIGHT = 768;
 // GetSystemMetrics(SM_CXSCREEN) and (SM_CYSCREEN): the virtual screen's size in pixels, read
 // together so a concurrent setScreenSize never mixes two sizes.
 QEL_API void getScreenSize(uint32& width, uint32& height);
-// Test seam: the size the screen reports from now on, for every thread. A width or height of 0
-// puts the default size back.
+// Test seam: the size the screen reports from now on, for every thread, every pixel black. A width
+// or height of 0 puts the default size back.
 QEL_API void setScreenSize(uint32 width, uint32 height);
+
+// The most pixels setScreenPixels takes: 2^29, so that a surface stays within 2^31 bytes.
+constexpr uint64 MAX_SCREEN_PIXELS = uint64(1) << 29;
+
+// Test seam: the screen becomes width x height pixels copied from pixels (width x height values
+// 0xAARRGGBB, top row first; null makes every pixel black). A width or height of 0 gives an empty
+// desktop: getScreenSize reports 0 x 0 until the next set (setScreenSize(0, 0) puts the default
+// back). False with last error ENOMEM, the screen unchanged, above MAX_SCREEN_PIXELS or when memory
+// runs out.
+QEL_API bool setScreenPixels(uint32 width, uint32 height, const uint32* pixels);
+
+// One reading of the screen: its size and its pixels as they were set together.
+struct ScreenSurface
+{
+    uint32 width = 0;
+    uint32 height = 0;
+    std::shared_ptr<const std::vector<uint32>> pixels; // width x height values, top row first; null: all black
+};
+
+// The screen as it is now, for the gdi service. Later sets leave the returned pixels unchanged.
+QEL_API ScreenSurface getScreenSurface();
 } // namespace ui
 } // namespace platform
 } // namespace QELLIB

@@ -7,14 +7,11 @@
 // Header-only; test code reaches the OS directly.
 
 #include "qelPlatformNet.h"
+#include "qelTestSpawn.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,8 +19,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace qelwebauthtest
 {
@@ -120,36 +115,8 @@ class AuthServer
 public:
     // The arguments of qelWebAuthServer.py (next to this header).
     explicit AuthServer(const std::vector<std::string>& arguments = {})
+        : mProgram(commandLine(arguments), true), mOutput(mProgram.output())
     {
-        int output[2];
-        if (::pipe2(output, O_CLOEXEC) != 0)
-        {
-            return;
-        }
-        std::string script = __FILE__;
-        script = script.substr(0, script.find_last_of('/') + 1) + "qelWebAuthServer.py";
-        std::vector<const char*> argv = {"python3", "-u", script.c_str()};
-        for (const std::string& argument : arguments)
-        {
-            argv.push_back(argument.c_str());
-        }
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-        posix_spawn_file_actions_adddup2(&actions, output[1], 2);
-        pid_t pid = -1;
-        const int spawned =
-            posix_spawnp(&pid, "python3", &actions, nullptr, const_cast<char* const*>(argv.data()), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(output[1]);
-        if (spawned != 0)
-        {
-            ::close(output[0]);
-            return;
-        }
-        mPid = pid;
-        mOutput = output[0];
         if (waitUntil([this] { return mText.find('\n') != std::string::npos; }))
         {
             const size_t at = mText.find("PORT ");
@@ -157,21 +124,6 @@ public:
             {
                 mPort = std::atoi(mText.c_str() + at + 5);
             }
-        }
-    }
-    ~AuthServer()
-    {
-        if (mPid > 0)
-        {
-            ::kill(mPid, SIGKILL);
-            int status = 0;
-            while (::waitpid(mPid, &status, 0) < 0 && errno == EINTR)
-            {
-            }
-        }
-        if (mOutput >= 0)
-        {
-            ::close(mOutput);
         }
     }
     AuthServer(const AuthServer&) = delete;
@@ -255,8 +207,18 @@ private:
         }
     }
 
-    pid_t mPid = -1;
-    int mOutput = -1;
+    // python3 -u qelWebAuthServer.py (next to this header) and the arguments.
+    static std::vector<std::string> commandLine(const std::vector<std::string>& arguments)
+    {
+        std::string script = __FILE__;
+        script = script.substr(0, script.find_last_of('/') + 1) + "qelWebAuthServer.py";
+        std::vector<std::string> line = {"python3", "-u", script};
+        line.insert(line.end(), arguments.begin(), arguments.end());
+        return line;
+    }
+
+    qeltest::SpawnedProgram mProgram;
+    int mOutput;
     int mPort = 0;
     std::string mText;
 };

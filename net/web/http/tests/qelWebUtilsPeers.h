@@ -6,16 +6,14 @@
 // - Signal: a one-shot flag with a bounded wait.
 // Header-only; test code reaches the OS directly.
 
+#include "qelTestSpawn.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <csignal>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -26,8 +24,6 @@
 #include <mutex>
 #include <string>
 #include <thread>
-
-extern char** environ;
 
 namespace qelwebtest
 {
@@ -229,52 +225,15 @@ class PythonFileServer
 {
 public:
     explicit PythonFileServer(const std::string& folder)
+        : mProgram({"python3", "-u", "-m", "http.server", "--bind", "127.0.0.1", "--directory", folder, "0"})
     {
-        int output[2];
-        if (::pipe2(output, O_CLOEXEC) != 0)
-        {
-            return;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const char* argv[] = {"python3", "-u", "-m", "http.server", "--bind", "127.0.0.1", "--directory",
-                              folder.c_str(), "0", nullptr};
-        pid_t pid = -1;
-        const int spawned = posix_spawnp(&pid, "python3", &actions, nullptr, const_cast<char* const*>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(output[1]);
-        if (spawned != 0)
-        {
-            ::close(output[0]);
-            return;
-        }
-        mPid = pid;
         // "Serving HTTP on 127.0.0.1 port 41234 (http://127.0.0.1:41234/) ..."
         std::string line;
-        char c;
-        while (line.find('\n') == std::string::npos && waitReadable(output[0], PEER_WAIT_MS) &&
-               ::read(output[0], &c, 1) == 1)
-        {
-            line += c;
-        }
-        ::close(output[0]);
+        mProgram.readLine(line, PEER_WAIT_MS);
         const size_t at = line.find(" port ");
         if (at != std::string::npos)
         {
             mPort = std::atoi(line.c_str() + at + 6);
-        }
-    }
-    ~PythonFileServer()
-    {
-        if (mPid > 0)
-        {
-            ::kill(mPid, SIGKILL);
-            int status = 0;
-            while (::waitpid(mPid, &status, 0) < 0 && errno == EINTR)
-            {
-            }
         }
     }
     PythonFileServer(const PythonFileServer&) = delete;
@@ -284,7 +243,7 @@ public:
     std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(mPort) + path; }
 
 private:
-    pid_t mPid = -1;
+    qeltest::SpawnedProgram mProgram;
     int mPort = 0;
 };
 } // namespace qelwebtest

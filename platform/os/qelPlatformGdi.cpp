@@ -1,0 +1,602 @@
+#include "qelPlatformGdi.h"
+
+#include "qelPlatformUi.h"
+#include "internal/qelPlatformErrors.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <vector>
+
+namespace QELLIB
+{
+namespace platform
+{
+namespace gdi
+{
+namespace
+{
+constexpr uint32 WHITE = 0x00FFFFFF;
+constexpr uint64 MAX_BITMAP_BYTES = uint64(1) << 31;
+
+std::atomic<uint32> gLiveDCs{0};
+std::atomic<uint32> gLiveBitmaps{0};
+
+// Guards which bitmap each DC holds and in which DC each bitmap is. Never destroyed: objects may
+// be used while static objects are being destroyed.
+std::mutex& selectionLock()
+{
+    static std::mutex* lock = new std::mutex;
+    return *lock;
+}
+
+class DesktopWindow : public HandleObject
+{
+};
+
+class Bitmap : public HandleObject
+{
+public:
+    Bitmap(sint32 width, sint32 height, bool monochrome, bool counted)
+        : width(width), height(height), monochrome(monochrome), counted(counted),
+          pixels(static_cast<size_t>(width) * static_cast<size_t>(height), 0)
+    {
+        if (counted)
+        {
+            gLiveBitmaps.fetch_add(1, std::memory_order_relaxed);
+        }
+    }
+    ~Bitmap() override
+    {
+        if (counted)
+        {
+            gLiveBitmaps.fetch_sub(1, std::memory_order_relaxed);
+        }
+    }
+
+    const sint32 width;
+    const sint32 height;
+    const bool monochrome;           // the stock bitmap: pixels are 0 (black) or WHITE
+    const bool counted;              // false for the stock bitmap, which is never deleted
+    std::vector<uint32> pixels;      // 0xAARRGGBB, top row first; used by one thread at a time
+    Handle selectedIn = NULL_HANDLE; // guarded by selectionLock()
+    bool deleted = false;            // guarded by selectionLock()
+};
+
+typedef std::shared_ptr<Bitmap> BitmapPtr;
+
+class DeviceContext : public HandleObject
+{
+public:
+    DeviceContext(bool screen, BitmapPtr bitmap, Handle bitmapHandle)
+        : screen(screen), bitmap(std::move(bitmap)), bitmapHandle(bitmapHandle)
+    {
+        gLiveDCs.fetch_add(1, std::memory_order_relaxed);
+    }
+    ~DeviceContext() override { gLiveDCs.fetch_sub(1, std::memory_order_relaxed); }
+
+    const bool screen;
+    BitmapPtr bitmap;     // memory DC: the selected bitmap; guarded by selectionLock()
+    Handle bitmapHandle;  // its handle; guarded by selectionLock()
+    bool deleted = false; // guarded by selectionLock()
+};
+
+// The handles made once: the desktop window and the stock bitmap. Remade when a caller closed one.
+struct Fixed
+{
+    std::mutex lock;
+    Handle desktop = NULL_HANDLE;
+    Handle stockBitmap = NULL_HANDLE;
+    BitmapPtr stock;
+};
+
+Fixed& fixed()
+{
+    static Fixed* instance = new Fixed;
+    return *instance;
+}
+
+// True when handle still names a live object of kind T; leaves the last error alone.
+template <class T>
+bool stillNames(Handle handle)
+{
+    if (handle == NULL_HANDLE)
+    {
+        return false;
+    }
+    const uint32 saved = getLastError();
+    const bool live = static_cast<bool>(HandleUseAs<T>(handle));
+    setLastError(saved);
+    return live;
+}
+
+// 0 with handle the desktop window, or the error of the handle table.
+int desktopWindow(Handle& handle)
+{
+    std::lock_guard<std::mutex> guard(fixed().lock);
+    if (!stillNames<DesktopWindow>(fixed().desktop))
+    {
+        try
+        {
+            const uint32 saved = getLastError();
+            fixed().desktop = registerHandle(std::make_shared<DesktopWindow>());
+            if (fixed().desktop == NULL_HANDLE)
+            {
+                const int error = static_cast<int>(getLastError());
+                setLastError(saved);
+                return error;
+            }
+        }
+        catch (const std::bad_alloc&)
+        {
+            return ENOMEM;
+        }
+    }
+    handle = fixed().desktop;
+    return 0;
+}
+
+// 0 with the stock bitmap and its handle, or the error.
+int stockBitmap(BitmapPtr& bitmap, Handle& handle)
+{
+    std::lock_guard<std::mutex> guard(fixed().lock);
+    if (!stillNames<Bitmap>(fixed().stockBitmap))
+    {
+        try
+        {
+            const uint32 saved = getLastError();
+            BitmapPtr stock = std::make_shared<Bitmap>(1, 1, true, false);
+            const Handle registered = registerHandle(stock);
+            if (registered == NULL_HANDLE)
+            {
+                const int error = static_cast<int>(getLastError());
+                setLastError(saved);
+                return error;
+            }
+            fixed().stock = std::move(stock);
+            fixed().stockBitmap = registered;
+        }
+        catch (const std::bad_alloc&)
+        {
+            return ENOMEM;
+        }
+    }
+    bitmap = fixed().stock;
+    handle = fixed().stockBitmap;
+    return 0;
+}
+
+// 0 when window names the desktop window (null included), EBADF otherwise.
+int checkDesktop(Handle window)
+{
+    if (window == NULL_HANDLE)
+    {
+        return 0;
+    }
+    return HandleUseAs<DesktopWindow>(window) ? 0 : EBADF;
+}
+
+// 0 with the new handle of object, or the error of the handle table.
+int enter(std::shared_ptr<HandleObject> object, Handle& handle)
+{
+    const uint32 saved = getLastError();
+    handle = registerHandle(std::move(object));
+    if (handle == NULL_HANDLE)
+    {
+        const int error = static_cast<int>(getLastError());
+        setLastError(saved);
+        return error;
+    }
+    return 0;
+}
+
+// What bitBlt reads or writes: the screen's pixels or a bitmap's.
+struct Surface
+{
+    sint64 width = 0;
+    sint64 height = 0;
+    const uint32* source = nullptr; // null with no target: an all-black screen
+    Bitmap* target = nullptr;       // a bitmap, written or read
+};
+
+// The surface of a DC; screen keeps the screen's pixels alive while they are read.
+Surface surfaceOf(DeviceContext& dc, ui::ScreenSurface& screen, BitmapPtr& held)
+{
+    Surface surface;
+    if (dc.screen)
+    {
+        screen = ui::getScreenSurface();
+        surface.width = screen.width;
+        surface.height = screen.height;
+        surface.source = screen.pixels ? screen.pixels->data() : nullptr;
+        return surface;
+    }
+    {
+        std::lock_guard<std::mutex> guard(selectionLock());
+        held = dc.bitmap;
+    }
+    surface.width = held->width;
+    surface.height = held->height;
+    surface.target = held.get();
+    surface.source = held->pixels.data();
+    return surface;
+}
+
+uint32 stored(const Bitmap& bitmap, uint32 pixel)
+{
+    return !bitmap.monochrome ? pixel : ((pixel & WHITE) == WHITE ? WHITE : 0);
+}
+
+// 0 after copying, EINVAL for a negative size.
+int copyPixels(const Surface& dest, sint64 x, sint64 y, sint64 width, sint64 height, const Surface& src, sint64 srcX,
+               sint64 srcY)
+{
+    if (width < 0 || height < 0)
+    {
+        return EINVAL;
+    }
+    // The rectangle in destination coordinates that lies inside both surfaces.
+    const sint64 shiftX = x - srcX;
+    const sint64 shiftY = y - srcY;
+    const sint64 left = std::max({x, sint64(0), shiftX});
+    const sint64 top = std::max({y, sint64(0), shiftY});
+    const sint64 right = std::min({x + width, dest.width, src.width + shiftX});
+    const sint64 bottom = std::min({y + height, dest.height, src.height + shiftY});
+    if (left >= right || top >= bottom)
+    {
+        return 0;
+    }
+    const size_t columns = static_cast<size_t>(right - left);
+    std::vector<uint32> row(columns);
+    // Row by row through a copy, in the order that leaves an overlapping source intact.
+    const bool upwards = dest.target == src.target && shiftY > 0;
+    for (sint64 i = 0; i < bottom - top; ++i)
+    {
+        const sint64 destRow = upwards ? bottom - 1 - i : top + i;
+        const sint64 srcRow = destRow - shiftY;
+        if (src.source != nullptr)
+        {
+            const uint32* from = src.source + srcRow * src.width + (left - shiftX);
+            std::memcpy(row.data(), from, columns * sizeof(uint32));
+        }
+        else
+        {
+            std::fill(row.begin(), row.end(), 0);
+        }
+        uint32* to = dest.target->pixels.data() + destRow * dest.width + left;
+        for (size_t c = 0; c < columns; ++c)
+        {
+            to[c] = stored(*dest.target, row[c]);
+        }
+    }
+    return 0;
+}
+
+int blit(Handle destDC, sint32 x, sint32 y, sint32 width, sint32 height, Handle srcDC, sint32 srcX, sint32 srcY,
+         uint32 rop)
+{
+    HandleUseAs<DeviceContext> dest(destDC);
+    HandleUseAs<DeviceContext> src(srcDC);
+    if (!dest || !src)
+    {
+        return EBADF;
+    }
+    if (rop != SRCCOPY)
+    {
+        return EINVAL;
+    }
+    if (dest->screen)
+    {
+        return EACCES;
+    }
+    ui::ScreenSurface screen;
+    BitmapPtr destBitmap;
+    BitmapPtr srcBitmap;
+    const Surface to = surfaceOf(*dest.get(), screen, destBitmap);
+    const Surface from = surfaceOf(*src.get(), screen, srcBitmap);
+    return copyPixels(to, x, y, width, height, from, srcX, srcY);
+}
+
+// Fills header from bitmap as the query form of GetDIBits does.
+void describe(const Bitmap& bitmap, BitmapInfoHeader& header)
+{
+    const uint16 bitCount = bitmap.monochrome ? 1 : 32;
+    const uint64 rowBytes = (uint64(bitmap.width) * bitCount + 31) / 32 * 4;
+    std::memset(&header, 0, sizeof(header));
+    header.biSize = sizeof(BitmapInfoHeader);
+    header.biWidth = bitmap.width;
+    header.biHeight = bitmap.height;
+    header.biPlanes = 1;
+    header.biBitCount = bitCount;
+    header.biCompression = BI_RGB;
+    header.biSizeImage = static_cast<uint32>(rowBytes * uint64(bitmap.height));
+}
+
+// 0 with rows the number of scan lines copied (or nonzero for the query), or the error.
+int readBits(Handle dc, Handle bitmap, uint32 startScan, uint32 scanLines, void* bits, BitmapInfo* info, uint32 usage,
+             sint32& rows)
+{
+    HandleUseAs<DeviceContext> context(dc);
+    HandleUseAs<Bitmap> source(bitmap);
+    if (!context || !source)
+    {
+        return EBADF;
+    }
+    if (info == nullptr || usage != DIB_RGB_COLORS || info->bmiHeader.biSize != sizeof(BitmapInfoHeader))
+    {
+        return EINVAL;
+    }
+    BitmapInfoHeader& header = info->bmiHeader;
+    const Bitmap& map = *source.get();
+    if (bits == nullptr)
+    {
+        describe(map, header);
+        rows = 1;
+        return 0;
+    }
+    const bool topDown = header.biHeight < 0;
+    const sint64 height = topDown ? -sint64(header.biHeight) : sint64(header.biHeight);
+    if (header.biBitCount != 32 || header.biCompression != BI_RGB || header.biWidth != map.width ||
+        height != map.height || scanLines == 0 || startScan >= uint32(map.height))
+    {
+        return EINVAL;
+    }
+    const uint32 count = std::min(scanLines, uint32(map.height) - startScan);
+    unsigned char* out = static_cast<unsigned char*>(bits);
+    for (uint32 i = 0; i < count; ++i)
+    {
+        const uint32 scan = startScan + i;
+        const size_t row = topDown ? scan : uint32(map.height) - 1 - scan;
+        const uint32* from = map.pixels.data() + row * size_t(map.width);
+        for (sint32 c = 0; c < map.width; ++c)
+        {
+            const uint32 pixel = from[c];
+            out[0] = static_cast<unsigned char>(pixel);
+            out[1] = static_cast<unsigned char>(pixel >> 8);
+            out[2] = static_cast<unsigned char>(pixel >> 16);
+            out[3] = static_cast<unsigned char>(pixel >> 24);
+            out += 4;
+        }
+    }
+    rows = static_cast<sint32>(count);
+    return 0;
+}
+
+int select(Handle dc, Handle bitmap, Handle& previous)
+{
+    HandleUseAs<DeviceContext> context(dc);
+    BitmapPtr chosen = lookupHandleAs<Bitmap>(bitmap);
+    if (!context || !chosen)
+    {
+        return EBADF;
+    }
+    if (context->screen)
+    {
+        return EINVAL;
+    }
+    std::lock_guard<std::mutex> guard(selectionLock());
+    if (context->deleted || chosen->deleted)
+    {
+        return EBADF;
+    }
+    if (chosen->counted && chosen->selectedIn != NULL_HANDLE && chosen->selectedIn != dc)
+    {
+        return EBUSY;
+    }
+    previous = context->bitmapHandle;
+    if (context->bitmap->counted)
+    {
+        context->bitmap->selectedIn = NULL_HANDLE;
+    }
+    if (chosen->counted)
+    {
+        chosen->selectedIn = dc;
+    }
+    context->bitmap.swap(chosen); // the one let go is released after the lock
+    context->bitmapHandle = bitmap;
+    return 0;
+}
+
+int removeDC(Handle dc, bool screen)
+{
+    HandleUseAs<DeviceContext> context(dc);
+    if (!context)
+    {
+        return EBADF;
+    }
+    if (context->screen != screen)
+    {
+        return EINVAL;
+    }
+    BitmapPtr released;
+    {
+        std::lock_guard<std::mutex> guard(selectionLock());
+        if (context->deleted)
+        {
+            return EBADF;
+        }
+        context->deleted = true;
+        if (context->bitmap && context->bitmap->counted)
+        {
+            context->bitmap->selectedIn = NULL_HANDLE;
+        }
+        released.swap(context->bitmap);
+        context->bitmapHandle = NULL_HANDLE;
+    }
+    return closeHandle(dc) ? 0 : EBADF;
+}
+
+int removeBitmap(Handle object)
+{
+    HandleUseAs<Bitmap> bitmap(object);
+    if (!bitmap)
+    {
+        return EBADF;
+    }
+    if (!bitmap->counted)
+    {
+        return 0;
+    }
+    {
+        std::lock_guard<std::mutex> guard(selectionLock());
+        if (bitmap->deleted)
+        {
+            return EBADF;
+        }
+        if (bitmap->selectedIn != NULL_HANDLE)
+        {
+            return EBUSY;
+        }
+        bitmap->deleted = true; // no DC selects it from now on
+    }
+    return closeHandle(object) ? 0 : EBADF;
+}
+} // namespace
+
+Handle getDesktopWindow()
+{
+    Handle handle = NULL_HANDLE;
+    return internal::succeedOrSetLastError(desktopWindow(handle)) ? handle : NULL_HANDLE;
+}
+
+bool getWindowRect(Handle window, Rect& rect)
+{
+    if (!HandleUseAs<DesktopWindow>(window))
+    {
+        return false;
+    }
+    uint32 width = 0;
+    uint32 height = 0;
+    ui::getScreenSize(width, height);
+    rect.left = 0;
+    rect.top = 0;
+    // A screen wider than a RECT can say is reported at the largest coordinate.
+    rect.right = width > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<sint32>(width);
+    rect.bottom = height > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<sint32>(height);
+    return true;
+}
+
+Handle getDC(Handle window)
+{
+    Handle handle = NULL_HANDLE;
+    int error = checkDesktop(window);
+    if (error == 0)
+    {
+        try
+        {
+            error = enter(std::make_shared<DeviceContext>(true, nullptr, NULL_HANDLE), handle);
+        }
+        catch (const std::bad_alloc&)
+        {
+            error = ENOMEM;
+        }
+    }
+    return internal::succeedOrSetLastError(error) ? handle : NULL_HANDLE;
+}
+
+bool releaseDC(Handle window, Handle dc)
+{
+    int error = checkDesktop(window);
+    if (error == 0)
+    {
+        error = removeDC(dc, true);
+    }
+    return internal::succeedOrSetLastError(error);
+}
+
+Handle createCompatibleDC(Handle dc)
+{
+    Handle handle = NULL_HANDLE;
+    int error = 0;
+    if (dc != NULL_HANDLE && !HandleUseAs<DeviceContext>(dc))
+    {
+        error = EBADF;
+    }
+    BitmapPtr stock;
+    Handle stockHandle = NULL_HANDLE;
+    if (error == 0)
+    {
+        error = stockBitmap(stock, stockHandle);
+    }
+    if (error == 0)
+    {
+        try
+        {
+            error = enter(std::make_shared<DeviceContext>(false, std::move(stock), stockHandle), handle);
+        }
+        catch (const std::bad_alloc&)
+        {
+            error = ENOMEM;
+        }
+    }
+    return internal::succeedOrSetLastError(error) ? handle : NULL_HANDLE;
+}
+
+bool deleteDC(Handle dc)
+{
+    return internal::succeedOrSetLastError(removeDC(dc, false));
+}
+
+Handle createCompatibleBitmap(Handle dc, sint32 width, sint32 height)
+{
+    Handle handle = NULL_HANDLE;
+    int error = HandleUseAs<DeviceContext>(dc) ? 0 : EBADF;
+    if (error == 0 && (width <= 0 || height <= 0))
+    {
+        error = EINVAL;
+    }
+    if (error == 0 && uint64(width) * uint64(height) * 4 > MAX_BITMAP_BYTES)
+    {
+        error = ENOMEM;
+    }
+    if (error == 0)
+    {
+        try
+        {
+            error = enter(std::make_shared<Bitmap>(width, height, false, true), handle);
+        }
+        catch (const std::bad_alloc&)
+        {
+            error = ENOMEM;
+        }
+    }
+    return internal::succeedOrSetLastError(error) ? handle : NULL_HANDLE;
+}
+
+bool deleteObject(Handle object)
+{
+    return internal::succeedOrSetLastError(removeBitmap(object));
+}
+
+Handle selectObject(Handle dc, Handle bitmap)
+{
+    Handle previous = NULL_HANDLE;
+    return internal::succeedOrSetLastError(select(dc, bitmap, previous)) ? previous : NULL_HANDLE;
+}
+
+bool bitBlt(Handle destDC, sint32 x, sint32 y, sint32 width, sint32 height, Handle srcDC, sint32 srcX, sint32 srcY,
+            uint32 rop)
+{
+    return internal::succeedOrSetLastError(blit(destDC, x, y, width, height, srcDC, srcX, srcY, rop));
+}
+
+sint32 getDIBits(Handle dc, Handle bitmap, uint32 startScan, uint32 scanLines, void* bits, BitmapInfo* info,
+                 uint32 usage)
+{
+    sint32 rows = 0;
+    return internal::succeedOrSetLastError(readBits(dc, bitmap, startScan, scanLines, bits, info, usage, rows)) ? rows
+                                                                                                                : 0;
+}
+
+uint32 liveObjectCount(ObjectKind kind)
+{
+    return kind == ObjectKind::DeviceContext ? gLiveDCs.load(std::memory_order_relaxed)
+                                             : gLiveBitmaps.load(std::memory_order_relaxed);
+}
+} // namespace gdi
+} // namespace platform
+} // namespace QELLIB
