@@ -10,6 +10,7 @@
 #include "qelSocket.h"
 #include "qelSocketTcp.h"
 #include "qelTcpServer.h"
+#include "internal/qelBenchLoopback.h"
 #include "internal/qelBenchTargets.h"
 
 #include <Poco/Net/ServerSocket.h>
@@ -47,47 +48,9 @@ constexpr size_t STREAM_BYTES = 256u << 20;
 constexpr size_t CHUNK = 64u << 10;
 typedef std::chrono::steady_clock Clock;
 
-// Sends every byte; false when a send fails.
-bool sendAll(int descriptor, const unsigned char* data, size_t length)
-{
-    while (length > 0)
-    {
-        const ssize_t count = ::send(descriptor, data, length, MSG_NOSIGNAL);
-        if (count <= 0)
-        {
-            return false;
-        }
-        data += count;
-        length -= static_cast<size_t>(count);
-    }
-    return true;
-}
-
-// Receives exactly length bytes; false when the stream ends or fails first.
-bool receiveAll(int descriptor, unsigned char* data, size_t length)
-{
-    while (length > 0)
-    {
-        const ssize_t count = ::recv(descriptor, data, length, 0);
-        if (count <= 0)
-        {
-            return false;
-        }
-        data += count;
-        length -= static_cast<size_t>(count);
-    }
-    return true;
-}
-
-sockaddr_in loopback(int port)
-{
-    sockaddr_in address;
-    std::memset(&address, 0, sizeof address);
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    return address;
-}
+using qelbench::loopback;
+using qelbench::receiveAll;
+using qelbench::sendAll;
 
 // A plain blocking client connected to the port, or -1.
 int connectTo(int port)
@@ -179,16 +142,11 @@ class PlainServer
 public:
     PlainServer()
     {
-        mListener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address = loopback(0);
-        socklen_t length = sizeof address;
-        if (mListener < 0 || ::bind(mListener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(mListener, SOMAXCONN) != 0 ||
-            ::getsockname(mListener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        mListener = qelbench::listenOnLoopback(mPort);
+        if (mListener < 0)
         {
             return;
         }
-        mPort = ntohs(address.sin_port);
         mAccepting = std::thread([this] { accept(); });
     }
     ~PlainServer()

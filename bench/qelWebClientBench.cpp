@@ -5,6 +5,7 @@
 // the server closes after it.
 
 #include "qelWebUtils.h"
+#include "internal/qelBenchLoopback.h"
 #include "internal/qelBenchTargets.h"
 #include "internal/qelWebContext.h"
 
@@ -36,20 +37,7 @@ constexpr size_t SMALL_BODY = 1024;
 constexpr size_t LARGE_BODY = 64u << 20;
 constexpr size_t SEND_BLOCK = 1u << 20;
 
-bool sendAll(int descriptor, const char* data, size_t length)
-{
-    while (length > 0)
-    {
-        const ssize_t count = ::send(descriptor, data, length, MSG_NOSIGNAL);
-        if (count <= 0)
-        {
-            return false;
-        }
-        data += count;
-        length -= static_cast<size_t>(count);
-    }
-    return true;
-}
+using qelbench::sendAll;
 
 // One thread serving connections one after another: "/small" gets 1 KiB, any other path 64 MiB.
 class CannedServer
@@ -65,18 +53,11 @@ public:
                  "\r\nConnection: close\r\n\r\n" + std::string(mBlock.data(), SMALL_BODY);
         mLargeHead = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
                      std::to_string(LARGE_BODY) + "\r\nConnection: close\r\n\r\n";
-        mListener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (mListener < 0 || ::bind(mListener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(mListener, SOMAXCONN) != 0 ||
-            ::getsockname(mListener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        mListener = qelbench::listenOnLoopback(mPort);
+        if (mListener < 0)
         {
             return;
         }
-        mPort = ntohs(address.sin_port);
         mThread = std::thread([this] { serve(); });
     }
     ~CannedServer()
