@@ -2,9 +2,10 @@
 # Installs the Debian packages a job needs when they are missing; runs apt-get update only then.
 #   scripts/setup.sh         build and install the libraries: compiler, CMake, Ninja, pkg-config, TinyXML
 #   scripts/setup.sh test    also GoogleTest, zlib (a reference in the hash tests), Python 3 (the web tests' servers)
-#                            and ImageMagick (the colour names' reference)
+#                            and ImageMagick (the image tests' independent reader and writer)
 #   scripts/setup.sh fuzz    also clang (libFuzzer and its sanitizers)
-#   scripts/setup.sh bench   also Google Benchmark and the references it compares against (libcrypto, zlib, ISA-L, POCO)
+#   scripts/setup.sh bench   also Google Benchmark and the references it compares against (libcrypto, zlib, ISA-L, POCO,
+#                            stb)
 # QEL_NO_SETUP=1 skips the check, for machines whose tools come from elsewhere.
 set -euo pipefail
 
@@ -17,7 +18,7 @@ case "${1:-build}" in
   build) ;;
   test) packages+=(libgtest-dev zlib1g-dev python3 imagemagick) ;;
   fuzz) packages+=(clang) ;;
-  bench) packages+=(libbenchmark-dev libssl-dev zlib1g-dev libisal-dev libpoco-dev) ;;
+  bench) packages+=(libbenchmark-dev libssl-dev zlib1g-dev libisal-dev libpoco-dev libstb-dev) ;;
   *) echo "setup: unknown job '$1' (build, test, fuzz or bench)" >&2; exit 2 ;;
 esac
 

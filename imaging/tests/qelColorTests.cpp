@@ -3,6 +3,7 @@
 
 #include "internal/qelRandomSeams.h"
 #include "qelColor.h"
+#include "qelImageMagick.h"
 #include "qelRandom.h"
 
 #include <gtest/gtest.h>
@@ -641,51 +642,27 @@ TEST(qelColorNames, AreOrdinaryObjectsEveryUserShares)
 namespace
 {
 // ImageMagick's answer for every name, one 4-byte RGBA pixel each in the order asked; empty when
-// it failed. timeout bounds it.
+// it failed.
 std::string imageMagickPixels(const std::vector<std::string>& names)
 {
-    std::string command = "timeout 60 convert";
+    std::vector<std::string> arguments;
     for (const std::string& name : names)
     {
-        command += " xc:" + name; // letters only: nothing for the shell to read
+        arguments.push_back("xc:" + name);
     }
-    command += " +append -depth 8 rgba:- 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-    {
-        return std::string();
-    }
+    arguments.insert(arguments.end(), {"+append", "-depth", "8", "rgba:-"});
     std::string output;
-    char chunk[1024];
-    size_t got;
-    while ((got = fread(chunk, 1, sizeof(chunk), pipe)) > 0)
-    {
-        output.append(chunk, got);
-    }
-    if (pclose(pipe) != 0 || output.size() != 4 * names.size())
+    if (!qeltest::runConvert(arguments, output) || output.size() != 4 * names.size())
     {
         return std::string();
     }
     return output;
 }
-
-bool imageMagickInstalled()
-{
-    FILE* pipe = popen("convert -version 2>/dev/null", "r");
-    if (pipe == nullptr)
-    {
-        return false;
-    }
-    char line[256] = {};
-    const bool read = fgets(line, sizeof(line), pipe) != nullptr;
-    pclose(pipe);
-    return read && std::string(line).find("Version: ImageMagick") == 0;
-}
 } // namespace
 
 TEST(qelColorNames, MatchImageMagickExceptWhereTheTableDiffers)
 {
-    if (!imageMagickInstalled())
+    if (!qeltest::imageMagickInstalled())
     {
         GTEST_SKIP() << "ImageMagick's convert is not installed";
     }

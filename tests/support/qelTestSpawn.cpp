@@ -97,4 +97,39 @@ bool SpawnedProgram::readLine(std::string& text, int timeoutMs)
     }
     return true;
 }
+
+void SpawnedProgram::readToEnd(std::string& text)
+{
+    char buffer[4096];
+    while (mOutput >= 0)
+    {
+        const ssize_t got = ::read(mOutput, buffer, sizeof(buffer));
+        if (got > 0)
+        {
+            text.append(buffer, static_cast<size_t>(got));
+        }
+        else if (got == 0 || errno != EINTR)
+        {
+            return;
+        }
+    }
+}
+
+bool SpawnedProgram::exitedCleanly()
+{
+    if (mPid <= 0)
+    {
+        return false;
+    }
+    int status = 0;
+    while (::waitpid(mPid, &status, 0) < 0)
+    {
+        if (errno != EINTR)
+        {
+            return false;
+        }
+    }
+    mPid = -1;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 } // namespace qeltest

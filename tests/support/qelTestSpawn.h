@@ -24,6 +24,10 @@ public:
     int output() const { return mOutput; }
     // Reads its output into text until the text holds a line end; false after timeoutMs without one.
     bool readLine(std::string& text, int timeoutMs);
+    // Appends its output to text until the program closes it; bound the program itself (timeout).
+    void readToEnd(std::string& text);
+    // Waits for the program to end and reaps it: true when it exited with code 0.
+    bool exitedCleanly();
 
 private:
     pid_t mPid = -1;
