@@ -11,6 +11,7 @@
 #include "qelImageLoaderBMP.h"
 #include "qelMemoryBuffer.h"
 #include "qelNativeImage.h"
+#include "internal/qelFuzzImage.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -23,37 +24,19 @@ using namespace QELLIB::imaging;
 
 namespace
 {
-void check(bool condition)
-{
-    if (!condition)
-    {
-        std::abort();
-    }
-}
-
 // Little-endian fields, read here on their own rather than through the library's helpers.
-uint32_t field16(const uint8_t* at)
-{
-    return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8;
-}
-
-uint32_t field32(const uint8_t* at)
-{
-    return field16(at) | field16(at + 2) << 16;
-}
-
 void checkDecoded(const uint8_t* file, const qelNativeImage& image)
 {
-    const uint32_t width = field32(file + 18);
-    const uint32_t height = field32(file + 22);
-    const uint32_t bytesPerPixel = field16(file + 28) / 8;
-    const uint32_t pixelOffset = field32(file + 10);
-    check(image.getMode() == qelImage::Mode::Rgb);
-    check(image.getWidth() == width && image.getHeight() == height);
-    check(image.getBitsPerPixel() == bytesPerPixel * 8);
+    const uint32_t width = qelfuzz::littleEndian32(file + 18);
+    const uint32_t height = qelfuzz::littleEndian32(file + 22);
+    const uint32_t bytesPerPixel = qelfuzz::littleEndian16(file + 28) / 8;
+    const uint32_t pixelOffset = qelfuzz::littleEndian32(file + 10);
+    qelfuzz::check(image.getMode() == qelImage::Mode::Rgb);
+    qelfuzz::check(image.getWidth() == width && image.getHeight() == height);
+    qelfuzz::check(image.getBitsPerPixel() == bytesPerPixel * 8);
     const qelMemoryBuffer& buffer = image.getImageBuffer();
     const uint64_t imageRow = static_cast<uint64_t>(width) * bytesPerPixel;
-    check(buffer.getSize() == imageRow * height);
+    qelfuzz::check(buffer.getSize() == imageRow * height);
     const uint64_t fileRow = (imageRow + 3) / 4 * 4;
     for (uint32_t y = 0; y < height; ++y)
     {
@@ -63,12 +46,12 @@ void checkDecoded(const uint8_t* file, const qelNativeImage& image)
         {
             if (bytesPerPixel >= 3)
             {
-                check(to[0] == from[2] && to[1] == from[1] && to[2] == from[0]);
-                check(bytesPerPixel == 3 || to[3] == from[3]);
+                qelfuzz::check(to[0] == from[2] && to[1] == from[1] && to[2] == from[0]);
+                qelfuzz::check(bytesPerPixel == 3 || to[3] == from[3]);
             }
             else
             {
-                check(std::memcmp(to, from, bytesPerPixel) == 0);
+                qelfuzz::check(std::memcmp(to, from, bytesPerPixel) == 0);
             }
         }
     }
@@ -78,19 +61,19 @@ void checkConverted(const qelMemoryBuffer& source, const qelMemoryBuffer& target
 {
     const uint8_t* from = source.getBuffer();
     const uint8_t* to = target.getBuffer();
-    check(to != nullptr && target.getSize() >= 54);
-    check(field32(to + 2) == target.getSize());
-    check(field16(to + 28) == 24);
-    const uint32_t width = field32(from + 18);
-    const uint32_t height = field32(from + 22);
+    qelfuzz::check(to != nullptr && target.getSize() >= 54);
+    qelfuzz::check(qelfuzz::littleEndian32(to + 2) == target.getSize());
+    qelfuzz::check(qelfuzz::littleEndian16(to + 28) == 24);
+    const uint32_t width = qelfuzz::littleEndian32(from + 18);
+    const uint32_t height = qelfuzz::littleEndian32(from + 22);
     const uint64_t rowSize = (static_cast<uint64_t>(width) * 3 + 3) / 4 * 4;
-    check(field32(to + 34) == rowSize * height);
-    check(target.getSize() == 54 + rowSize * height);
+    qelfuzz::check(qelfuzz::littleEndian32(to + 34) == rowSize * height);
+    qelfuzz::check(target.getSize() == 54 + rowSize * height);
     // Every other header byte as in the source.
     for (uint32_t i = 0; i < 54; ++i)
     {
         const bool rewritten = (i >= 2 && i < 6) || (i >= 28 && i < 30) || (i >= 34 && i < 38);
-        check(rewritten || to[i] == from[i]);
+        qelfuzz::check(rewritten || to[i] == from[i]);
     }
     const uint8_t* in = from + 54;
     for (uint32_t y = 0; y < height; ++y)
@@ -98,11 +81,11 @@ void checkConverted(const qelMemoryBuffer& source, const qelMemoryBuffer& target
         const uint8_t* row = to + 54 + y * rowSize;
         for (uint32_t x = 0; x < width; ++x, in += 4)
         {
-            check(std::memcmp(row + x * 3, in, 3) == 0);
+            qelfuzz::check(std::memcmp(row + x * 3, in, 3) == 0);
         }
         for (uint64_t pad = static_cast<uint64_t>(width) * 3; pad < rowSize; ++pad)
         {
-            check(row[pad] == 0);
+            qelfuzz::check(row[pad] == 0);
         }
     }
 }
@@ -115,34 +98,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         return 0;
     }
     // A copy of exactly the input's length: the decoder must stay within it.
-    std::unique_ptr<uint8_t[]> file(new uint8_t[size == 0 ? 1 : size]);
-    if (size != 0)
-    {
-        std::memcpy(file.get(), data, size);
-    }
+    std::unique_ptr<uint8_t[]> file = qelfuzz::exactCopy(data, size);
     const uint32 length = static_cast<uint32>(size);
 
     qelImageLoaderBMP loader;
     qelNativeImage image;
     if (loader.loadBuffer(size == 0 ? nullptr : file.get(), length, image))
     {
-        check(size >= 54 && field16(file.get()) == 0x4D42 && field32(file.get() + 2) == length);
+        qelfuzz::check(size >= 54 && qelfuzz::littleEndian16(file.get()) == 0x4D42 &&
+                       qelfuzz::littleEndian32(file.get() + 2) == length);
         checkDecoded(file.get(), image);
     }
 
     qelMemoryBuffer source;
-    check(source.set(file.get(), length));
+    qelfuzz::check(source.set(file.get(), length));
     qelMemoryBuffer target;
     const uint8 marker[3] = {0xA5, 0x5A, 0xC3};
-    check(target.set(marker, sizeof marker));
+    qelfuzz::check(target.set(marker, sizeof marker));
     if (qelImageLoaderBMP::convert32bppTo24bpp(source, target))
     {
-        check(size >= 54 && field16(file.get() + 28) == 32);
+        qelfuzz::check(size >= 54 && qelfuzz::littleEndian16(file.get() + 28) == 32);
         checkConverted(source, target);
     }
     else
     {
-        check(target.getSize() == sizeof marker && std::memcmp(target.getBuffer(), marker, sizeof marker) == 0);
+        qelfuzz::check(target.getSize() == sizeof marker &&
+                       std::memcmp(target.getBuffer(), marker, sizeof marker) == 0);
     }
     return 0;
 }

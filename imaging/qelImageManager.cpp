@@ -2,7 +2,12 @@
 
 #include "qelFiles.h"
 #include "qelImageLoaderBMP.h"
+#include "qelImageLoaderJPG.h"
+#include "qelImageLoaderPNG.h"
+#include "qelImageLoaderTGA.h"
 #include "qelImageSaverBMP.h"
+#include "qelImageSaverJPG.h"
+#include "qelImageSaverPNG.h"
 #include "qelListString.h"
 #include "qelMemoryBuffer.h"
 #include "qelNativeImage.h"
@@ -150,6 +155,11 @@ qelImageManager::qelImageManager()
 {
     registerImageSaver(new qelImageSaverBMP());
     registerImageLoader(new qelImageLoaderBMP());
+    registerImageSaver(new qelImageSaverJPG());
+    registerImageLoader(new qelImageLoaderJPG());
+    registerImageSaver(new qelImageSaverPNG());
+    registerImageLoader(new qelImageLoaderPNG());
+    registerImageLoader(new qelImageLoaderTGA());
 }
 
 qelImageManager::~qelImageManager()

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a job needs when they are missing; runs apt-get update only then.
-#   scripts/setup.sh         build and install the libraries: compiler, CMake, Ninja, pkg-config, TinyXML
+#   scripts/setup.sh         build and install the libraries: compiler, CMake, Ninja, pkg-config, TinyXML, libpng, libjpeg
 #   scripts/setup.sh test    also GoogleTest, zlib (a reference in the hash tests), Python 3 (the web tests' servers)
 #                            and ImageMagick (the image tests' independent reader and writer)
 #   scripts/setup.sh fuzz    also clang (libFuzzer and its sanitizers)
@@ -13,7 +13,7 @@ if [[ "${QEL_NO_SETUP:-0}" != 0 ]]; then
   exit 0
 fi
 
-packages=(g++ cmake ninja-build make pkg-config libtinyxml-dev)
+packages=(g++ cmake ninja-build make pkg-config libtinyxml-dev libpng-dev libjpeg62-turbo-dev)
 case "${1:-build}" in
   build) ;;
   test) packages+=(libgtest-dev zlib1g-dev python3 imagemagick) ;;

@@ -44,7 +44,7 @@ qelImageManager& manager()
     return qelImageManager::getInstance();
 }
 
-// The plug-ins a fresh manager holds, first to last; plug-ins added to the library go at the end.
+// The plug-ins a fresh manager holds, first to last.
 struct BuiltIn
 {
     const char* name;
@@ -52,9 +52,14 @@ struct BuiltIn
 };
 const std::vector<BuiltIn> kBuiltInLoaders = {
     {"BMP image loader v1.0", {"bmp"}},
+    {"JPG image loader v1.1", {"jpg", "jpeg"}},
+    {"PNG image loader v1.1", {"png"}},
+    {"TGA image loader v1.0", {"tga"}},
 };
 const std::vector<BuiltIn> kBuiltInSavers = {
     {"BMP image saver v1.0", {"bmp"}},
+    {"JPG image saver v1.0", {"jpg", "jpeg"}},
+    {"PNG image saver v1.0", {"png"}},
 };
 
 std::vector<std::string> strings(const qelListString& list)
@@ -233,7 +238,7 @@ std::vector<std::string> namesOf(const List& list)
 TEST(qelImageManager, BuiltInPluginsComeFirstInOrder)
 {
     qelListImageLoaderPtr loaders = manager().getRegisteredImageLoader();
-    ASSERT_GE(loaders.size(), kBuiltInLoaders.size());
+    ASSERT_EQ(loaders.size(), kBuiltInLoaders.size());
     for (uint32 i = 0; i < kBuiltInLoaders.size(); ++i)
     {
         SCOPED_TRACE(kBuiltInLoaders[i].name);
@@ -247,7 +252,7 @@ TEST(qelImageManager, BuiltInPluginsComeFirstInOrder)
     EXPECT_NE(dynamic_cast<qelImageLoaderBMP*>(loaders[0]), nullptr);
 
     qelListImageSaverPtr savers = manager().getRegisteredImageSaver();
-    ASSERT_GE(savers.size(), kBuiltInSavers.size());
+    ASSERT_EQ(savers.size(), kBuiltInSavers.size());
     for (uint32 i = 0; i < kBuiltInSavers.size(); ++i)
     {
         SCOPED_TRACE(kBuiltInSavers[i].name);
@@ -288,24 +293,27 @@ TEST(qelImageManager, ChoosesByExtensionOnly)
     ASSERT_FALSE(saveDir.path().empty());
     struct Case
     {
-        const char* name; // file name inside the folder
-        bool handled;     // loadImage and saveImage succeed
+        const char* name; // file name inside the folder, holding a bitmap file
+        bool loads;       // loadImage reads it (only the BMP loader can)
+        bool saves;       // saveImage writes the image (by the BMP saver when loads is true too)
     };
     const Case cases[] = {
-        {"x.bmp", true},
-        {"x.tar.bmp", true},
-        {".bmp", true},
-        {"x.BMP", false},
-        {"x.Bmp", false},
-        {"x.bmp.tar", false},
-        {"x.bmp.", false},
-        {"x.", false},
-        {"x.JPG", false},
-        {"x.jpg", false},
-        {"x.ico", false},
-        {"x.png", false},
-        {"xbmp", false},
-        {"bmp", false}, // the last dot is the temporary folder's: "XXXXXX/bmp"
+        {"x.bmp", true, true},
+        {"x.tar.bmp", true, true},
+        {".bmp", true, true},
+        {"x.BMP", false, false},
+        {"x.Bmp", false, false},
+        {"x.bmp.tar", false, false},
+        {"x.bmp.", false, false},
+        {"x.", false, false},
+        {"x.JPG", false, false},
+        {"x.jpg", false, true}, // the JPG plug-ins claim it: a bitmap does not load, the image saves
+        {"x.jpeg", false, true},
+        {"x.png", false, true},
+        {"x.tga", false, false}, // no TGA saver
+        {"x.ico", false, false},
+        {"xbmp", false, false},
+        {"bmp", false, false}, // the last dot is the temporary folder's: "XXXXXX/bmp"
     };
     qelNativeImage source;
     ASSERT_TRUE(source.create(Mode::Rgb, 24, 2, 1));
@@ -318,8 +326,8 @@ TEST(qelImageManager, ChoosesByExtensionOnly)
         const std::string loadPath = loadDir.file(c.name);
         ASSERT_TRUE(qeltest::writeFileBytes(loadPath, smallBitmap()));
         qelNativeImage image;
-        EXPECT_EQ(manager().loadImage(loadPath.c_str(), image), c.handled);
-        if (c.handled)
+        EXPECT_EQ(manager().loadImage(loadPath.c_str(), image), c.loads);
+        if (c.loads)
         {
             EXPECT_EQ(image.getWidth(), 2u);
             EXPECT_EQ(image.getHeight(), 1u);
@@ -327,9 +335,9 @@ TEST(qelImageManager, ChoosesByExtensionOnly)
         }
 
         const std::string savePath = saveDir.file(c.name);
-        EXPECT_EQ(manager().saveImage(savePath.c_str(), source), c.handled);
-        EXPECT_EQ(exists(savePath), c.handled);
-        if (c.handled)
+        EXPECT_EQ(manager().saveImage(savePath.c_str(), source), c.saves);
+        EXPECT_EQ(exists(savePath), c.saves);
+        if (c.loads && c.saves)
         {
             qelNativeImage back;
             EXPECT_TRUE(qelImageLoaderBMP().load(savePath.c_str(), back));

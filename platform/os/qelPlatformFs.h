@@ -186,6 +186,16 @@ private:
     size_t mEnd = 0; // Reading: end of the bytes read; Writing: bytes waiting to be written
     char mBuffer[BUFFER_SIZE];
 };
+
+// A C FILE* over the stdio stand-in, for C libraries that take one (libpng, libjpeg): reads,
+// writes, seeks and the close go to a StdFile opened with open(libraryPath, mode), so path
+// translation, folder refusal, the read-only rule and the share registry apply. Binary modes only
+// (a 'b' in mode; EINVAL otherwise). Null with the last error set when it fails. What the FILE
+// hands on reaches the file at once, so a successful fflush means the bytes landed. fclose ends it:
+// EOF when buffered data could not be written, a write failed before, or the close failed. Each
+// failing call sets errno to the error as well.
+QEL_API std::FILE* openCFile(const char* libraryPath, const char* mode);
+
 } // namespace fs
 } // namespace platform
 } // namespace QELLIB

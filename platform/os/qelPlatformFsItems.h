@@ -68,9 +68,9 @@ QEL_API bool replaceItem(const char* from, const char* to);
 
 struct FindEntry
 {
-    std::string name;       // the entry's own name, no folder part
-    uint32 attributes = 0;  // as getAttributes gives them for the entry
-    uint64 size = 0;        // lstat size; 0 for folders
+    std::string name;      // the entry's own name, no folder part
+    uint32 attributes = 0; // as getAttributes gives them for the entry
+    uint64 size = 0;       // lstat size; 0 for folders
 };
 
 // FindFirstFileA .. FindClose in one step: every entry of the pattern's folder whose name matches

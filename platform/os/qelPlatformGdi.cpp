@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -25,6 +26,7 @@ constexpr uint64 MAX_BITMAP_BYTES = uint64(1) << 31;
 
 std::atomic<uint32> gLiveDCs{0};
 std::atomic<uint32> gLiveBitmaps{0};
+std::atomic<uint32> gLiveIcons{0};
 
 // Guards which bitmap each DC holds and in which DC each bitmap is. Never destroyed: objects may
 // be used while static objects are being destroyed.
@@ -38,19 +40,23 @@ class DesktopWindow : public HandleObject
 {
 };
 
-class Bitmap : public HandleObject
+class BitmapObject : public HandleObject
 {
 public:
-    Bitmap(sint32 width, sint32 height, bool monochrome, bool counted)
-        : width(width), height(height), monochrome(monochrome), counted(counted),
-          pixels(static_cast<size_t>(width) * static_cast<size_t>(height), 0)
+    BitmapObject(sint32 width, sint32 height, bool monochrome, bool counted)
+        : BitmapObject(width, height, monochrome, counted,
+                       std::vector<uint32>(static_cast<size_t>(width) * static_cast<size_t>(height), 0))
+    {
+    }
+    BitmapObject(sint32 width, sint32 height, bool monochrome, bool counted, std::vector<uint32> pixels)
+        : width(width), height(height), monochrome(monochrome), counted(counted), pixels(std::move(pixels))
     {
         if (counted)
         {
             gLiveBitmaps.fetch_add(1, std::memory_order_relaxed);
         }
     }
-    ~Bitmap() override
+    ~BitmapObject() override
     {
         if (counted)
         {
@@ -67,7 +73,24 @@ public:
     bool deleted = false;            // guarded by selectionLock()
 };
 
-typedef std::shared_ptr<Bitmap> BitmapPtr;
+typedef std::shared_ptr<BitmapObject> BitmapPtr;
+
+// Never changed after it is made, so any number of threads may copy it.
+class IconObject : public HandleObject
+{
+public:
+    IconObject(sint32 width, sint32 height, std::vector<uint32> colour, std::vector<uint32> mask)
+        : width(width), height(height), colour(std::move(colour)), mask(std::move(mask))
+    {
+        gLiveIcons.fetch_add(1, std::memory_order_relaxed);
+    }
+    ~IconObject() override { gLiveIcons.fetch_sub(1, std::memory_order_relaxed); }
+
+    const sint32 width;
+    const sint32 height;
+    const std::vector<uint32> colour; // 0xAARRGGBB, top row first; empty for a monochrome icon
+    const std::vector<uint32> mask;   // 0 or WHITE, top row first; twice the rows when monochrome
+};
 
 class DeviceContext : public HandleObject
 {
@@ -144,12 +167,12 @@ int desktopWindow(Handle& handle)
 int stockBitmap(BitmapPtr& bitmap, Handle& handle)
 {
     std::lock_guard<std::mutex> guard(fixed().lock);
-    if (!stillNames<Bitmap>(fixed().stockBitmap))
+    if (!stillNames<BitmapObject>(fixed().stockBitmap))
     {
         try
         {
             const uint32 saved = getLastError();
-            BitmapPtr stock = std::make_shared<Bitmap>(1, 1, true, false);
+            BitmapPtr stock = std::make_shared<BitmapObject>(1, 1, true, false);
             const Handle registered = registerHandle(stock);
             if (registered == NULL_HANDLE)
             {
@@ -200,7 +223,7 @@ struct Surface
     sint64 width = 0;
     sint64 height = 0;
     const uint32* source = nullptr; // null with no target: an all-black screen
-    Bitmap* target = nullptr;       // a bitmap, written or read
+    BitmapObject* target = nullptr; // a bitmap, written or read
 };
 
 // The surface of a DC; screen keeps the screen's pixels alive while they are read.
@@ -226,7 +249,7 @@ Surface surfaceOf(DeviceContext& dc, ui::ScreenSurface& screen, BitmapPtr& held)
     return surface;
 }
 
-uint32 stored(const Bitmap& bitmap, uint32 pixel)
+uint32 stored(const BitmapObject& bitmap, uint32 pixel)
 {
     return !bitmap.monochrome ? pixel : ((pixel & WHITE) == WHITE ? WHITE : 0);
 }
@@ -302,7 +325,7 @@ int blit(Handle destDC, sint32 x, sint32 y, sint32 width, sint32 height, Handle 
 }
 
 // Fills header from bitmap as the query form of GetDIBits does.
-void describe(const Bitmap& bitmap, BitmapInfoHeader& header)
+void describe(const BitmapObject& bitmap, BitmapInfoHeader& header)
 {
     const uint16 bitCount = bitmap.monochrome ? 1 : 32;
     const uint64 rowBytes = (uint64(bitmap.width) * bitCount + 31) / 32 * 4;
@@ -316,12 +339,34 @@ void describe(const Bitmap& bitmap, BitmapInfoHeader& header)
     header.biSizeImage = static_cast<uint32>(rowBytes * uint64(bitmap.height));
 }
 
+// Writes count rows at 1 bit per pixel from scan line startScan: 1 for white, the leftmost pixel
+// highest, each row padded with 0 to 4 bytes.
+void writeMonochromeRows(const BitmapObject& map, uint32 startScan, uint32 count, bool topDown, unsigned char* out)
+{
+    const size_t rowBytes = (size_t(map.width) + 31) / 32 * 4;
+    for (uint32 i = 0; i < count; ++i)
+    {
+        const uint32 scan = startScan + i;
+        const size_t row = topDown ? scan : uint32(map.height) - 1 - scan;
+        const uint32* from = map.pixels.data() + row * size_t(map.width);
+        unsigned char* to = out + size_t(i) * rowBytes;
+        std::memset(to, 0, rowBytes);
+        for (sint32 c = 0; c < map.width; ++c)
+        {
+            if ((from[c] & WHITE) == WHITE)
+            {
+                to[c / 8] = static_cast<unsigned char>(to[c / 8] | (0x80 >> (c % 8)));
+            }
+        }
+    }
+}
+
 // 0 with rows the number of scan lines copied (or nonzero for the query), or the error.
 int readBits(Handle dc, Handle bitmap, uint32 startScan, uint32 scanLines, void* bits, BitmapInfo* info, uint32 usage,
              sint32& rows)
 {
     HandleUseAs<DeviceContext> context(dc);
-    HandleUseAs<Bitmap> source(bitmap);
+    HandleUseAs<BitmapObject> source(bitmap);
     if (!context || !source)
     {
         return EBADF;
@@ -331,7 +376,7 @@ int readBits(Handle dc, Handle bitmap, uint32 startScan, uint32 scanLines, void*
         return EINVAL;
     }
     BitmapInfoHeader& header = info->bmiHeader;
-    const Bitmap& map = *source.get();
+    const BitmapObject& map = *source.get();
     if (bits == nullptr)
     {
         describe(map, header);
@@ -340,13 +385,22 @@ int readBits(Handle dc, Handle bitmap, uint32 startScan, uint32 scanLines, void*
     }
     const bool topDown = header.biHeight < 0;
     const sint64 height = topDown ? -sint64(header.biHeight) : sint64(header.biHeight);
-    if (header.biBitCount != 32 || header.biCompression != BI_RGB || header.biWidth != map.width ||
-        height != map.height || scanLines == 0 || startScan >= uint32(map.height))
+    if ((header.biBitCount != 32 && header.biBitCount != 1) || header.biCompression != BI_RGB ||
+        header.biWidth != map.width || height != map.height || scanLines == 0 || startScan >= uint32(map.height))
     {
         return EINVAL;
     }
     const uint32 count = std::min(scanLines, uint32(map.height) - startScan);
     unsigned char* out = static_cast<unsigned char*>(bits);
+    if (header.biBitCount == 1)
+    {
+        writeMonochromeRows(map, startScan, count, topDown, out);
+        // The table follows the header in the caller's larger record, as on Windows.
+        const uint32 table[2] = {0, WHITE};
+        std::memcpy(reinterpret_cast<unsigned char*>(info) + offsetof(BitmapInfo, bmiColors), table, sizeof(table));
+        rows = static_cast<sint32>(count);
+        return 0;
+    }
     for (uint32 i = 0; i < count; ++i)
     {
         const uint32 scan = startScan + i;
@@ -369,7 +423,7 @@ int readBits(Handle dc, Handle bitmap, uint32 startScan, uint32 scanLines, void*
 int select(Handle dc, Handle bitmap, Handle& previous)
 {
     HandleUseAs<DeviceContext> context(dc);
-    BitmapPtr chosen = lookupHandleAs<Bitmap>(bitmap);
+    BitmapPtr chosen = lookupHandleAs<BitmapObject>(bitmap);
     if (!context || !chosen)
     {
         return EBADF;
@@ -430,9 +484,132 @@ int removeDC(Handle dc, bool screen)
     return closeHandle(dc) ? 0 : EBADF;
 }
 
+int removeBitmap(Handle object);
+
+int describeObject(Handle object, sint32 size, void* buffer, sint32& written)
+{
+    HandleUseAs<BitmapObject> bitmap(object);
+    if (!bitmap)
+    {
+        return EBADF;
+    }
+    written = static_cast<sint32>(sizeof(Bitmap));
+    if (buffer == nullptr)
+    {
+        return 0;
+    }
+    if (size < written)
+    {
+        return EINVAL;
+    }
+    const uint16 bits = bitmap->monochrome ? 1 : 32;
+    Bitmap record{};
+    record.bmType = 0;
+    record.bmWidth = bitmap->width;
+    record.bmHeight = bitmap->height;
+    record.bmWidthBytes = static_cast<sint32>((sint64(bitmap->width) * bits + 15) / 16 * 2);
+    record.bmPlanes = 1;
+    record.bmBitsPixel = bits;
+    record.bmBits = nullptr;
+    std::memcpy(buffer, &record, sizeof(record));
+    return 0;
+}
+
+// 0 with handle a new icon, or the error.
+int makeIcon(sint32 width, sint32 height, const uint32* colour, const unsigned char* mask, Handle& handle)
+{
+    if (width <= 0 || height <= 0 || mask == nullptr)
+    {
+        return EINVAL;
+    }
+    const uint64 maskRows = colour != nullptr ? uint64(height) : uint64(height) * 2;
+    const uint64 pixels = uint64(width) * maskRows;
+    if (pixels * 4 > MAX_BITMAP_BYTES)
+    {
+        return ENOMEM;
+    }
+    try
+    {
+        std::vector<uint32> colourCopy;
+        if (colour != nullptr)
+        {
+            colourCopy.assign(colour, colour + size_t(width) * size_t(height));
+        }
+        const size_t rowBytes = (size_t(width) + 7) / 8;
+        std::vector<uint32> maskCopy(static_cast<size_t>(pixels), 0);
+        for (size_t y = 0; y < maskRows; ++y)
+        {
+            for (size_t x = 0; x < size_t(width); ++x)
+            {
+                if ((mask[y * rowBytes + x / 8] & (0x80 >> (x % 8))) != 0)
+                {
+                    maskCopy[y * size_t(width) + x] = WHITE;
+                }
+            }
+        }
+        return enter(std::make_shared<IconObject>(width, height, std::move(colourCopy), std::move(maskCopy)), handle);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return ENOMEM;
+    }
+}
+
+int removeIcon(Handle icon)
+{
+    if (!HandleUseAs<IconObject>(icon))
+    {
+        return EBADF;
+    }
+    return closeHandle(icon) ? 0 : EBADF;
+}
+
+// 0 with info holding new bitmaps copied from the icon, or the error with none left behind.
+int iconInfo(Handle icon, IconInfo& info)
+{
+    HandleUseAs<IconObject> source(icon);
+    if (!source)
+    {
+        return EBADF;
+    }
+    const IconObject& made = *source.get();
+    const bool monochrome = made.colour.empty();
+    Handle mask = NULL_HANDLE;
+    Handle colour = NULL_HANDLE;
+    int error = 0;
+    try
+    {
+        error = enter(std::make_shared<BitmapObject>(made.width, monochrome ? made.height * 2 : made.height, true, true,
+                                                     made.mask),
+                      mask);
+        if (error == 0 && !monochrome)
+        {
+            error = enter(std::make_shared<BitmapObject>(made.width, made.height, false, true, made.colour), colour);
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+        error = ENOMEM;
+    }
+    if (error != 0)
+    {
+        if (mask != NULL_HANDLE)
+        {
+            removeBitmap(mask);
+        }
+        return error;
+    }
+    info.fIcon = true;
+    info.xHotspot = static_cast<uint32>(made.width / 2);
+    info.yHotspot = static_cast<uint32>(made.height / 2);
+    info.hbmMask = mask;
+    info.hbmColor = colour;
+    return 0;
+}
+
 int removeBitmap(Handle object)
 {
-    HandleUseAs<Bitmap> bitmap(object);
+    HandleUseAs<BitmapObject> bitmap(object);
     if (!bitmap)
     {
         return EBADF;
@@ -557,7 +734,7 @@ Handle createCompatibleBitmap(Handle dc, sint32 width, sint32 height)
     {
         try
         {
-            error = enter(std::make_shared<Bitmap>(width, height, false, true), handle);
+            error = enter(std::make_shared<BitmapObject>(width, height, false, true), handle);
         }
         catch (const std::bad_alloc&)
         {
@@ -592,10 +769,40 @@ sint32 getDIBits(Handle dc, Handle bitmap, uint32 startScan, uint32 scanLines, v
                                                                                                                 : 0;
 }
 
+sint32 getObject(Handle object, sint32 size, void* buffer)
+{
+    sint32 written = 0;
+    return internal::succeedOrSetLastError(describeObject(object, size, buffer, written)) ? written : 0;
+}
+
+Handle createIcon(sint32 width, sint32 height, const uint32* colour, const unsigned char* mask)
+{
+    Handle handle = NULL_HANDLE;
+    return internal::succeedOrSetLastError(makeIcon(width, height, colour, mask, handle)) ? handle : NULL_HANDLE;
+}
+
+bool destroyIcon(Handle icon)
+{
+    return internal::succeedOrSetLastError(removeIcon(icon));
+}
+
+bool getIconInfo(Handle icon, IconInfo& info)
+{
+    return internal::succeedOrSetLastError(iconInfo(icon, info));
+}
+
 uint32 liveObjectCount(ObjectKind kind)
 {
-    return kind == ObjectKind::DeviceContext ? gLiveDCs.load(std::memory_order_relaxed)
-                                             : gLiveBitmaps.load(std::memory_order_relaxed);
+    switch (kind)
+    {
+    case ObjectKind::DeviceContext:
+        return gLiveDCs.load(std::memory_order_relaxed);
+    case ObjectKind::Bitmap:
+        return gLiveBitmaps.load(std::memory_order_relaxed);
+    case ObjectKind::Icon:
+        return gLiveIcons.load(std::memory_order_relaxed);
+    }
+    return 0;
 }
 } // namespace gdi
 } // namespace platform

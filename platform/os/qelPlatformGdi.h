@@ -1,8 +1,9 @@
 #pragma once
-// Graphics: what a screen capture needs of GDI (GetDesktopWindow, GetWindowRect, GetDC, ReleaseDC,
-// CreateCompatibleDC, DeleteDC, CreateCompatibleBitmap, SelectObject, DeleteObject, BitBlt with
-// SRCCOPY, GetDIBits), as an in-process stand-in over the virtual screen of qelPlatformUi.h. Windows,
-// device contexts and bitmaps are handles of the process-wide table (qelPlatform.h).
+// Graphics: what a screen capture and an icon writer need of GDI (GetDesktopWindow, GetWindowRect,
+// GetDC, ReleaseDC, CreateCompatibleDC, DeleteDC, CreateCompatibleBitmap, SelectObject, DeleteObject,
+// BitBlt with SRCCOPY, GetDIBits, GetObject of a bitmap, GetIconInfo, DestroyIcon), as an in-process
+// stand-in over the virtual screen of qelPlatformUi.h. Windows, device contexts, bitmaps and icons
+// are handles of the process-wide table (qelPlatform.h).
 //
 // Decisions:
 // - One desktop window, made on first use and never counted as a live object; its rectangle is
@@ -13,25 +14,41 @@
 // - A memory DC starts holding the stock bitmap: 1 x 1, monochrome, black. Only bitmaps are
 //   selected; a bitmap is in one DC at a time (EBUSY otherwise), the stock one in any number.
 //   Deleting a DC lets its bitmap go, so the bitmap can be selected again or deleted.
-// - Every bitmap made here has 32 bits per pixel, all 0 at start; width and height must be
-//   positive (EINVAL) and the bitmap at most 2^31 bytes (ENOMEM, checked before allocating).
-//   Monochrome pixels read as black or white; written, white stays white and any other colour
-//   becomes black, as with the default background colour.
+// - createCompatibleBitmap makes 32-bit bitmaps, all 0 at start; width and height must be
+//   positive (EINVAL) and the bitmap at most 2^31 bytes (ENOMEM, checked before allocating). The
+//   stock bitmap and the mask copies of getIconInfo are monochrome (1 bit per pixel): their pixels
+//   read as black or white; written, white stays white and any other colour becomes black, as with
+//   the default background colour.
 // - bitBlt clips to both surfaces: pixels whose source or destination lies outside are left alone.
 //   Only SRCCOPY is supported; a negative size fails (EINVAL), a size of 0 copies nothing.
 // - getDIBits takes a 40-byte header only (biSize 40, EINVAL otherwise) and DIB_RGB_COLORS only.
-//   Bits are given for biBitCount 32 and BI_RGB alone, biWidth and |biHeight| equal to the bitmap's
-//   size (EINVAL otherwise); rows are whole (4 bytes per pixel, no padding) in the bytes blue, green,
-//   red, fourth. Scan lines count from the bottom row for a positive biHeight and from the top row
+//   Bits are given for biBitCount 32 or 1 and BI_RGB alone, biWidth and |biHeight| equal to the
+//   bitmap's size (EINVAL otherwise), from a bitmap of either kind. At 32 bits rows are whole (4 bytes
+//   per pixel, no padding) in the bytes blue, green, red, fourth. At 1 bit the leftmost pixel is the
+//   highest bit, rows are padded with 0 to 4 bytes, a pixel is 1 when it is white (the background;
+//   a monochrome bitmap's bits as stored) and 0 otherwise, and the two-entry colour table (black
+//   0,0,0,0 then white 255,255,255,0) is written to bmiColors: as on Windows, the caller passes a
+//   BitmapInfo followed by room for 2^biBitCount entries when biBitCount <= 8. The query (bits null)
+//   fills the header alone. Scan lines count from the bottom row for a positive biHeight and from the top row
 //   for a negative one (top-down), and the buffer's first row is scan line startScan. A start
 //   beyond the last row or 0 lines copies nothing: 0, EINVAL. The bitmap may be selected into a DC
 //   (Windows advises against it; here it changes nothing).
 // - deleteObject of a bitmap selected into a DC fails (EBUSY); of the stock bitmap succeeds and does
 //   nothing. deleteDC refuses a screen DC and releaseDC a memory DC (EINVAL).
+// - getObject describes bitmaps only (EBADF for other handles): bmType 0, bmWidthBytes even-aligned
+//   as Windows aligns it, bmPlanes 1, bmBitsPixel 1 or 32, bmBits null. With a null buffer it gives
+//   the record's size; a smaller size than the record's fails (EINVAL), writing nothing.
+// - An icon (createIcon, for the library's tests and icon loading; the layer is internal to the
+//   library) keeps its own copy of a 32-bit colour image and a 1-bit mask; it is never selected and
+//   ends with destroyIcon alone (deleteObject refuses it: EBADF). getIconInfo gives fIcon true, the
+//   hotspot at the centre (width / 2, height / 2) and new copies of both images, bitmaps the caller
+//   deletes; the icon stays as it was. A mask bit of 1 (transparent) is a white pixel of hbmMask.
+//   An icon made without colour pixels is monochrome, as on Windows: its mask holds 2 x height rows
+//   (the AND mask over the XOR image), hbmMask is width x 2 height and hbmColor is null.
 // - A null, closed or stale handle, or a handle of another kind, fails with EBADF. Objects may be
 //   used from several threads; one DC or bitmap by one thread at a time, as on Windows.
-// - liveObjectCount counts DCs and bitmaps alive (handle not yet closed, or a call still using it),
-//   for tests to find leaks; the desktop window and the stock bitmap are never counted.
+// - liveObjectCount counts DCs, bitmaps and icons alive (handle not yet closed, or a call still using
+//   it), for tests to find leaks; the desktop window and the stock bitmap are never counted.
 
 #include "qelPlatform.h"
 
@@ -67,11 +84,34 @@ struct BitmapInfoHeader
 };
 static_assert(sizeof(BitmapInfoHeader) == 40, "BITMAPINFOHEADER is 40 bytes");
 
-// BITMAPINFO with its one colour table entry (unused for 32-bit bits).
+// BITMAPINFO with its first colour table entry (RGBQUAD: blue, green, red, 0 from the lowest byte;
+// unused for 32-bit bits). For 1-bit bits the caller provides room for a second entry after it.
 struct BitmapInfo
 {
     BitmapInfoHeader bmiHeader;
     uint32 bmiColors[1];
+};
+
+// BITMAP, as GetObject describes a bitmap.
+struct Bitmap
+{
+    sint32 bmType;
+    sint32 bmWidth;
+    sint32 bmHeight;
+    sint32 bmWidthBytes;
+    uint16 bmPlanes;
+    uint16 bmBitsPixel;
+    void* bmBits;
+};
+
+// ICONINFO.
+struct IconInfo
+{
+    bool fIcon;
+    uint32 xHotspot;
+    uint32 yHotspot;
+    Handle hbmMask;
+    Handle hbmColor;
 };
 
 constexpr uint32 SRCCOPY = 0x00CC0020;
@@ -84,6 +124,7 @@ enum class ObjectKind
 {
     DeviceContext, // screen and memory DCs
     Bitmap,
+    Icon,
 };
 
 // GetDesktopWindow: the desktop window's handle, the same on every call; NULL_HANDLE (last error)
@@ -119,6 +160,21 @@ QEL_API bool bitBlt(Handle destDC, sint32 x, sint32 y, sint32 width, sint32 heig
 // into bits and returns how many. 0 with the last error on failure.
 QEL_API sint32 getDIBits(Handle dc, Handle bitmap, uint32 startScan, uint32 scanLines, void* bits, BitmapInfo* info,
                          uint32 usage);
+
+// GetObject of a bitmap: writes a Bitmap record to buffer (size bytes) and returns its size; with a
+// null buffer only returns the size. 0 with the last error on failure.
+QEL_API sint32 getObject(Handle object, sint32 size, void* buffer);
+
+// An icon of width x height pixels: colour is 0xAARRGGBB, top row first (null: a monochrome icon,
+// whose mask has 2 x height rows); mask has rows of (width + 7) / 8 bytes, top row first, the
+// leftmost pixel in the highest bit, 1 = transparent. NULL_HANDLE with the last error on failure:
+// EINVAL for a size that is not positive or a null mask, ENOMEM for more than 2^31 bytes of colour.
+QEL_API Handle createIcon(sint32 width, sint32 height, const uint32* colour, const unsigned char* mask);
+// DestroyIcon. False with the last error (EBADF) for a handle that is not a live icon.
+QEL_API bool destroyIcon(Handle icon);
+// GetIconInfo: fills info with new copies of the icon's bitmaps, which the caller deletes. False
+// with the last error on failure, info unchanged.
+QEL_API bool getIconInfo(Handle icon, IconInfo& info);
 
 // For tests: how many objects of a kind are alive.
 QEL_API uint32 liveObjectCount(ObjectKind kind);
