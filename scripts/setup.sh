@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a job needs when they are missing; runs apt-get update only then.
 #   scripts/setup.sh         build and install the libraries: compiler, CMake, Ninja, pkg-config, TinyXML, libpng, libjpeg
-#   scripts/setup.sh test    also GoogleTest, zlib (a reference in the hash tests), Python 3 (the web tests' servers)
+#   scripts/setup.sh test    also GoogleTest, zlib (a reference in the hash tests), Python 3 (the web tests' servers, configparser)
 #                            and ImageMagick (the image tests' independent reader and writer)
 #   scripts/setup.sh fuzz    also clang (libFuzzer and its sanitizers)
 #   scripts/setup.sh bench   also Google Benchmark and the references it compares against (libcrypto, zlib, ISA-L, POCO,

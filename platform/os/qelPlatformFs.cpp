@@ -604,6 +604,10 @@ int StdFile::writeLocked(const void* buffer, size_t count, size_t& written)
         written = count;
         return 0;
     }
+    if (count >= BUFFER_SIZE)
+    {
+        return writeTextBlocks(in, count, written);
+    }
     // Bytes of this call known to be in the file: a failed flush loses the rest.
     for (size_t done = 0; done < count; ++done)
     {
@@ -623,6 +627,48 @@ int StdFile::writeLocked(const void* buffer, size_t count, size_t& written)
         mBuffer[mEnd++] = in[done];
     }
     written = count;
+    return 0;
+}
+
+int StdFile::writeTextBlocks(const char* in, size_t count, size_t& written)
+{
+    // A large write goes out in large translated blocks rather than through the 4 KiB buffer.
+    int error = flushLocked();
+    if (error != 0)
+    {
+        return error;
+    }
+    constexpr size_t BLOCK = 64 * 1024;
+    std::vector<char> block;
+    block.reserve(2 * BLOCK);
+    for (size_t done = 0; done < count;)
+    {
+        const size_t take = std::min(BLOCK, count - done);
+        block.clear();
+        const char* from = in + done;
+        const char* const end = from + take;
+        while (from < end)
+        {
+            const char* lineFeed = static_cast<const char*>(std::memchr(from, '\n', static_cast<size_t>(end - from)));
+            const char* stop = lineFeed != nullptr ? lineFeed : end;
+            block.insert(block.end(), from, stop);
+            if (lineFeed != nullptr)
+            {
+                block.push_back('\r');
+                block.push_back('\n');
+                ++stop;
+            }
+            from = stop;
+        }
+        size_t out = 0;
+        error = writeAll(block.data(), block.size(), out);
+        if (error != 0)
+        {
+            return error;
+        }
+        done += take;
+        written = done;
+    }
     return 0;
 }
 

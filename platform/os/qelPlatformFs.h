@@ -164,6 +164,8 @@ private:
     int flushLocked();
     int dropReadBuffer();
     int writeAll(const char* data, size_t size, size_t& written);
+    // Text mode, a write of BUFFER_SIZE bytes or more: translated and written in large blocks.
+    int writeTextBlocks(const char* in, size_t count, size_t& written);
     int tellLocked(sint64& position);
     int closeLocked();
     int markFailed(int error);

@@ -1,3 +1,4 @@
+#include "qelGuardedText.h"
 #include "qelStringConverter.h"
 
 #include <gtest/gtest.h>
@@ -198,51 +199,6 @@ TEST(qelStringConverterFromXML, UndoesToXML)
 
 namespace
 {
-// Texts whose terminating NUL is the last readable byte: the next page is inaccessible, so any
-// read past the text faults.
-class GuardedText
-{
-public:
-    GuardedText() : mPage(static_cast<std::size_t>(sysconf(_SC_PAGESIZE)))
-    {
-        void* memory = mmap(nullptr, 2 * mPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        mBase = memory == MAP_FAILED ? nullptr : static_cast<char*>(memory);
-        if (mBase != nullptr && mprotect(mBase + mPage, mPage, PROT_NONE) != 0)
-        {
-            munmap(mBase, 2 * mPage);
-            mBase = nullptr;
-        }
-    }
-
-    ~GuardedText()
-    {
-        if (mBase != nullptr)
-        {
-            munmap(mBase, 2 * mPage);
-        }
-    }
-
-    GuardedText(const GuardedText&) = delete;
-    GuardedText& operator=(const GuardedText&) = delete;
-
-    bool ready() const
-    {
-        return mBase != nullptr;
-    }
-
-    // The bytes end right at the guard page; a text must bring its own NUL.
-    const char* place(const std::string& bytes)
-    {
-        char* start = mBase + mPage - bytes.size();
-        std::memcpy(start, bytes.data(), bytes.size());
-        return start;
-    }
-
-private:
-    std::size_t mPage;
-    char* mBase;
-};
-
 // Endings that invite a look beyond: cut UTF-8 sequences, cut references and sections, cut
 // exponents and signs.
 const char* const CUT_ENDINGS[] = {
@@ -270,11 +226,11 @@ void readEverything(const char* text)
 
 TEST(qelStringConverterInputEnd, TextsAreReadNoFurtherThanTheirNul)
 {
-    GuardedText guarded;
+    qeltest::GuardedText guarded;
     ASSERT_TRUE(guarded.ready());
     for (const char* ending : CUT_ENDINGS)
     {
-        const char* text = guarded.place(std::string(ending) + '\0');
+        const char* text = guarded.placeBytes(std::string(ending) + '\0');
         EXPECT_EXIT(
             {
                 readEverything(text);
@@ -287,8 +243,8 @@ TEST(qelStringConverterInputEnd, TextsAreReadNoFurtherThanTheirNul)
 
 TEST(qelStringConverterInputEnd, UnicodeIsReadNoFurtherThanItsZeroUnit)
 {
-    GuardedText guarded;
+    qeltest::GuardedText guarded;
     ASSERT_TRUE(guarded.ready());
-    const uint8* units = reinterpret_cast<const uint8*>(guarded.place(std::string("\x41\x00\x42\x00\x00\x00", 6)));
+    const uint8* units = reinterpret_cast<const uint8*>(guarded.placeBytes(std::string("\x41\x00\x42\x00\x00\x00", 6)));
     EXPECT_EXIT(std::_Exit(C::fromUnicodeString(units) == "AB" ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }

@@ -1,6 +1,7 @@
 #include "qelPlatform.h"
 #include "qelPlatformFs.h"
 #include "qelTestInterrupter.h"
+#include "qelTestText.h"
 #include "qelTestTempDir.h"
 #include "qelTestWorker.h"
 
@@ -1408,4 +1409,31 @@ TEST(qelPlatformFsCopy, FailuresMarkTheFileThatFailed)
     ASSERT_TRUE(file->close());
     EXPECT_EQ(0u, file->copyTo(*out, 10));
     EXPECT_EQ(static_cast<uint32>(EBADF), platform::getLastError());
+}
+
+TEST(qelPlatformFsText, LargeWritesTranslateEveryLineFeed)
+{
+    qeltest::TempDir dir;
+    const std::string path = dir.path() + "/large.txt";
+    // Around the buffer's size and the large writes' 64 KiB blocks, with line feeds on both sides of
+    // each block edge.
+    const size_t sizes[] = {4095, 4096, 4097, 65535, 65536, 65537, 200003};
+    for (size_t size : sizes)
+    {
+        SCOPED_TRACE(size);
+        std::string text(size, 'x');
+        for (size_t i = 0; i < size; ++i)
+        {
+            if (i % 7 == 3 || i % 65536 == 0 || i % 65536 == 65535)
+            {
+                text[i] = '\n';
+            }
+        }
+        std::unique_ptr<StdFile> file = openNative(path, "w");
+        ASSERT_NE(nullptr, file);
+        ASSERT_EQ(2u, file->write("a\n", 2)); // buffered bytes go first
+        ASSERT_EQ(size, file->write(text.data(), size));
+        EXPECT_TRUE(file->close());
+        EXPECT_EQ(qeltest::withCrLf("a\n" + text), fileBytes(path));
+    }
 }

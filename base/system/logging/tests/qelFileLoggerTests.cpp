@@ -1,4 +1,5 @@
 #include "qelFileLogger.h"
+#include "qelTestText.h"
 #include "qelPlatform.h"
 #include "qelPlatformFs.h"
 #include "qelPlatformFsHandle.h"
@@ -35,21 +36,6 @@ bool exists(const std::string& nativePath)
     return stat(nativePath.c_str(), &info) == 0;
 }
 
-// The translation the logger must apply: each LF becomes CR LF, nothing else changes.
-std::string withCrLf(const std::string& text)
-{
-    std::string out;
-    for (char c : text)
-    {
-        if (c == '\n')
-        {
-            out += '\r';
-        }
-        out += c;
-    }
-    return out;
-}
-
 class SwitchingLogger : public qelFileLogger
 {
 public:
@@ -81,8 +67,8 @@ TEST(qelFileLogger, WritesTheTextWithEachLineFeedAsCrLf)
         {"line feed first and last", "\nx\n", "\r\nx\r\n"},
         {"bytes above 127", "\xC3\xA9\n\xFF", "\xC3\xA9\r\n\xFF"},
         {"long run without line feed", std::string(5000, 'r'), std::string(5000, 'r')},
-        {"many line feeds", std::string(3000, '\n'), withCrLf(std::string(3000, '\n'))},
-        {"lines of every length", mixed, withCrLf(mixed)},
+        {"many line feeds", std::string(3000, '\n'), qeltest::withCrLf(std::string(3000, '\n'))},
+        {"lines of every length", mixed, qeltest::withCrLf(mixed)},
         {"a long line then short ones", std::string(2500, 'l') + "\nab\ncd\n", std::string(2500, 'l') + "\r\nab\r\ncd\r\n"},
     };
     qeltest::TempDir dir;

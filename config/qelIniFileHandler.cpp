@@ -1,0 +1,535 @@
+#include "qelIniFileHandler.h"
+
+#include "qelPlatformFs.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace QELLIB
+{
+namespace config
+{
+namespace
+{
+constexpr char CTRL_Z = 0x1A; // ends a text-mode file on reading
+constexpr size_t READ_BLOCK = 64 * 1024;
+constexpr size_t WRITE_BLOCK = 64 * 1024;
+
+size_t textLength(const char* text)
+{
+    return text == nullptr ? 0 : std::strlen(text);
+}
+
+// A record holds its lists themselves, never a derived class: calls that name the class use the
+// inline size and get instead of going through the virtual table once per element.
+uint32 countOf(const qelListIniParamPtr& list)
+{
+    return list.qelListIniParamPtr::size();
+}
+
+INIPARAM* paramAt(const qelListIniParamPtr& list, uint32 index)
+{
+    return list.qelListIniParamPtr::get(index);
+}
+
+uint32 countOf(const qelListIniSectionPtr& list)
+{
+    return list.qelListIniSectionPtr::size();
+}
+
+INISECTION* sectionAt(const qelListIniSectionPtr& list, uint32 index)
+{
+    return list.qelListIniSectionPtr::get(index);
+}
+
+uint64 load8(const char* bytes)
+{
+    uint64 value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
+
+uint32 load4(const char* bytes)
+{
+    uint32 value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
+
+// Names of one file mostly share their beginning and differ near the end ("key17 ", "key18 "):
+// sizes first, then the last word, without a library call for the short names a file holds.
+bool sameName(const qelString& name, const char* text, size_t length)
+{
+    if (name.size() != length)
+    {
+        return false;
+    }
+    const char* bytes = name.c_str();
+    if (length >= 8)
+    {
+        if (load8(bytes + length - 8) != load8(text + length - 8))
+        {
+            return false;
+        }
+        return length <= 16 ? load8(bytes) == load8(text) : std::memcmp(bytes, text, length - 8) == 0;
+    }
+    if (length >= 4)
+    {
+        return load4(bytes + length - 4) == load4(text + length - 4) && load4(bytes) == load4(text);
+    }
+    for (size_t i = 0; i < length; ++i)
+    {
+        if (bytes[i] != text[i])
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+// What each byte would do to a line read back: a line feed splits it, 0x1A ends the file and a
+// NUL ends the line's text (only records changed directly can hold one); '=' in a parameter's name
+// moves the split, and '[' or ']' in a section's name is removed from the header.
+enum : uint8
+{
+    BREAKS_LINE = 1,
+    BREAKS_PARAM_NAME = 2,
+    BREAKS_SECTION_NAME = 4
+};
+
+struct ByteClasses
+{
+    uint8 of[256] = {};
+
+    constexpr ByteClasses()
+    {
+        of[0] = BREAKS_LINE;
+        of[static_cast<uint8>('\n')] = BREAKS_LINE;
+        of[static_cast<uint8>(CTRL_Z)] = BREAKS_LINE;
+        of[static_cast<uint8>('=')] = BREAKS_PARAM_NAME;
+        of[static_cast<uint8>('[')] = BREAKS_SECTION_NAME;
+        of[static_cast<uint8>(']')] = BREAKS_SECTION_NAME;
+    }
+};
+
+constexpr ByteClasses BYTE_CLASSES; // built by the compiler: no start-up order to mind
+
+uint8 classesOf(const char* text, size_t length)
+{
+    uint8 classes = 0;
+    for (size_t i = 0; i < length; ++i)
+    {
+        classes |= BYTE_CLASSES.of[static_cast<uint8>(text[i])];
+    }
+    return classes;
+}
+
+bool valueAllowed(const char* text, size_t length)
+{
+    return (classesOf(text, length) & BREAKS_LINE) == 0;
+}
+
+// Read back, a name beginning with '[' would be a header.
+bool paramNameAllowed(const char* text, size_t length)
+{
+    return (length == 0 || text[0] != '[') && (classesOf(text, length) & (BREAKS_LINE | BREAKS_PARAM_NAME)) == 0;
+}
+
+bool sectionNameAllowed(const char* text, size_t length)
+{
+    return (classesOf(text, length) & (BREAKS_LINE | BREAKS_SECTION_NAME)) == 0;
+}
+
+bool paramRecordAllowed(const INIPARAM& param)
+{
+    return paramNameAllowed(param.name.c_str(), param.name.size()) &&
+           valueAllowed(param.value.c_str(), param.value.size());
+}
+
+bool sectionRecordsAllowed(const INISECTION& section)
+{
+    const uint32 count = countOf(section.parameters);
+    for (uint32 i = 0; i < count; ++i)
+    {
+        const INIPARAM* param = paramAt(section.parameters, i);
+        if (param != nullptr && !paramRecordAllowed(*param))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool treeAllowed(const INIFILE& file)
+{
+    if (!sectionRecordsAllowed(file))
+    {
+        return false;
+    }
+    const uint32 count = countOf(file.sections);
+    for (uint32 i = 0; i < count; ++i)
+    {
+        const INISECTION* section = sectionAt(file.sections, i);
+        if (section != nullptr &&
+            (!sectionNameAllowed(section->name.c_str(), section->name.size()) || !sectionRecordsAllowed(*section)))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Collects the text and hands it to the file in large blocks; remembers the first failed write.
+class BlockWriter
+{
+public:
+    explicit BlockWriter(platform::fs::StdFile& file) : mFile(file) { mBlock.reserve(WRITE_BLOCK + 256); }
+
+    void append(const qelString& text) { mBlock.append(text.c_str(), text.size()); }
+    void append(char c) { mBlock.push_back(c); }
+
+    void endLine()
+    {
+        mBlock.push_back('\n');
+        if (mBlock.size() >= WRITE_BLOCK)
+        {
+            writeBlock();
+        }
+    }
+
+    void writeParams(const INISECTION& section)
+    {
+        const uint32 count = countOf(section.parameters);
+        for (uint32 i = 0; i < count; ++i)
+        {
+            const INIPARAM* param = paramAt(section.parameters, i);
+            if (param != nullptr)
+            {
+                append(param->name);
+                append('=');
+                append(param->value);
+                endLine();
+            }
+        }
+    }
+
+    bool finish()
+    {
+        writeBlock();
+        return mOk;
+    }
+
+private:
+    void writeBlock()
+    {
+        if (mOk && !mBlock.empty())
+        {
+            mOk = mFile.write(mBlock.data(), mBlock.size()) == mBlock.size();
+        }
+        mBlock.clear();
+    }
+
+    platform::fs::StdFile& mFile;
+    std::string mBlock;
+    bool mOk = true;
+};
+} // namespace
+
+qelIniFileHandler::qelIniFileHandler()
+{
+}
+
+qelIniFileHandler::qelIniFileHandler(const qelIniFileHandler&)
+{
+}
+
+qelIniFileHandler::~qelIniFileHandler()
+{
+}
+
+qelIniFileHandler& qelIniFileHandler::operator=(const qelIniFileHandler&)
+{
+    return *this;
+}
+
+INIFILE* qelIniFileHandler::loadIni(const char* path)
+{
+    std::unique_ptr<platform::fs::StdFile> in = platform::fs::StdFile::open(path, "r");
+    if (!in)
+    {
+        return nullptr;
+    }
+    INIFILE* file = createFile();
+    if (file == nullptr)
+    {
+        return nullptr;
+    }
+    INISECTION* current = file;
+
+    // Lines are cut out of the block in place: the '=' and the line feed become the NUL ends of
+    // the name and the value. One byte more than the block leaves room to end a last line that
+    // has no line feed; a line longer than the block grows it.
+    size_t capacity = READ_BLOCK;
+    std::unique_ptr<char[]> block(new char[capacity + 1]);
+    size_t begin = 0;
+    size_t end = 0;
+    bool ended = false;
+    for (;;)
+    {
+        char* data = block.get();
+        while (begin < end)
+        {
+            char* line = data + begin;
+            char* lineFeed = static_cast<char*>(std::memchr(line, '\n', end - begin));
+            if (lineFeed == nullptr)
+            {
+                if (!ended)
+                {
+                    break;
+                }
+                lineFeed = data + end; // the last line, without a line break
+            }
+            size_t length = static_cast<size_t>(lineFeed - line);
+            begin += length + 1;
+            const char* nul = static_cast<const char*>(std::memchr(line, '\0', length));
+            if (nul != nullptr)
+            {
+                length = static_cast<size_t>(nul - line);
+            }
+            if (length > 0 && line[0] == '[')
+            {
+                size_t kept = 0;
+                for (size_t i = 0; i < length; ++i)
+                {
+                    if (line[i] != '[' && line[i] != ']')
+                    {
+                        line[kept++] = line[i];
+                    }
+                }
+                line[kept] = '\0';
+                INISECTION* section = createSection(line, file);
+                if (section != nullptr)
+                {
+                    current = section;
+                }
+                continue;
+            }
+            char* equals = static_cast<char*>(std::memchr(line, '=', length));
+            if (equals != nullptr)
+            {
+                *equals = '\0';
+                line[length] = '\0';
+                setParam(current->name.c_str(), line, file, equals + 1);
+            }
+        }
+        if (ended)
+        {
+            break;
+        }
+        const size_t rest = end - begin;
+        if (rest > capacity / 2)
+        {
+            std::unique_ptr<char[]> larger(new char[2 * capacity + 1]);
+            std::memcpy(larger.get(), data + begin, rest);
+            block = std::move(larger);
+            capacity *= 2;
+        }
+        else if (begin > 0)
+        {
+            std::memmove(data, data + begin, rest);
+        }
+        begin = 0;
+        end = rest;
+        // A short read is the end of the file (or a read error, which ends it as well).
+        const size_t wanted = capacity - end;
+        const size_t got = in->read(block.get() + end, wanted);
+        end += got;
+        ended = got < wanted;
+    }
+    in->close();
+    return file;
+}
+
+bool qelIniFileHandler::saveIni(const char* path, INIFILE* file)
+{
+    if (file == nullptr || !treeAllowed(*file))
+    {
+        return false;
+    }
+    std::unique_ptr<platform::fs::StdFile> out = platform::fs::StdFile::open(path, "w");
+    if (!out)
+    {
+        return false;
+    }
+    BlockWriter writer(*out);
+    if (!file->parameters.empty())
+    {
+        writer.writeParams(*file);
+        writer.endLine();
+    }
+    const uint32 count = countOf(file->sections);
+    for (uint32 i = 0; i < count; ++i)
+    {
+        const INISECTION* section = sectionAt(file->sections, i);
+        if (section != nullptr)
+        {
+            writer.append('[');
+            writer.append(section->name);
+            writer.append(']');
+            writer.endLine();
+            writer.writeParams(*section);
+            writer.endLine();
+        }
+    }
+    bool ok = writer.finish();
+    ok = out->flush() && ok;
+    ok = out->close() && ok;
+    return ok;
+}
+
+bool qelIniFileHandler::setParam(const char* section, const char* name, INIFILE* file, const char* value)
+{
+    if (file == nullptr || !paramNameAllowed(name == nullptr ? "" : name, textLength(name)) ||
+        !valueAllowed(value == nullptr ? "" : value, textLength(value)))
+    {
+        return false;
+    }
+    INISECTION* found = findSection(section, file);
+    if (found == nullptr)
+    {
+        return false;
+    }
+    INIPARAM* param = findParam(name, found);
+    if (param != nullptr)
+    {
+        param->value = value;
+        return true;
+    }
+    return createParam(name, value, found) != nullptr;
+}
+
+bool qelIniFileHandler::getParam(const char* section, const char* name, INIFILE* file, qelString& out)
+{
+    if (file == nullptr)
+    {
+        return false;
+    }
+    INISECTION* found = findSection(section, file);
+    if (found == nullptr)
+    {
+        return false;
+    }
+    INIPARAM* param = findParam(name, found);
+    if (param == nullptr)
+    {
+        return false;
+    }
+    out = param->value;
+    return true;
+}
+
+INIPARAM* qelIniFileHandler::findParam(const char* name, INISECTION* section)
+{
+    if (section == nullptr)
+    {
+        return nullptr;
+    }
+    const char* text = name == nullptr ? "" : name;
+    const size_t length = std::strlen(text);
+    const uint32 count = countOf(section->parameters);
+    for (uint32 i = 0; i < count; ++i)
+    {
+        INIPARAM* param = paramAt(section->parameters, i);
+        if (param != nullptr && sameName(param->name, text, length))
+        {
+            return param;
+        }
+    }
+    return nullptr;
+}
+
+INISECTION* qelIniFileHandler::findSection(const char* name, INIFILE* file)
+{
+    if (file == nullptr)
+    {
+        return nullptr;
+    }
+    const char* text = name == nullptr ? "" : name;
+    const size_t length = std::strlen(text);
+    if (sameName(file->name, text, length))
+    {
+        return file;
+    }
+    const uint32 count = countOf(file->sections);
+    for (uint32 i = 0; i < count; ++i)
+    {
+        INISECTION* section = sectionAt(file->sections, i);
+        if (section != nullptr && sameName(section->name, text, length))
+        {
+            return section;
+        }
+    }
+    return nullptr;
+}
+
+void qelIniFileHandler::freeMem(INIFILE* file)
+{
+    if (file == nullptr)
+    {
+        return;
+    }
+    for (uint32 i = 0; i < countOf(file->parameters); ++i)
+    {
+        delete paramAt(file->parameters, i);
+    }
+    file->parameters.clear();
+    for (uint32 i = 0; i < countOf(file->sections); ++i)
+    {
+        INISECTION* section = sectionAt(file->sections, i);
+        if (section != nullptr)
+        {
+            for (uint32 k = 0; k < countOf(section->parameters); ++k)
+            {
+                delete paramAt(section->parameters, k);
+            }
+            section->parameters.clear();
+            delete section;
+        }
+    }
+    file->sections.clear();
+    delete file;
+}
+
+INIFILE* qelIniFileHandler::createFile()
+{
+    return new INIFILE();
+}
+
+INISECTION* qelIniFileHandler::createSection(const char* name, INIFILE* file)
+{
+    if (file == nullptr || !sectionNameAllowed(name == nullptr ? "" : name, textLength(name)))
+    {
+        return nullptr;
+    }
+    std::unique_ptr<INISECTION> section(new INISECTION());
+    section->name = name;
+    file->sections.add(section.get());
+    return section.release();
+}
+
+INIPARAM* qelIniFileHandler::createParam(const char* name, const char* value, INISECTION* section)
+{
+    if (section == nullptr || !paramNameAllowed(name == nullptr ? "" : name, textLength(name)) ||
+        !valueAllowed(value == nullptr ? "" : value, textLength(value)))
+    {
+        return nullptr;
+    }
+    std::unique_ptr<INIPARAM> param(new INIPARAM());
+    param->name = name;
+    param->value = value;
+    section->parameters.add(param.get());
+    return param.release();
+}
+} // namespace config
+} // namespace QELLIB
