@@ -14,7 +14,6 @@ namespace
 {
 constexpr char CTRL_Z = 0x1A; // ends a text-mode file on reading
 constexpr size_t READ_BLOCK = 64 * 1024;
-constexpr size_t WRITE_BLOCK = 64 * 1024;
 
 size_t textLength(const char* text)
 {
@@ -115,10 +114,36 @@ struct ByteClasses
 
 constexpr ByteClasses BYTE_CLASSES; // built by the compiler: no start-up order to mind
 
+// Whether any byte of the 8-byte word equals byte: a zero byte of word ^ pattern, found without
+// a branch per byte.
+inline bool mayHold(uint64 word, uint8 byte)
+{
+    constexpr uint64 ONES = 0x0101010101010101ull;
+    constexpr uint64 HIGHS = 0x8080808080808080ull;
+    const uint64 x = word ^ (ONES * byte);
+    return ((x - ONES) & ~x & HIGHS) != 0;
+}
+
 uint8 classesOf(const char* text, size_t length)
 {
     uint8 classes = 0;
-    for (size_t i = 0; i < length; ++i)
+    size_t i = 0;
+    // Names and values seldom hold a byte of interest: eight at a time, the table only for a word
+    // that may hold one.
+    for (; i + 8 <= length; i += 8)
+    {
+        uint64 word;
+        std::memcpy(&word, text + i, 8);
+        if (mayHold(word, 0) || mayHold(word, '\n') || mayHold(word, static_cast<uint8>(CTRL_Z)) ||
+            mayHold(word, '=') || mayHold(word, '[') || mayHold(word, ']'))
+        {
+            for (size_t k = 0; k < 8; ++k)
+            {
+                classes |= BYTE_CLASSES.of[static_cast<uint8>(text[i + k])];
+            }
+        }
+    }
+    for (; i < length; ++i)
     {
         classes |= BYTE_CLASSES.of[static_cast<uint8>(text[i])];
     }
@@ -141,98 +166,91 @@ bool sectionNameAllowed(const char* text, size_t length)
     return (classesOf(text, length) & (BREAKS_LINE | BREAKS_SECTION_NAME)) == 0;
 }
 
-bool paramRecordAllowed(const INIPARAM& param)
-{
-    return paramNameAllowed(param.name.c_str(), param.name.size()) &&
-           valueAllowed(param.value.c_str(), param.value.size());
-}
-
-bool sectionRecordsAllowed(const INISECTION& section)
-{
-    const uint32 count = countOf(section.parameters);
-    for (uint32 i = 0; i < count; ++i)
-    {
-        const INIPARAM* param = paramAt(section.parameters, i);
-        if (param != nullptr && !paramRecordAllowed(*param))
-        {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool treeAllowed(const INIFILE& file)
-{
-    if (!sectionRecordsAllowed(file))
-    {
-        return false;
-    }
-    const uint32 count = countOf(file.sections);
-    for (uint32 i = 0; i < count; ++i)
-    {
-        const INISECTION* section = sectionAt(file.sections, i);
-        if (section != nullptr &&
-            (!sectionNameAllowed(section->name.c_str(), section->name.size()) || !sectionRecordsAllowed(*section)))
-        {
-            return false;
-        }
-    }
-    return true;
-}
-
-// Collects the text and hands it to the file in large blocks; remembers the first failed write.
-class BlockWriter
+// Builds the whole file's text, checking each record as it goes, so that the file is opened only
+// for a tree that reads back the same, and then written at once.
+class TextBuilder
 {
 public:
-    explicit BlockWriter(platform::fs::StdFile& file) : mFile(file) { mBlock.reserve(WRITE_BLOCK + 256); }
-
-    void append(const qelString& text) { mBlock.append(text.c_str(), text.size()); }
-    void append(char c) { mBlock.push_back(c); }
-
-    void endLine()
+    bool addParams(const INISECTION& section)
     {
-        mBlock.push_back('\n');
-        if (mBlock.size() >= WRITE_BLOCK)
+        const uint32 count = countOf(section.parameters);
+        for (uint32 i = 0; i < count; ++i)
         {
-            writeBlock();
+            const INIPARAM* param = paramAt(section.parameters, i);
+            if (param == nullptr)
+            {
+                continue;
+            }
+            const char* name = param->name.c_str();
+            const size_t nameLength = param->name.size();
+            const char* value = param->value.c_str();
+            const size_t valueLength = param->value.size();
+            if (!paramNameAllowed(name, nameLength) || !valueAllowed(value, valueLength))
+            {
+                return false;
+            }
+            mText.append(name, nameLength);
+            mText.push_back('=');
+            mText.append(value, valueLength);
+            endLine();
         }
+        return true;
     }
 
-    void writeParams(const INISECTION& section)
+    bool addHeader(const INISECTION& section)
     {
+        const char* name = section.name.c_str();
+        const size_t length = section.name.size();
+        if (!sectionNameAllowed(name, length))
+        {
+            return false;
+        }
+        mText.push_back('[');
+        mText.append(name, length);
+        mText.push_back(']');
+        endLine();
+        return true;
+    }
+
+    // The text-mode line end, written here: the file is opened in binary, so the text goes to the
+    // file as it is instead of through the stand-in's translation.
+    void endLine() { mText.append("\r\n", 2); }
+
+    const std::string& text() const { return mText; }
+
+    // Sizes the text once for the whole tree, so that building never moves it.
+    void reserveFor(const INIFILE& file)
+    {
+        size_t size = paramsSize(file) + 2;
+        const uint32 count = countOf(file.sections);
+        for (uint32 i = 0; i < count; ++i)
+        {
+            const INISECTION* section = sectionAt(file.sections, i);
+            if (section != nullptr)
+            {
+                size += section->name.size() + 6 + paramsSize(*section);
+            }
+        }
+        mText.reserve(size);
+    }
+
+private:
+    static size_t paramsSize(const INISECTION& section)
+    {
+        size_t size = 0;
         const uint32 count = countOf(section.parameters);
         for (uint32 i = 0; i < count; ++i)
         {
             const INIPARAM* param = paramAt(section.parameters, i);
             if (param != nullptr)
             {
-                append(param->name);
-                append('=');
-                append(param->value);
-                endLine();
+                size += param->name.size() + param->value.size() + 3;
             }
         }
+        return size;
     }
 
-    bool finish()
-    {
-        writeBlock();
-        return mOk;
-    }
-
-private:
-    void writeBlock()
-    {
-        if (mOk && !mBlock.empty())
-        {
-            mOk = mFile.write(mBlock.data(), mBlock.size()) == mBlock.size();
-        }
-        mBlock.clear();
-    }
-
-    platform::fs::StdFile& mFile;
-    std::string mBlock;
-    bool mOk = true;
+    std::string mText;
 };
 } // namespace
 
@@ -353,20 +371,19 @@ INIFILE* qelIniFileHandler::loadIni(const char* path)
 
 bool qelIniFileHandler::saveIni(const char* path, INIFILE* file)
 {
-    if (file == nullptr || !treeAllowed(*file))
+    if (file == nullptr)
     {
         return false;
     }
-    std::unique_ptr<platform::fs::StdFile> out = platform::fs::StdFile::open(path, "w");
-    if (!out)
-    {
-        return false;
-    }
-    BlockWriter writer(*out);
+    TextBuilder builder;
+    builder.reserveFor(*file);
     if (!file->parameters.empty())
     {
-        writer.writeParams(*file);
-        writer.endLine();
+        if (!builder.addParams(*file))
+        {
+            return false;
+        }
+        builder.endLine();
     }
     const uint32 count = countOf(file->sections);
     for (uint32 i = 0; i < count; ++i)
@@ -374,15 +391,20 @@ bool qelIniFileHandler::saveIni(const char* path, INIFILE* file)
         const INISECTION* section = sectionAt(file->sections, i);
         if (section != nullptr)
         {
-            writer.append('[');
-            writer.append(section->name);
-            writer.append(']');
-            writer.endLine();
-            writer.writeParams(*section);
-            writer.endLine();
+            if (!builder.addHeader(*section) || !builder.addParams(*section))
+            {
+                return false;
+            }
+            builder.endLine();
         }
     }
-    bool ok = writer.finish();
+    std::unique_ptr<platform::fs::StdFile> out = platform::fs::StdFile::open(path, "wb");
+    if (!out)
+    {
+        return false;
+    }
+    const std::string& text = builder.text();
+    bool ok = out->write(text.data(), text.size()) == text.size();
     ok = out->flush() && ok;
     ok = out->close() && ok;
     return ok;

@@ -4,7 +4,8 @@
 // on the tree it is given. The operations call one another through the virtual table, so a derived
 // handler that replaces one step (how a section is created, say) changes its callers too.
 //
-// Files go through the stdio stand-in in text mode. A line is "[name]" (every '[' and ']' removed
+// Files go through the stdio stand-in: read in text mode (CR LF is a line end, 0x1A the end),
+// written with CR LF line ends, as text mode writes them. A line is "[name]" (every '[' and ']' removed
 // from it, nothing trimmed) or "name=value" (split at the first '='); any other line is ignored,
 // and a line's text ends at its first NUL byte. A parameter read goes through setParam with the
 // current section's name, so a repeated header's parameters join the first section of that name

@@ -59,6 +59,19 @@ bool isByteCharacter(const uint8* p)
     return p[0] == 0xEF && (p[1] == 0x9E || p[1] == 0x9F) && isContinuation(p[2]);
 }
 
+// U+FEFF, U+FFFE and U+FFFF, which TinyXML skips like white space where it skips white space: at
+// the start of a text they are data, elsewhere (before the root, inside a tag) they stay for it.
+bool isSkippedMark(const uint8* p, std::size_t length)
+{
+    return length == 3 && p[0] == 0xEF &&
+           ((p[1] == 0xBB && p[2] == 0xBF) || (p[1] == 0xBF && (p[2] == 0xBE || p[2] == 0xBF)));
+}
+
+bool isBlank(uint8 byte)
+{
+    return byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n';
+}
+
 void appendByteCharacter(std::string& out, uint8 byte)
 {
     const uint32 character = BYTE_CHARACTERS + byte;
@@ -475,17 +488,27 @@ std::string ConfigXmlElement::toParserText(const char* text)
         return out;
     }
     const uint8* p = reinterpret_cast<const uint8*>(text);
+    uint8 lastMarkup = 0; // the last byte that is not blank: '>' means a text starts here
     while (*p != 0)
     {
         const std::size_t length = sequenceLength(p);
+        const uint8 lastMarkupBefore = lastMarkup;
+        if (length == 1 && !isBlank(*p))
+        {
+            lastMarkup = *p;
+        }
+        else if (length != 1)
+        {
+            lastMarkup = 0;
+        }
         if (length == 0)
         {
             appendByteCharacter(out, *p);
             ++p;
         }
-        else if (length == 3 && isByteCharacter(p))
+        else if ((length == 3 && isByteCharacter(p)) || (isSkippedMark(p, length) && lastMarkupBefore == '>'))
         {
-            for (std::size_t k = 0; k < 3; ++k)
+            for (std::size_t k = 0; k < length; ++k)
             {
                 appendByteCharacter(out, p[k]);
             }

@@ -490,6 +490,13 @@ TEST(qelConfigurationItem, everyByteOfAValueComesBack)
         "\xF0\x9F\x98",
         "\x80\x81\xFF\xFE",
         "\xED\xA0\x80",
+        // TinyXML skips these like white space at a text's start, and takes vertical tab and form
+        // feed for white space.
+        "\xEF\xBB\xBFwo v",
+        "\xEF\xBF\xBE" "12",
+        "\xEF\xBF\xBF\xEF\xBB\xBFx",
+        "a\xEF\xBB\xBF",
+        "\x0C x \x0B",
     };
     for (const char* value : values)
     {
