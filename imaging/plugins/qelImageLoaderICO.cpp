@@ -4,6 +4,7 @@
 #include "qelMemoryBuffer.h"
 #include "qelPlatformFs.h"
 #include "qelPlatformGdi.h"
+#include "internal/qelBmpLayout.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -17,6 +18,7 @@ namespace imaging
 namespace
 {
 namespace gdi = platform::gdi;
+namespace bmp = internal::bmp;
 using platform::Handle;
 using platform::NULL_HANDLE;
 
@@ -26,27 +28,15 @@ constexpr uint32 IMAGE_OFFSET = DIRECTORY_BYTES + ENTRY_BYTES; // the info heade
 constexpr uint32 HEADER_BYTES = IMAGE_OFFSET + sizeof(gdi::BitmapInfoHeader);
 constexpr size_t MAX_HEADER_READ = 102400;
 
-void put16(uint8* at, uint32 value)
+// Fields as printHeader prints them: 16-bit fields unsigned, 32-bit fields signed.
+int printed16(const unsigned char* at)
 {
-    at[0] = static_cast<uint8>(value);
-    at[1] = static_cast<uint8>(value >> 8);
+    return bmp::read16(at);
 }
 
-void put32(uint8* at, uint32 value)
+int printed32(const unsigned char* at)
 {
-    put16(at, value);
-    put16(at + 2, value >> 16);
-}
-
-int read16(const unsigned char* at)
-{
-    return static_cast<int>(static_cast<uint16>(at[0] | at[1] << 8));
-}
-
-int read32(const unsigned char* at)
-{
-    const uint32 value = uint32(at[0]) | uint32(at[1]) << 8 | uint32(at[2]) << 16 | uint32(at[3]) << 24;
-    return static_cast<int>(static_cast<sint32>(value));
+    return static_cast<sint32>(bmp::read32(at));
 }
 
 // The entry's colour count: the palette size where it fits a byte.
@@ -170,15 +160,15 @@ bool qelImageLoaderICO::saveIcon(uint32 icon, qelMemoryBuffer& file)
     std::memset(out, 0, static_cast<size_t>(total));
 
     // Directory and its one entry.
-    put16(out + 2, 1);
-    put16(out + 4, 1);
+    bmp::write16(out + 2, 1);
+    bmp::write16(out + 4, 1);
     out[6] = static_cast<uint8>(mask.bmWidth);
     out[7] = static_cast<uint8>(mask.bmHeight);
     out[8] = colourCount(bitCount);
-    put16(out + 10, 1);
-    put16(out + 12, bitCount);
-    put32(out + 14, static_cast<uint32>(total - IMAGE_OFFSET));
-    put32(out + 18, IMAGE_OFFSET);
+    bmp::write16(out + 10, 1);
+    bmp::write16(out + 12, static_cast<uint16>(bitCount));
+    bmp::write32(out + 14, static_cast<uint32>(total - IMAGE_OFFSET));
+    bmp::write32(out + 18, IMAGE_OFFSET);
 
     // The info header; its height is doubled once the rows are in.
     InfoWithTable request;
@@ -193,13 +183,13 @@ bool qelImageLoaderICO::saveIcon(uint32 icon, qelMemoryBuffer& file)
     gdi::BitmapInfoHeader written = header;
     written.biSizeImage = static_cast<uint32>(colourBytes + maskBytes);
     uint8* info = out + IMAGE_OFFSET;
-    put32(info, written.biSize);
-    put32(info + 4, static_cast<uint32>(written.biWidth));
-    put32(info + 8, static_cast<uint32>(written.biHeight));
-    put16(info + 12, written.biPlanes);
-    put16(info + 14, written.biBitCount);
-    put32(info + 16, written.biCompression);
-    put32(info + 20, written.biSizeImage);
+    bmp::write32(info, written.biSize);
+    bmp::write32(info + 4, static_cast<uint32>(written.biWidth));
+    bmp::write32(info + 8, static_cast<uint32>(written.biHeight));
+    bmp::write16(info + 12, written.biPlanes);
+    bmp::write16(info + 14, written.biBitCount);
+    bmp::write32(info + 16, written.biCompression);
+    bmp::write32(info + 20, written.biSizeImage);
 
     uint8* table = out + HEADER_BYTES;
     uint8* colourRows = table + tableBytes;
@@ -219,7 +209,7 @@ bool qelImageLoaderICO::saveIcon(uint32 icon, qelMemoryBuffer& file)
         return false;
     }
 
-    put32(info + 8, static_cast<uint32>(mask.bmHeight) * 2);
+    bmp::write32(info + 8, static_cast<uint32>(mask.bmHeight) * 2);
     return true;
 }
 
@@ -238,9 +228,9 @@ void qelImageLoaderICO::printHeader(const char* path)
     platform::fs::StdFile& out = platform::fs::StdFile::standardOutput();
     const unsigned char* bytes = data.data();
     out.print("Reading %s\n", path);
-    out.print("ICONDIR.idReserved = %d\n", read16(bytes));
-    out.print("ICONDIR.idType = %d\n", read16(bytes + 2));
-    const int count = read16(bytes + 4);
+    out.print("ICONDIR.idReserved = %d\n", printed16(bytes));
+    out.print("ICONDIR.idType = %d\n", printed16(bytes + 2));
+    const int count = printed16(bytes + 4);
     out.print("ICONDIR.idCount = %d\n", count);
     out.print("ENTRIES:\n");
     for (int i = 0; i < count && DIRECTORY_BYTES + ENTRY_BYTES * (size_t(i) + 1) <= got; ++i)
@@ -251,24 +241,24 @@ void qelImageLoaderICO::printHeader(const char* path)
         out.print("ICONDIR.idEntries[%d].bHeight = %d\n", i, int(entry[1]));
         out.print("ICONDIR.idEntries[%d].bColorCount = %d\n", i, int(entry[2]));
         out.print("ICONDIR.idEntries[%d].bReserved = %d\n", i, int(entry[3]));
-        out.print("ICONDIR.idEntries[%d].wPlanes = %d\n", i, read16(entry + 4));
-        out.print("ICONDIR.idEntries[%d].wBitCount = %d\n", i, read16(entry + 6));
-        out.print("ICONDIR.idEntries[%d].dwBytesInRes = %d\n", i, read32(entry + 8));
-        out.print("ICONDIR.idEntries[%d].dwImageOffset = %d\n", i, read32(entry + 12));
+        out.print("ICONDIR.idEntries[%d].wPlanes = %d\n", i, printed16(entry + 4));
+        out.print("ICONDIR.idEntries[%d].wBitCount = %d\n", i, printed16(entry + 6));
+        out.print("ICONDIR.idEntries[%d].dwBytesInRes = %d\n", i, printed32(entry + 8));
+        out.print("ICONDIR.idEntries[%d].dwImageOffset = %d\n", i, printed32(entry + 12));
     }
     // At offset 22 whatever the entries say.
     const unsigned char* header = bytes + IMAGE_OFFSET;
-    out.print("BITMAPINFO.bmiHeader.biSize = %d\n", read32(header));
-    out.print("BITMAPINFO.bmiHeader.biWidth = %d\n", read32(header + 4));
-    out.print("BITMAPINFO.bmiHeader.biHeight = %d\n", read32(header + 8));
-    out.print("BITMAPINFO.bmiHeader.biPlanes = %d\n", read16(header + 12));
-    out.print("BITMAPINFO.bmiHeader.biBitCount = %d\n", read16(header + 14));
-    out.print("BITMAPINFO.bmiHeader.biCompression = %d\n", read32(header + 16));
-    out.print("BITMAPINFO.bmiHeader.biSizeImage = %d\n", read32(header + 20));
-    out.print("BITMAPINFO.bmiHeader.biXPelsPerMeter = %d\n", read32(header + 24));
-    out.print("BITMAPINFO.bmiHeader.biYPelsPerMeter = %d\n", read32(header + 28));
-    out.print("BITMAPINFO.bmiHeader.biClrUsed = %d\n", read32(header + 32));
-    out.print("BITMAPINFO.bmiHeader.biClrImportant = %d\n", read32(header + 36));
+    out.print("BITMAPINFO.bmiHeader.biSize = %d\n", printed32(header));
+    out.print("BITMAPINFO.bmiHeader.biWidth = %d\n", printed32(header + 4));
+    out.print("BITMAPINFO.bmiHeader.biHeight = %d\n", printed32(header + 8));
+    out.print("BITMAPINFO.bmiHeader.biPlanes = %d\n", printed16(header + 12));
+    out.print("BITMAPINFO.bmiHeader.biBitCount = %d\n", printed16(header + 14));
+    out.print("BITMAPINFO.bmiHeader.biCompression = %d\n", printed32(header + 16));
+    out.print("BITMAPINFO.bmiHeader.biSizeImage = %d\n", printed32(header + 20));
+    out.print("BITMAPINFO.bmiHeader.biXPelsPerMeter = %d\n", printed32(header + 24));
+    out.print("BITMAPINFO.bmiHeader.biYPelsPerMeter = %d\n", printed32(header + 28));
+    out.print("BITMAPINFO.bmiHeader.biClrUsed = %d\n", printed32(header + 32));
+    out.print("BITMAPINFO.bmiHeader.biClrImportant = %d\n", printed32(header + 36));
 }
 } // namespace imaging
 } // namespace QELLIB
