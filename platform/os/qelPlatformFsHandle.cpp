@@ -2,6 +2,7 @@
 
 #include "qelPlatformFs.h"
 #include "internal/qelPlatformErrors.h"
+#include "internal/qelPlatformFileHandles.h"
 #include "internal/qelPlatformRetry.h"
 #include "internal/qelPlatformShareRegistry.h"
 
@@ -304,5 +305,28 @@ bool flushFile(Handle file)
     return true;
 }
 } // namespace fs
+} // namespace platform
+} // namespace QELLIB
+
+namespace QELLIB
+{
+namespace platform
+{
+namespace internal
+{
+int writableFileDescriptor(Handle file, std::shared_ptr<HandleObject>& keeper, int& descriptor)
+{
+    keeper.reset();
+    descriptor = -1;
+    std::shared_ptr<fs::FileObject> object;
+    if (fs::lookupFile(file, fs::Direction::Write, object) != 0)
+    {
+        return EBADF;
+    }
+    descriptor = object->descriptor();
+    keeper = std::move(object);
+    return 0;
+}
+} // namespace internal
 } // namespace platform
 } // namespace QELLIB

@@ -2,6 +2,7 @@
 // exception, through the installed qelBase and qelHash.
 #include "qelBufferInputStream.h"
 #include "qelBufferOutputStream.h"
+#include "qelCommandLine.h"
 #include "qelCriticalSection.h"
 #include "qelException.h"
 #include "qelFileInputStream.h"
@@ -57,5 +58,12 @@ int main()
         std::printf("cannot read: %s\n", error.getDescription());
         caught = true;
     }
-    return found && listed && caught ? 0 : 1;
+    // A command line from arguments: the program quoted, an argument with a blank too.
+    qelListString arguments;
+    arguments.add("prog");
+    arguments.add("a b");
+    qelString commandLine = qelCommandLine::getCommandLine(arguments);
+    bool joined = commandLine == "\"prog\" \"a b\"";
+    std::printf("command line %s\n", commandLine.c_str());
+    return found && listed && caught && joined ? 0 : 1;
 }

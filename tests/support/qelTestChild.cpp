@@ -11,6 +11,7 @@
 #include <iostream>
 #include <map>
 #include <poll.h>
+#include <sstream>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -61,6 +62,20 @@ void sendToParent(const std::string& line)
 bool receiveFromParent(std::string& line)
 {
     return static_cast<bool>(std::getline(std::cin, line));
+}
+
+std::vector<unsigned long> numbersAfterFirstWord(const std::string& line)
+{
+    std::istringstream in(line);
+    std::string word;
+    in >> word;
+    std::vector<unsigned long> numbers;
+    unsigned long number = 0;
+    while (in >> number)
+    {
+        numbers.push_back(number);
+    }
+    return numbers;
 }
 
 ChildProcess::ChildProcess(const std::string& role, const std::vector<std::string>& args)

@@ -24,6 +24,9 @@ int runChildRoleIfAsked(int argc, char** argv);
 void sendToParent(const std::string& line);
 bool receiveFromParent(std::string& line);
 
+// The numbers after the first word of a line a role printed ("ready 12 13 14" gives 12, 13, 14).
+std::vector<unsigned long> numbersAfterFirstWord(const std::string& line);
+
 class ChildProcess
 {
 public:
