@@ -18,7 +18,7 @@ case "${1:-build}" in
   build) ;;
   test) packages+=(libgtest-dev zlib1g-dev python3 imagemagick) ;;
   fuzz) packages+=(clang) ;;
-  bench) packages+=(libbenchmark-dev libssl-dev zlib1g-dev libisal-dev libpoco-dev libstb-dev) ;;
+  bench) packages+=(libbenchmark-dev libssl-dev zlib1g-dev libisal-dev libpoco-dev libstb-dev libxml2-dev) ;;
   *) echo "setup: unknown job '$1' (build, test, fuzz or bench)" >&2; exit 2 ;;
 esac
 
