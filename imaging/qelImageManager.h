@@ -7,6 +7,10 @@
 // is destroyed once, also one registered twice or as both loader and saver. It takes no lock:
 // register and unregister before concurrent loadImage and saveImage calls, which only read.
 
+#include "ComponentOrder.h"
+#include "FileOrientation.h"
+#include "FlipDirection.h"
+#include "qelImage.h"
 #include "qelListImageLoaderPtr.h"
 #include "qelListImageSaverPtr.h"
 #include "qelTypes.h"
@@ -15,6 +19,7 @@ namespace QELLIB
 {
 namespace imaging
 {
+class qelColor;
 class qelNativeImage;
 
 class QEL_API qelImageManager
@@ -48,6 +53,25 @@ public:
     bool captureScreen(qelNativeImage& image);
     // captureScreen, then the BMP saver writes the file whatever its extension.
     bool captureScreen(const char* path);
+
+    // Raw pixel files (headerless, in the stated component order and row order) into and out of a
+    // native image.
+    bool loadRawImage(const char* path, ComponentOrder order, FileOrientation orientation, uint32 width, uint32 height,
+                      qelNativeImage& image);
+    bool saveRawImage(const char* path, ComponentOrder order, FileOrientation orientation, qelNativeImage& image);
+
+    // Whole-image operations through the qelImage interface, so any image kind on either side.
+    bool copy(const qelImage& source, qelImage& target);
+    bool compare(const qelImage& a, const qelImage& b);
+    bool convert(const qelImage& source, qelImage::Mode mode, uint8 bitsPerPixel, qelImage& target);
+    bool diff(const qelImage& a, const qelImage& b, qelImage& result);
+    bool replace(const qelColor& from, const qelColor& to, qelImage& image);
+    bool negative(qelImage& image);
+    bool rotate(qelImage& image, uint32 angle);
+    bool flip(FlipDirection direction, qelImage& image);
+    bool subImage(const qelImage& source, uint32 x, uint32 y, uint32 width, uint32 height, qelImage& target);
+    bool pasteImage(const qelImage& source, uint32 x, uint32 y, qelImage& target);
+    bool randomize(qelImage& image);
 
 private:
     qelImageManager();

@@ -5,7 +5,7 @@
 #                            and ImageMagick (the image tests' independent reader and writer)
 #   scripts/setup.sh fuzz    also clang (libFuzzer and its sanitizers)
 #   scripts/setup.sh bench   also Google Benchmark and the references it compares against (libcrypto, zlib, ISA-L, POCO,
-#                            stb)
+#                            stb, libxml2, Magick++)
 # QEL_NO_SETUP=1 skips the check, for machines whose tools come from elsewhere.
 set -euo pipefail
 
@@ -18,7 +18,8 @@ case "${1:-build}" in
   build) ;;
   test) packages+=(libgtest-dev zlib1g-dev python3 imagemagick) ;;
   fuzz) packages+=(clang) ;;
-  bench) packages+=(libbenchmark-dev libssl-dev zlib1g-dev libisal-dev libpoco-dev libstb-dev libxml2-dev) ;;
+  bench) packages+=(libbenchmark-dev libssl-dev zlib1g-dev libisal-dev libpoco-dev libstb-dev libxml2-dev
+                    libmagick++-6.q16-dev) ;;
   *) echo "setup: unknown job '$1' (build, test, fuzz or bench)" >&2; exit 2 ;;
 esac
 

@@ -1,0 +1,287 @@
+// Whole-image operations of the image manager on a 2048 x 2048 image at 24 bits per pixel (12 MiB):
+// conversion to 8-bit gray levels against a plain loop computing the same levels, and a quarter
+// turn, a vertical flip and the negative against Magick++ on the same pixels, limited to one thread.
+// Each side applies its operation again and again to the image it holds (a square image keeps its
+// size when turned); both sides are checked to give the same pixels before timing.
+
+#include "qelColor.h"
+#include "qelImageManager.h"
+#include "qelNativeImage.h"
+#include "internal/qelBenchTargets.h"
+
+#include <Magick++.h>
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+using namespace QELLIB;
+using namespace QELLIB::imaging;
+
+namespace
+{
+constexpr uint32 SIDE = 2048;
+
+// Random pixels with every eighth one an opaque gray, so both branches of the gray rule run.
+bool makeSource(qelNativeImage& image)
+{
+    if (!image.create(qelImage::Mode::Rgb, 24, SIDE, SIDE))
+    {
+        return false;
+    }
+    std::mt19937 random(2048);
+    uint8* bytes = image.getImageBuffer().getBuffer();
+    for (uint32 i = 0; i < SIDE * SIDE; ++i, bytes += 3)
+    {
+        const uint32 value = static_cast<uint32>(random());
+        bytes[0] = static_cast<uint8>(value);
+        bytes[1] = i % 8 == 0 ? bytes[0] : static_cast<uint8>(value >> 8);
+        bytes[2] = i % 8 == 0 ? bytes[0] : static_cast<uint8>(value >> 16);
+    }
+    return true;
+}
+
+void ImageOperations_ConvertToGray8(benchmark::State& state)
+{
+    qelNativeImage source;
+    qelNativeImage target;
+    if (!makeSource(source))
+    {
+        state.SkipWithError("cannot allocate the image");
+        return;
+    }
+    qelImageManager& manager = qelImageManager::getInstance();
+    for (auto _ : state)
+    {
+        if (!manager.convert(source, qelImage::Mode::Grayscale, 8, target))
+        {
+            state.SkipWithError("convert failed");
+            return;
+        }
+        benchmark::DoNotOptimize(target.getImageBuffer().getBuffer());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * SIDE * SIDE * 3);
+}
+BENCHMARK(ImageOperations_ConvertToGray8)->Unit(benchmark::kMillisecond);
+
+// The same levels by hand: an opaque gray keeps its level, any other colour gets the luminance
+// 0.3 R + 0.59 G + 0.11 B weighed by an alpha of 255 and truncated.
+void plainGray(const uint8* pixel, uint8* out)
+{
+    for (uint32 i = 0; i < SIDE * SIDE; ++i, pixel += 3)
+    {
+        if (pixel[0] == pixel[1] && pixel[0] == pixel[2])
+        {
+            out[i] = pixel[0];
+            continue;
+        }
+        const double alpha = 255;
+        double level = 0.3 * pixel[0] * alpha / 255 + 0.59 * pixel[1] * alpha / 255;
+        level += 0.11 * pixel[2] * alpha / 255;
+        out[i] = static_cast<uint8>(level);
+    }
+}
+
+// A fresh buffer each time, left uninitialised as the library's re-created target is; checked
+// against the library's levels before timing.
+void PlainLoop_ConvertToGray8(benchmark::State& state)
+{
+    qelNativeImage source;
+    qelNativeImage expected;
+    if (!makeSource(source))
+    {
+        state.SkipWithError("cannot allocate the image");
+        return;
+    }
+    const uint8* in = source.getImageBuffer().getBuffer();
+    constexpr size_t LEVELS = static_cast<size_t>(SIDE) * SIDE;
+    {
+        std::unique_ptr<uint8[]> out(new uint8[LEVELS]);
+        plainGray(in, out.get());
+        if (!qelImageManager::getInstance().convert(source, qelImage::Mode::Grayscale, 8, expected) ||
+            expected.getImageBuffer().getSize() != LEVELS ||
+            std::memcmp(expected.getImageBuffer().getBuffer(), out.get(), LEVELS) != 0)
+        {
+            state.SkipWithError("the plain loop and convert disagree");
+            return;
+        }
+    }
+    for (auto _ : state)
+    {
+        std::unique_ptr<uint8[]> out(new uint8[LEVELS]);
+        plainGray(in, out.get());
+        benchmark::DoNotOptimize(out.get());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * SIDE * SIDE * 3);
+}
+BENCHMARK(PlainLoop_ConvertToGray8)->Unit(benchmark::kMillisecond);
+
+void ImageOperations_Rotate90(benchmark::State& state)
+{
+    qelNativeImage image;
+    if (!makeSource(image))
+    {
+        state.SkipWithError("cannot allocate the image");
+        return;
+    }
+    qelImageManager& manager = qelImageManager::getInstance();
+    for (auto _ : state)
+    {
+        if (!manager.rotate(image, 90))
+        {
+            state.SkipWithError("rotate failed");
+            return;
+        }
+        benchmark::DoNotOptimize(image.getImageBuffer().getBuffer());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * SIDE * SIDE * 3);
+}
+BENCHMARK(ImageOperations_Rotate90)->Unit(benchmark::kMillisecond);
+
+void ImageOperations_FlipVertical(benchmark::State& state)
+{
+    qelNativeImage image;
+    if (!makeSource(image))
+    {
+        state.SkipWithError("cannot allocate the image");
+        return;
+    }
+    qelImageManager& manager = qelImageManager::getInstance();
+    for (auto _ : state)
+    {
+        manager.flip(FlipDirection::Vertical, image);
+        benchmark::DoNotOptimize(image.getImageBuffer().getBuffer());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * SIDE * SIDE * 3);
+}
+BENCHMARK(ImageOperations_FlipVertical)->Unit(benchmark::kMillisecond);
+
+void ImageOperations_Negative(benchmark::State& state)
+{
+    qelNativeImage image;
+    if (!makeSource(image))
+    {
+        state.SkipWithError("cannot allocate the image");
+        return;
+    }
+    qelImageManager& manager = qelImageManager::getInstance();
+    for (auto _ : state)
+    {
+        manager.negative(image);
+        benchmark::DoNotOptimize(image.getImageBuffer().getBuffer());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * SIDE * SIDE * 3);
+}
+BENCHMARK(ImageOperations_Negative)->Unit(benchmark::kMillisecond);
+
+// Magick++ started once per process, with one thread as the manager uses.
+bool startMagick()
+{
+    static const bool oneThread = [] {
+        Magick::InitializeMagick(nullptr);
+        Magick::ResourceLimits::thread(1);
+        return Magick::ResourceLimits::thread() == 1;
+    }();
+    return oneThread;
+}
+
+// Whether Magick++'s image holds the pixels of the manager's 24-bit Rgb image.
+bool samePixels(const qelNativeImage& expected, Magick::Image& image)
+{
+    const uint32 width = expected.getWidth();
+    const uint32 height = expected.getHeight();
+    if (image.columns() != width || image.rows() != height)
+    {
+        return false;
+    }
+    std::vector<uint8> bytes(static_cast<size_t>(width) * height * 3);
+    image.write(0, 0, width, height, "RGB", Magick::CharPixel, bytes.data());
+    return expected.getImageBuffer().getSize() == bytes.size() &&
+           std::memcmp(expected.getImageBuffer().getBuffer(), bytes.data(), bytes.size()) == 0;
+}
+
+// Times `operation` on a Magick++ image made from the source's pixels, after checking that one run
+// of it gives what one run of `expected` gives in the manager.
+template <typename Operation, typename Expected>
+void timeMagick(benchmark::State& state, Operation operation, Expected expected)
+{
+    if (!startMagick())
+    {
+        state.SkipWithError("Magick++ does not run on one thread");
+        return;
+    }
+    qelNativeImage source;
+    if (!makeSource(source))
+    {
+        state.SkipWithError("cannot allocate the image");
+        return;
+    }
+    try
+    {
+        Magick::Image image(SIDE, SIDE, "RGB", Magick::CharPixel, source.getImageBuffer().getBuffer());
+        {
+            // The copy shares the pixels until the operation writes, which then copies them.
+            Magick::Image check(image);
+            operation(check);
+            if (!expected(source) || !samePixels(source, check))
+            {
+                state.SkipWithError("Magick++ and the manager disagree");
+                return;
+            }
+        }
+        for (auto _ : state)
+        {
+            operation(image);
+            benchmark::DoNotOptimize(image);
+            benchmark::ClobberMemory();
+        }
+    }
+    catch (const Magick::Exception& error)
+    {
+        state.SkipWithError(error.what());
+        return;
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * SIDE * SIDE * 3);
+}
+
+void Magick_Rotate90(benchmark::State& state)
+{
+    timeMagick(
+        state, [](Magick::Image& image) { image.rotate(90.0); },
+        [](qelNativeImage& image) { return qelImageManager::getInstance().rotate(image, 90); });
+}
+BENCHMARK(Magick_Rotate90)->Unit(benchmark::kMillisecond);
+
+// Magick++'s flip turns the rows over, top to bottom.
+void Magick_FlipVertical(benchmark::State& state)
+{
+    timeMagick(
+        state, [](Magick::Image& image) { image.flip(); },
+        [](qelNativeImage& image) { return qelImageManager::getInstance().flip(FlipDirection::Vertical, image); });
+}
+BENCHMARK(Magick_FlipVertical)->Unit(benchmark::kMillisecond);
+
+void Magick_Negative(benchmark::State& state)
+{
+    timeMagick(
+        state, [](Magick::Image& image) { image.negate(); },
+        [](qelNativeImage& image) { return qelImageManager::getInstance().negative(image); });
+}
+BENCHMARK(Magick_Negative)->Unit(benchmark::kMillisecond);
+} // namespace
+
+QEL_BENCH_TARGET("convert to 8-bit gray levels, 2048 x 2048 at 24 bits", "ImageOperations_ConvertToGray8",
+                 "PlainLoop_ConvertToGray8", 2.0);
+QEL_BENCH_TARGET("rotate by 90 a 2048 x 2048 24-bit image", "ImageOperations_Rotate90", "Magick_Rotate90", 1.0,
+                 "at most Magick++'s time, one thread");
+QEL_BENCH_TARGET("flip top to bottom a 2048 x 2048 24-bit image", "ImageOperations_FlipVertical", "Magick_FlipVertical",
+                 1.0, "at most Magick++'s time, one thread");
+QEL_BENCH_TARGET("negative of a 2048 x 2048 24-bit image", "ImageOperations_Negative", "Magick_Negative", 1.0,
+                 "at most Magick++'s time, one thread");
