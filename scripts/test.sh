@@ -8,9 +8,13 @@ jobs=$(nproc)
 
 scripts/setup.sh test
 
+# Line tables only (-g1): sanitizer reports and backtraces keep their file and line, and the three
+# builds compile and link about a fifth faster than with full debug information.
+debug_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
+
 run_suite() {
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+  cmake -S . -B "$dir" -G Ninja "${debug_flags[@]}" "$@"
   cmake --build "$dir" -j "$jobs"
   (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 300)
 }
@@ -22,7 +26,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   run_suite build/asan -DQEL_SANITIZE=ON
 
 echo "== thread sanitizer build (the layer's sockets, qelNet)"
-cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEL_TSAN=ON
+cmake -S . -B build/tsan -G Ninja "${debug_flags[@]}" -DQEL_TSAN=ON
 cmake --build build/tsan -j "$jobs" --target qelPlatformTests qelNetTests
 # Without address-space randomisation: some kernels place mappings where the sanitizer cannot.
 norandom=()
