@@ -8,6 +8,7 @@
 
 #include "qelAssertManager.h"
 #include "qelFileRenamer.h"
+#include "qelFileRenamerReference.h"
 #include "qelListString.h"
 #include "qelPlatformFs.h"
 #include "internal/qelFuzzInput.h"
@@ -21,6 +22,7 @@
 #include <vector>
 
 using namespace QELLIB;
+using namespace qeltest::renamerref;
 
 namespace
 {
@@ -33,193 +35,6 @@ void check(bool condition)
     {
         std::abort();
     }
-}
-
-struct Capture
-{
-    char wildcard;
-    std::string text;
-};
-
-bool isWildcard(char c)
-{
-    return c == '*' || c == '?';
-}
-
-bool hasWildcards(const std::string& text)
-{
-    return text.find_first_of("*?") != std::string::npos;
-}
-
-bool matchWildcards(const std::string& p, std::size_t pi, const std::string& n, std::size_t ni,
-                    std::vector<Capture>& captures)
-{
-    while (pi < p.size() || ni < n.size())
-    {
-        if (pi == p.size())
-        {
-            return false;
-        }
-        const char c = p[pi];
-        if (c == '?')
-        {
-            if (ni == n.size())
-            {
-                return false;
-            }
-            captures.push_back({c, n.substr(ni, 1)});
-            ++pi;
-            ++ni;
-        }
-        else if (c == '*' && pi + 1 == p.size())
-        {
-            captures.push_back({c, n.substr(ni)});
-            ++pi;
-            ni = n.size();
-        }
-        else if (c == '*')
-        {
-            long long reach = 0;
-            for (std::size_t q = pi + 1; q < p.size(); ++q)
-            {
-                ++reach;
-                if (isWildcard(p[q]))
-                {
-                    break;
-                }
-            }
-            for (long long k = static_cast<long long>(n.size() - ni) - reach; k >= 0; --k)
-            {
-                std::vector<Capture> copy = captures;
-                copy.push_back({c, n.substr(ni, static_cast<std::size_t>(k))});
-                if (matchWildcards(p, pi + 1, n, ni + static_cast<std::size_t>(k), copy))
-                {
-                    captures = copy;
-                    return true;
-                }
-            }
-            return false;
-        }
-        else
-        {
-            if (ni == n.size() || n[ni] != c)
-            {
-                return false;
-            }
-            ++pi;
-            ++ni;
-        }
-    }
-    return true;
-}
-
-std::string replaceAll(std::string text, const std::string& from, const std::string& to)
-{
-    if (from.empty())
-    {
-        return text;
-    }
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    {
-        text.replace(at, from.size(), to);
-    }
-    return text;
-}
-
-std::vector<std::pair<char, std::size_t>> groups(const std::string& text)
-{
-    std::vector<std::pair<char, std::size_t>> out;
-    for (char c : text)
-    {
-        if (isWildcard(c))
-        {
-            auto found = std::find_if(out.begin(), out.end(), [c](const auto& g) { return g.first == c; });
-            if (found == out.end())
-            {
-                out.push_back({c, 1});
-            }
-            else
-            {
-                ++found->second;
-            }
-        }
-    }
-    return out;
-}
-
-bool replaceValid(const std::string& from, const std::string& to)
-{
-    const auto count = [](const std::string& text) { return std::count_if(text.begin(), text.end(), isWildcard); };
-    const auto fromGroups = groups(from);
-    const auto toGroups = groups(to);
-    if (count(to) > count(from) || toGroups.size() > fromGroups.size())
-    {
-        return false;
-    }
-    return std::equal(toGroups.begin(), toGroups.end(), fromGroups.begin());
-}
-
-std::string replaceName(const std::string& from, const std::string& to, const std::string& name)
-{
-    if (!hasWildcards(from) && !hasWildcards(to))
-    {
-        return replaceAll(name, from, to);
-    }
-    std::vector<Capture> captures;
-    if (!matchWildcards(from, 0, name, 0, captures))
-    {
-        return name;
-    }
-    std::string expandedFrom = from;
-    std::string expandedTo = to;
-    for (const Capture& capture : captures)
-    {
-        for (std::string* copy : {&expandedFrom, &expandedTo})
-        {
-            const std::size_t at = copy->find(capture.wildcard);
-            if (at != std::string::npos)
-            {
-                copy->replace(at, 1, capture.text);
-            }
-        }
-    }
-    return replaceAll(name, expandedFrom, expandedTo);
-}
-
-std::string applyPattern(const std::string& pattern, const std::string& old, unsigned& counter)
-{
-    std::string out;
-    std::size_t cursor = 0;
-    for (std::size_t i = 0; i < pattern.size(); ++i)
-    {
-        if (pattern[i] == '?')
-        {
-            if (cursor < old.size())
-            {
-                out += old[cursor++];
-            }
-        }
-        else if (pattern[i] == '|')
-        {
-            ++cursor;
-        }
-        else if (pattern[i] == '#')
-        {
-            std::size_t run = 1;
-            while (i + 1 < pattern.size() && pattern[i + 1] == '#')
-            {
-                ++run;
-                ++i;
-            }
-            const std::string digits = std::to_string(++counter);
-            out += std::string(run > digits.size() ? run - digits.size() : 0, '0') + digits;
-        }
-        else
-        {
-            out += pattern[i];
-        }
-    }
-    return out;
 }
 
 std::vector<std::string> splitTexts(const uint8_t* data, std::size_t size)
@@ -297,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     {
         return 0;
     }
-    if (unique.empty() || (replace && !replaceValid(first, second)))
+    if (unique.empty() || (replace && !refValid(first, second)))
     {
         check(!done);
         return 0;
@@ -307,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     for (std::size_t i = 0; i < unique.size(); ++i)
     {
         const std::string expected =
-            replace ? replaceName(first, second, unique[i]) : applyPattern(first, unique[i], counter);
+            replace ? refReplaceName(first, second, unique[i]) : refApplyPattern(first, unique[i], counter);
         check(expected == preview[static_cast<uint32>(i)].c_str());
     }
     return 0;
