@@ -56,4 +56,30 @@ constexpr float64 MAX_FLOAT64 = 1.7976931348623157e+308;
 // instantiated over the handle (qelListHModule's code) would be hidden with it.
 struct QEL_API qelModuleInstance;
 typedef qelModuleInstance* HINSTANCE;
+
+// Menu, icon and bitmap handles: ids of the platform's handle table (1 to 2^31 - 1) carried in an
+// opaque pointer, as Windows carries them. Three distinct structs, never defined, so one kind of
+// handle never passes for another.
+struct QEL_API qelMenuHandle;
+typedef qelMenuHandle* HMENU;
+struct QEL_API qelIconHandle;
+typedef qelIconHandle* HICON;
+struct QEL_API qelBitmapHandle;
+typedef qelBitmapHandle* HBITMAP;
+
+// A colour as bitmaps store it: blue, green, red, then the fourth byte (alpha in 32-bit bitmaps).
+struct RGBQUAD
+{
+    uint8 rgbBlue;
+    uint8 rgbGreen;
+    uint8 rgbRed;
+    uint8 rgbReserved;
+};
+
+// A width and a height.
+struct SIZE
+{
+    sint32 cx;
+    sint32 cy;
+};
 } // namespace QELLIB

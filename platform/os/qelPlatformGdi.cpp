@@ -1,5 +1,6 @@
 #include "qelPlatformGdi.h"
 
+#include "qelPlatformMenu.h"
 #include "qelPlatformUi.h"
 #include "internal/qelPlatformErrors.h"
 
@@ -80,7 +81,8 @@ class IconObject : public HandleObject
 {
 public:
     IconObject(sint32 width, sint32 height, std::vector<uint32> colour, std::vector<uint32> mask)
-        : width(width), height(height), colour(std::move(colour)), mask(std::move(mask))
+        : width(width), height(height), colour(std::move(colour)), mask(std::move(mask)),
+          alpha(std::any_of(this->colour.begin(), this->colour.end(), [](uint32 pixel) { return pixel >> 24 != 0; }))
     {
         gLiveIcons.fetch_add(1, std::memory_order_relaxed);
     }
@@ -90,6 +92,7 @@ public:
     const sint32 height;
     const std::vector<uint32> colour; // 0xAARRGGBB, top row first; empty for a monochrome icon
     const std::vector<uint32> mask;   // 0 or WHITE, top row first; twice the rows when monochrome
+    const bool alpha;                 // some colour pixel has an alpha: drawing blends
 };
 
 class DeviceContext : public HandleObject
@@ -632,6 +635,248 @@ int removeBitmap(Handle object)
     }
     return closeHandle(object) ? 0 : EBADF;
 }
+
+// The most bytes getBitmapBits and setBitmapBits move: what their sint32 results can say.
+constexpr uint64 MAX_BITS_MOVED = 0x7FFFFFFF;
+
+// 0 with handle a new bitmap (or the stock one for an empty size), or the error.
+int makeBitmap(sint32 width, sint32 height, uint32 planes, uint32 bitsPerPixel, const void* bits, Handle& handle)
+{
+    if (planes != 1 || bitsPerPixel != 32 || width < 0 || height < 0)
+    {
+        return EINVAL;
+    }
+    if (width == 0 || height == 0)
+    {
+        BitmapPtr stock;
+        return stockBitmap(stock, handle);
+    }
+    const uint64 pixels = uint64(width) * uint64(height);
+    if (pixels * 4 > MAX_BITMAP_BYTES)
+    {
+        return ENOMEM;
+    }
+    try
+    {
+        std::vector<uint32> copy(static_cast<size_t>(pixels), 0);
+        if (bits != nullptr)
+        {
+            std::memcpy(copy.data(), bits, copy.size() * sizeof(uint32));
+        }
+        return enter(std::make_shared<BitmapObject>(width, height, false, true, std::move(copy)), handle);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return ENOMEM;
+    }
+}
+
+// Bytes per row of getBitmapBits' layout: whole pixels at 32 bits, padded to 2 bytes at 1 bit.
+uint64 bitmapRowBytes(const BitmapObject& bitmap)
+{
+    return bitmap.monochrome ? (uint64(bitmap.width) + 15) / 16 * 2 : uint64(bitmap.width) * 4;
+}
+
+// How many of count bytes a transfer of the bitmap's bits moves.
+uint64 bytesMoved(const BitmapObject& bitmap, uint64 count)
+{
+    return std::min({count, bitmapRowBytes(bitmap) * uint64(bitmap.height), MAX_BITS_MOVED});
+}
+
+// 0 with copied the bytes written to bits, or the error.
+int readBitmapBits(Handle bitmap, sint32 count, void* bits, sint32& copied)
+{
+    HandleUseAs<BitmapObject> source(bitmap);
+    if (!source)
+    {
+        return EBADF;
+    }
+    if (bits == nullptr || count <= 0)
+    {
+        return EINVAL;
+    }
+    const BitmapObject& map = *source.get();
+    const uint64 total = bytesMoved(map, uint64(count));
+    unsigned char* out = static_cast<unsigned char*>(bits);
+    if (map.monochrome)
+    {
+        const uint64 rowBytes = bitmapRowBytes(map);
+        const uint64 width = uint64(map.width);
+        for (uint64 i = 0; i < total; ++i)
+        {
+            const uint64 first = i % rowBytes * 8;
+            const uint32* row = map.pixels.data() + i / rowBytes * width;
+            unsigned char byte = 0;
+            for (uint64 b = 0; b < 8 && first + b < width; ++b)
+            {
+                if ((row[first + b] & WHITE) == WHITE)
+                {
+                    byte = static_cast<unsigned char>(byte | (0x80 >> b));
+                }
+            }
+            out[i] = byte;
+        }
+    }
+    else
+    {
+        for (uint64 i = 0; i < total; ++i)
+        {
+            out[i] = static_cast<unsigned char>(map.pixels[i / 4] >> (i % 4 * 8));
+        }
+    }
+    copied = static_cast<sint32>(total);
+    return 0;
+}
+
+// 0 with used the bytes taken from bits, or the error.
+int writeBitmapBits(Handle bitmap, uint32 count, const void* bits, sint32& used)
+{
+    HandleUseAs<BitmapObject> target(bitmap);
+    if (!target)
+    {
+        return EBADF;
+    }
+    if (bits == nullptr || count == 0)
+    {
+        return EINVAL;
+    }
+    BitmapObject& map = *target.get();
+    const uint64 total = bytesMoved(map, count);
+    const unsigned char* in = static_cast<const unsigned char*>(bits);
+    if (map.monochrome)
+    {
+        const uint64 rowBytes = bitmapRowBytes(map);
+        const uint64 width = uint64(map.width);
+        for (uint64 i = 0; i < total; ++i)
+        {
+            const uint64 first = i % rowBytes * 8;
+            uint32* row = map.pixels.data() + i / rowBytes * width;
+            // Padding bits past the row's end are ignored.
+            for (uint64 b = 0; b < 8 && first + b < width; ++b)
+            {
+                row[first + b] = (in[i] & (0x80 >> b)) != 0 ? WHITE : 0;
+            }
+        }
+    }
+    else
+    {
+        // A count that ends inside a pixel leaves that pixel's later bytes as they were.
+        for (uint64 i = 0; i < total; ++i)
+        {
+            const uint32 shift = uint32(i % 4 * 8);
+            uint32& pixel = map.pixels[i / 4];
+            pixel = (pixel & ~(uint32(0xFF) << shift)) | uint32(in[i]) << shift;
+        }
+    }
+    used = static_cast<sint32>(total);
+    return 0;
+}
+
+// One channel of colour over target at alpha, not premultiplied, rounded to the nearest value (255 is
+// odd, so there is no tie).
+uint32 blendChannel(uint32 colour, uint32 target, uint32 alpha)
+{
+    return (colour * alpha + target * (255 - alpha) + 127) / 255;
+}
+
+// The icon's colour blended over target; the fourth byte is 0, as in every pixel drawIconEx writes.
+uint32 blendPixel(uint32 colour, uint32 target)
+{
+    const uint32 alpha = colour >> 24;
+    uint32 blended = 0;
+    for (uint32 shift = 0; shift < 24; shift += 8)
+    {
+        blended |= blendChannel((colour >> shift) & 0xFF, (target >> shift) & 0xFF, alpha) << shift;
+    }
+    return blended;
+}
+
+// What drawIconEx puts over target from the icon's pixel at column, row.
+uint32 iconPixel(const IconObject& icon, uint32 flags, size_t column, size_t row, uint32 target)
+{
+    const size_t width = size_t(icon.width);
+    const uint32 mask = icon.mask[row * width + column];
+    if (flags == DI_MASK)
+    {
+        return mask;
+    }
+    // Without alpha a colour icon's pixels have a fourth byte of 0, like the mask's.
+    const uint32 image = icon.colour.empty() ? icon.mask[(size_t(icon.height) + row) * width + column]
+                                             : icon.colour[row * width + column];
+    if (icon.alpha)
+    {
+        return blendPixel(image, target);
+    }
+    if (flags == DI_IMAGE)
+    {
+        return image;
+    }
+    return (target & mask) ^ image;
+}
+
+int drawIcon(Handle dc, sint32 x, sint32 y, Handle icon, sint32 width, sint32 height, uint32 step, Handle brush,
+             uint32 flags)
+{
+    HandleUseAs<DeviceContext> context(dc);
+    HandleUseAs<IconObject> source(icon);
+    if (!context || !source)
+    {
+        return EBADF;
+    }
+    if (step != 0 || brush != NULL_HANDLE || (flags != DI_MASK && flags != DI_IMAGE && flags != DI_NORMAL) ||
+        width < 0 || height < 0)
+    {
+        return EINVAL;
+    }
+    if (context->screen)
+    {
+        return EACCES;
+    }
+    BitmapPtr target;
+    {
+        std::lock_guard<std::mutex> guard(selectionLock());
+        if (context->deleted || !context->bitmap)
+        {
+            return EBADF;
+        }
+        target = context->bitmap;
+    }
+    const IconObject& drawn = *source.get();
+    const sint64 drawWidth = width == 0 ? drawn.width : width;
+    const sint64 drawHeight = height == 0 ? drawn.height : height;
+    // Only the part inside the target is visited, so a huge size costs no more than the target.
+    const sint64 left = std::max(sint64(x), sint64(0));
+    const sint64 top = std::max(sint64(y), sint64(0));
+    const sint64 right = std::min(sint64(x) + drawWidth, sint64(target->width));
+    const sint64 bottom = std::min(sint64(y) + drawHeight, sint64(target->height));
+    if (left >= right || top >= bottom)
+    {
+        return 0;
+    }
+    try
+    {
+        // Target column x + i takes source column i * iconWidth / drawWidth; the product needs 64 bits.
+        std::vector<size_t> columns(static_cast<size_t>(right - left));
+        for (size_t c = 0; c < columns.size(); ++c)
+        {
+            columns[c] = size_t(uint64(left - x + sint64(c)) * uint64(drawn.width) / uint64(drawWidth));
+        }
+        for (sint64 ty = top; ty < bottom; ++ty)
+        {
+            const size_t row = size_t(uint64(ty - y) * uint64(drawn.height) / uint64(drawHeight));
+            uint32* to = target->pixels.data() + ty * sint64(target->width) + left;
+            for (size_t c = 0; c < columns.size(); ++c)
+            {
+                to[c] = stored(*target, iconPixel(drawn, flags, columns[c], row, to[c]));
+            }
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+        return ENOMEM;
+    }
+    return 0;
+}
 } // namespace
 
 Handle getDesktopWindow()
@@ -791,6 +1036,31 @@ bool getIconInfo(Handle icon, IconInfo& info)
     return internal::succeedOrSetLastError(iconInfo(icon, info));
 }
 
+Handle createBitmap(sint32 width, sint32 height, uint32 planes, uint32 bitsPerPixel, const void* bits)
+{
+    Handle handle = NULL_HANDLE;
+    return internal::succeedOrSetLastError(makeBitmap(width, height, planes, bitsPerPixel, bits, handle)) ? handle
+                                                                                                          : NULL_HANDLE;
+}
+
+sint32 getBitmapBits(Handle bitmap, sint32 count, void* bits)
+{
+    sint32 copied = 0;
+    return internal::succeedOrSetLastError(readBitmapBits(bitmap, count, bits, copied)) ? copied : 0;
+}
+
+sint32 setBitmapBits(Handle bitmap, uint32 count, const void* bits)
+{
+    sint32 used = 0;
+    return internal::succeedOrSetLastError(writeBitmapBits(bitmap, count, bits, used)) ? used : 0;
+}
+
+bool drawIconEx(Handle dc, sint32 x, sint32 y, Handle icon, sint32 width, sint32 height, uint32 step, Handle brush,
+                uint32 flags)
+{
+    return internal::succeedOrSetLastError(drawIcon(dc, x, y, icon, width, height, step, brush, flags));
+}
+
 uint32 liveObjectCount(ObjectKind kind)
 {
     switch (kind)
@@ -801,6 +1071,8 @@ uint32 liveObjectCount(ObjectKind kind)
         return gLiveBitmaps.load(std::memory_order_relaxed);
     case ObjectKind::Icon:
         return gLiveIcons.load(std::memory_order_relaxed);
+    case ObjectKind::Menu:
+        return ui::liveMenuCount();
     }
     return 0;
 }

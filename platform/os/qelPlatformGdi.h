@@ -1,7 +1,8 @@
 #pragma once
-// Graphics: what a screen capture and an icon writer need of GDI (GetDesktopWindow, GetWindowRect,
-// GetDC, ReleaseDC, CreateCompatibleDC, DeleteDC, CreateCompatibleBitmap, SelectObject, DeleteObject,
-// BitBlt with SRCCOPY, GetDIBits, GetObject of a bitmap, GetIconInfo, DestroyIcon), as an in-process
+// Graphics: what a screen capture, an icon writer and menu bitmaps need of GDI (GetDesktopWindow,
+// GetWindowRect, GetDC, ReleaseDC, CreateCompatibleDC, DeleteDC, CreateCompatibleBitmap, CreateBitmap,
+// SelectObject, DeleteObject, BitBlt with SRCCOPY, GetDIBits, GetBitmapBits, SetBitmapBits, GetObject
+// of a bitmap, GetIconInfo, DrawIconEx, DestroyIcon, ExtractIconExA over .ico files), as an in-process
 // stand-in over the virtual screen of qelPlatformUi.h. Windows, device contexts, bitmaps and icons
 // are handles of the process-wide table (qelPlatform.h).
 //
@@ -45,6 +46,23 @@
 //   deletes; the icon stays as it was. A mask bit of 1 (transparent) is a white pixel of hbmMask.
 //   An icon made without colour pixels is monochrome, as on Windows: its mask holds 2 x height rows
 //   (the AND mask over the XOR image), hbmMask is width x 2 height and hbmColor is null.
+// - createBitmap checks planes and depth before the size, so a bad depth fails (EINVAL) with an
+//   empty size too; an empty size then gives the stock bitmap and its bits go unused.
+// - getBitmapBits and setBitmapBits move the smaller of count and the bitmap's size in bytes
+//   (getObject's bmWidthBytes x bmHeight), at most 2^31 - 1 bytes, what the result can say. A count
+//   may end inside a pixel: setBitmapBits leaves that pixel's later bytes as they were. There is no
+//   size query: a null buffer or a count of 0 or less fails (EINVAL); getObject gives the size. At
+//   1 bit, padding bits read as 0 and are ignored when written.
+// - The stock bitmap is one bitmap shared by every memory DC: writing it (bitBlt, drawIconEx,
+//   setBitmapBits) changes it for all of them.
+// - drawIconEx checks the DC and the icon (EBADF), then step, brush, flags and a negative size
+//   (EINVAL), then the target (a screen DC: EACCES). Only the part inside the target bitmap is drawn,
+//   so a huge size costs no more than the target; into a monochrome bitmap each result is stored as
+//   bitBlt stores it. An icon blends when any of its colour pixels has an alpha other than 0; then
+//   every pixel blends (alpha 0 leaves the target's colour), DI_NORMAL ignores the mask, and each
+//   channel becomes (icon x alpha + target x (255 - alpha) + 127) / 255, the nearest value. Every
+//   pixel drawIconEx writes has a fourth byte of 0: masks and colours without alpha carry none, the
+//   mask's white clears the target's in the AND, and a blend uses the icon's alpha and drops it.
 // - A null, closed or stale handle, or a handle of another kind, fails with EBADF. Objects may be
 //   used from several threads; one DC or bitmap by one thread at a time, as on Windows.
 // - liveObjectCount counts DCs, bitmaps and icons alive (handle not yet closed, or a call still using
@@ -125,6 +143,7 @@ enum class ObjectKind
     DeviceContext, // screen and memory DCs
     Bitmap,
     Icon,
+    Menu, // the menus of qelPlatformMenu.h
 };
 
 // GetDesktopWindow: the desktop window's handle, the same on every call; NULL_HANDLE (last error)
@@ -175,6 +194,43 @@ QEL_API bool destroyIcon(Handle icon);
 // GetIconInfo: fills info with new copies of the icon's bitmaps, which the caller deletes. False
 // with the last error on failure, info unchanged.
 QEL_API bool getIconInfo(Handle icon, IconInfo& info);
+
+// CreateBitmap: a bitmap of width x height pixels at 32 bits per pixel (planes 1, bitsPerPixel 32;
+// EINVAL otherwise), its rows copied from bits (width x height values 0xAARRGGBB, top row first) or
+// all 0 when bits is null. A width or height of 0 gives the stock bitmap (1 x 1, monochrome), as
+// Windows does; a negative one fails (EINVAL), more than 2^31 bytes with ENOMEM. NULL_HANDLE with
+// the last error on failure.
+QEL_API Handle createBitmap(sint32 width, sint32 height, uint32 planes, uint32 bitsPerPixel, const void* bits);
+// GetBitmapBits: copies at most count bytes of the bitmap's bits (top row first; 32-bit: blue, green,
+// red, fourth byte per pixel; monochrome: 1 bit per pixel, leftmost highest, 1 for white, rows padded
+// to 2 bytes) and returns how many; 0 with the last error on failure.
+QEL_API sint32 getBitmapBits(Handle bitmap, sint32 count, void* bits);
+// SetBitmapBits: the reverse of getBitmapBits; returns the bytes used, 0 with the last error.
+QEL_API sint32 setBitmapBits(Handle bitmap, uint32 count, const void* bits);
+
+// DrawIconEx flags.
+constexpr uint32 DI_MASK = 0x1;
+constexpr uint32 DI_IMAGE = 0x2;
+constexpr uint32 DI_NORMAL = 0x3;
+
+// DrawIconEx into the bitmap selected into a memory DC, stretched to width x height (0: the icon's
+// own size) by nearest neighbour: target x takes source x * iconWidth / width. DI_MASK draws the
+// mask (white where transparent, black elsewhere); DI_IMAGE copies the colours, or blends them over
+// the target (not premultiplied) when the icon's colours carry alpha; DI_NORMAL draws as Windows
+// does (target AND mask, then XOR image; alpha icons blend). A monochrome icon's image is the lower
+// half of its mask. step must be 0 and brush null (EINVAL). False with the last error.
+QEL_API bool drawIconEx(Handle dc, sint32 x, sint32 y, Handle icon, sint32 width, sint32 height, uint32 step,
+                        Handle brush, uint32 flags);
+
+// ExtractIconExA over a library path to an .ico file (read in binary mode through the stdio
+// stand-in). Index -1 with both outputs null gives the number of icons in the file (1 for a valid
+// .ico, 0 otherwise). Otherwise only index 0 and count 1 give icons: large is the entry nearest
+// 32 x 32, small nearest 16 x 16 (the deepest on a tie), each scaled to that size; the result is the
+// number of icons made (large and small each count). Icons in programs and libraries are not read.
+QEL_API uint32 extractIconEx(const char* libraryPath, sint32 index, Handle* large, Handle* small, uint32 count);
+// The same for .ico bytes in memory: an icon of width x height made from the entry nearest that size,
+// or NULL_HANDLE with the last error (EINVAL for bytes that are not a valid .ico).
+QEL_API Handle createIconFromIco(const void* bytes, uint64 size, sint32 width, sint32 height);
 
 // For tests: how many objects of a kind are alive.
 QEL_API uint32 liveObjectCount(ObjectKind kind);

@@ -4,6 +4,7 @@
 #include "internal/qelPlatformErrors.h"
 #include "internal/qelPlatformRetry.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -302,6 +303,41 @@ ScreenSurface getScreenSurface()
     surface.height = static_cast<uint32>(size);
     surface.pixels = screenPixels().pixels;
     return surface;
+}
+sint32 getSystemMetrics(sint32 index)
+{
+    uint32 width = 0;
+    uint32 height = 0;
+    switch (index)
+    {
+    case SM_CXSCREEN:
+    case SM_CYSCREEN:
+        getScreenSize(width, height);
+        return static_cast<sint32>(std::min<uint32>(index == SM_CXSCREEN ? width : height, 0x7FFFFFFF));
+    case SM_CXICON:
+    case SM_CYICON:
+        return 32;
+    case SM_CXSMICON:
+    case SM_CYSMICON:
+    case SM_CXMENUCHECK:
+    case SM_CYMENUCHECK:
+        return 16;
+    default:
+        return 0;
+    }
+}
+
+uint32 getSysColor(sint32 index)
+{
+    switch (index)
+    {
+    case COLOR_MENU:
+        return 0x00F0F0F0;
+    case COLOR_WINDOW:
+        return 0x00FFFFFF;
+    default:
+        return 0; // the text colours are black; unknown indexes give 0 as on Windows
+    }
 }
 } // namespace ui
 } // namespace platform

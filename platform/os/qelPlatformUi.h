@@ -86,6 +86,30 @@ QEL_API void getScreenSize(uint32& width, uint32& height);
 // or height of 0 puts the default size back.
 QEL_API void setScreenSize(uint32 width, uint32 height);
 
+// GetSystemMetrics indexes the stand-in answers; any other index gives 0, as Windows does for an
+// unknown one.
+constexpr sint32 SM_CXSCREEN = 0;
+constexpr sint32 SM_CYSCREEN = 1;
+constexpr sint32 SM_CXICON = 11;
+constexpr sint32 SM_CYICON = 12;
+constexpr sint32 SM_CXSMICON = 49;
+constexpr sint32 SM_CYSMICON = 50;
+constexpr sint32 SM_CXMENUCHECK = 71;
+constexpr sint32 SM_CYMENUCHECK = 72;
+
+// GetSystemMetrics: the screen's size (as getScreenSize), icons 32 x 32 (small 16 x 16) and the
+// menu check mark 16 x 16.
+QEL_API sint32 getSystemMetrics(sint32 index);
+
+// GetSysColor indexes; colours are 0x00BBGGRR.
+constexpr sint32 COLOR_MENU = 4;
+constexpr sint32 COLOR_WINDOW = 5;
+constexpr sint32 COLOR_WINDOWTEXT = 8;
+constexpr sint32 COLOR_MENUTEXT = 7;
+
+// GetSysColor: the menu 0x00F0F0F0, menu and window text black, window white; 0 for other indexes.
+QEL_API uint32 getSysColor(sint32 index);
+
 // The most pixels setScreenPixels takes: 2^29, so that a surface stays within 2^31 bytes.
 constexpr uint64 MAX_SCREEN_PIXELS = uint64(1) << 29;
 

@@ -15,9 +15,6 @@ using namespace QELLIB::platform;
 
 namespace
 {
-// Every pixel different, the alpha byte included.
-// A mask with a mix of both values on every row, as one flag per pixel (true: transparent).
-// The flags in createIcon's layout: rows of (width + 7) / 8 bytes, top row first, high bit first.
 // The flags as 1-bit DIB rows padded to 4 bytes, bottom row first unless topDown.
 std::vector<unsigned char> dibMask(const std::vector<bool>& flags, uint32 width, uint32 rows, bool topDown)
 {
