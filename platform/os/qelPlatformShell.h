@@ -59,6 +59,10 @@ constexpr uint32 E_FAIL_RESULT = 0x80004005;
 // URLDownloadToFileA: there is no such service on Linux, so this stand-in always fails with
 // E_FAIL and touches nothing; callers fall back on their own client.
 QEL_API uint32 urlDownloadToFile(const char* url, const char* file);
+// The console's PAUSE, in process (no shell runs): prints "Press any key to continue . . . " to
+// standard output; with a terminal on standard input waits for one key (no echo, no Enter needed,
+// the terminal's settings restored), otherwise returns at once; then ends the line.
+QEL_API void pause();
 } // namespace shell
 } // namespace platform
 } // namespace QELLIB

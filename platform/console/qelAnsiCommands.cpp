@@ -1,0 +1,10 @@
+#include "qelAnsiCommands.h"
+
+namespace QELLIB
+{
+namespace console
+{
+qelAnsiCommands::qelAnsiCommands() = default;
+qelAnsiCommands::~qelAnsiCommands() = default;
+} // namespace console
+} // namespace QELLIB
