@@ -12,7 +12,7 @@ cmake --build "$build" >/dev/null
 (cd / && "$build/qelConsumer")
 
 g++ -std=c++17 tests/consumer/main.cpp -o "$build/qelConsumerPkgConfig" \
-  $(PKG_CONFIG_PATH=$prefix/lib/pkgconfig pkg-config --cflags --libs qelBase qelHash qelConfig qelProcess qelNet qelImage)
+  $(PKG_CONFIG_PATH=$prefix/lib/pkgconfig pkg-config --cflags --libs qelBase qelHash qelConfig qelProcess qelNet qelImage qelToolsBase)
 (cd / && "$build/qelConsumerPkgConfig" >/dev/null)
 # The platform layer is internal: no headers, no pkg-config file.
 if [[ -e "$prefix/lib/pkgconfig/qelPlatform.pc" || -e "$prefix/include/qelLib/qelPlatform.h" ]]; then

@@ -1,5 +1,7 @@
 // Example: builds, edits, hashes and guards strings, lists a folder and catches the library's
-// exception, through the installed qelBase and qelHash.
+// exception, through the installed qelBase and qelHash, and reports the tools' version from
+// qelToolsBase.
+#include "ToolsVersion.h"
 #include "qelBufferInputStream.h"
 #include "qelBufferOutputStream.h"
 #include "qelCommandLine.h"
@@ -65,5 +67,10 @@ int main()
     qelString commandLine = qelCommandLine::getCommandLine(arguments);
     bool joined = commandLine == "\"prog\" \"a b\"";
     std::printf("command line %s\n", commandLine.c_str());
-    return found && listed && caught && joined ? 0 : 1;
+
+    // The tools' version is global, outside the library's namespace.
+    qelString tools = ::getToolsVersion().toString();
+    bool toolsVersion = tools == "1.4.501";
+    std::printf("tools %s\n", tools.c_str());
+    return found && listed && caught && joined && toolsVersion ? 0 : 1;
 }
