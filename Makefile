@@ -1,5 +1,6 @@
-# The two set-up commands: `make` (install what is missing, build, install into ./dist and run the
-# main job) and `make test` (build and run every test, also under the sanitizers).
+# The two set-up commands: `make` (install what is missing, build, install into ./dist, build the
+# example consumer and run the main job: the installed qelAnsiPrinter prints the installed sample)
+# and `make test` (build and run every test, also under the sanitizers).
 PREFIX ?= $(CURDIR)/dist
 JOBS := $(shell nproc)
 # Each benchmark runs in five rounds interleaved at random with the others; the table uses medians.
@@ -13,6 +14,9 @@ all:
 	cmake --build build/release -j $(JOBS)
 	cmake --install build/release --prefix $(PREFIX)
 	scripts/consumer.sh $(PREFIX) build/consumer
+	@# The main job: the installed program prints the installed sample. With standard input from
+	@# /dev/null its pause returns at once; any exit code but 0 fails the set-up.
+	$(PREFIX)/bin/qelAnsiPrinter $(PREFIX)/share/qelLib/sample.ans </dev/null
 
 test:
 	scripts/test.sh

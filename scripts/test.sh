@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: a normal build, then one with AddressSanitizer and
 # UndefinedBehaviorSanitizer, then the sockets and what they stand on with ThreadSanitizer, then a
-# consumer project against the installed package.
+# consumer project and the installed qelAnsiPrinter against the installed package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -42,4 +42,25 @@ echo "== installed package"
 rm -rf build/test-prefix
 cmake --install build/test --prefix build/test-prefix >/dev/null
 scripts/consumer.sh build/test-prefix build/test-consumer
+
+# The main job of `make`, on the installed package: the program prints the sample (its pause returns
+# at once without a terminal), exits with 0, and sets the attributes back at the end of the file.
+echo "== installed qelAnsiPrinter on the sample"
+code=0
+printed=$(build/test-prefix/bin/qelAnsiPrinter build/test-prefix/share/qelLib/sample.ans </dev/null) || code=$?
+if [[ $code -ne 0 ]]; then
+  echo "qelAnsiPrinter: exit code $code on the sample" >&2
+  exit 1
+fi
+if [[ $printed != *"qelAnsiPrinter sample"* ]]; then
+  echo "qelAnsiPrinter: the sample's text is missing from the output" >&2
+  exit 1
+fi
+# What comes before the pause's prompt, line ends left out, must end with a reset.
+body=$(printf '%s' "${printed%"Press any key to continue . . . "}" | tr -d '\r\n')
+if [[ $body != *$'\e[0m' && $body != *$'\e[m' ]]; then
+  echo "qelAnsiPrinter: the attributes are not reset at the end of the sample" >&2
+  exit 1
+fi
+echo "qelAnsiPrinter: printed the installed sample"
 
