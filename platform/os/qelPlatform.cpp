@@ -9,10 +9,8 @@
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
-#include <linux/membarrier.h>
 #include <mutex>
 #include <sys/random.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace QELLIB
@@ -31,17 +29,9 @@ constexpr uint32 kChunks = 1u << (kIndexBits - kChunkBits);
 // Handles stay below 2^31: socket ids hold them as signed 32-bit numbers.
 constexpr uint32 kGenerations = 1u << (31 - kIndexBits);
 constexpr size_t kQuarantine = 4096;
-constexpr sint32 kHazards = 4;
-
-#if defined(__SANITIZE_THREAD__)
-// The thread sanitizer does not see the fences hazards rely on: every use is counted.
-constexpr bool kUseHazards = false;
-#else
-constexpr bool kUseHazards = true;
-#endif
 
 // A slot's state: the handle it answers to (0: none) in the high half, then the closed flag and the
-// count of uses that found no hazard slot free.
+// count of uses in progress.
 constexpr uint64 kClosed = uint64(1) << 31;
 constexpr uint64 kCountMask = kClosed - 1;
 
@@ -59,35 +49,12 @@ struct alignas(64) Slot
     uint32 generation = 0;               // written under the table lock
 };
 
-// The handles one thread uses now (0: free). Records are never freed; a thread that ends gives its
-// record to the next thread that needs one.
-struct alignas(64) HazardRecord
-{
-    std::atomic<Handle> hazards[kHazards] = {};
-    std::atomic<bool> taken{true};
-    HazardRecord* next = nullptr; // set before the record is published
-};
-
 // What every use reads: constant-initialised, so reaching it costs no guard.
 std::atomic<Slot*> gChunks[kChunks] = {};
-std::atomic<HazardRecord*> gRecords{nullptr};
-std::atomic<bool> gAsymmetric{false}; // users fence only the compiler; closers fence every thread
 
 // What registering and freeing need.
 struct Table
 {
-    Table()
-    {
-        // Closing pays for a fence on every thread so that using pays for none. Until this is set,
-        // users fence fully, which is only slower.
-        const long commands = syscall(SYS_membarrier, MEMBARRIER_CMD_QUERY, 0, 0);
-        gAsymmetric.store(commands > 0 && (commands & MEMBARRIER_CMD_PRIVATE_EXPEDITED) != 0 &&
-                              syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0,
-                          std::memory_order_relaxed);
-        global = commands > 0 && (commands & MEMBARRIER_CMD_GLOBAL) != 0;
-    }
-
-    bool global = false;      // the slow system-wide fence is there when the fast one fails
     std::mutex lock;          // registering and freeing slots, never using them
     std::deque<uint32> freed; // slots free again, first freed first
     uint32 nextFresh = 1;     // slot 0 is never used: no handle is 0
@@ -98,62 +65,6 @@ Table& handleTable()
     // Never destroyed: handles may be closed by static destructors of other libraries.
     static Table* table = new Table;
     return *table;
-}
-
-// A record whose hazard slots are all taken: what a thread uses once its own is gone (at its exit),
-// so its uses are counted. It is in no list, so nobody scans it.
-HazardRecord* fullRecord()
-{
-    static HazardRecord* record = [] {
-        HazardRecord* full = new HazardRecord;
-        for (std::atomic<Handle>& hazard : full->hazards)
-        {
-            hazard.store(~NULL_HANDLE, std::memory_order_relaxed);
-        }
-        return full;
-    }();
-    return record;
-}
-
-__attribute__((tls_model("initial-exec"))) thread_local HazardRecord* tRecord = nullptr;
-
-struct RecordReturn
-{
-    bool armed = false;
-    ~RecordReturn()
-    {
-        if (armed && tRecord != nullptr)
-        {
-            tRecord->taken.store(false, std::memory_order_release);
-        }
-        tRecord = fullRecord();
-    }
-};
-thread_local RecordReturn tRecordReturn;
-
-HazardRecord* takeRecord()
-{
-    HazardRecord* record = gRecords.load(std::memory_order_acquire);
-    for (; record != nullptr; record = record->next)
-    {
-        bool expected = false;
-        if (!record->taken.load(std::memory_order_relaxed) &&
-            record->taken.compare_exchange_strong(expected, true, std::memory_order_acquire))
-        {
-            break;
-        }
-    }
-    if (record == nullptr)
-    {
-        record = new HazardRecord;
-        record->next = gRecords.load(std::memory_order_relaxed);
-        while (!gRecords.compare_exchange_weak(record->next, record, std::memory_order_release))
-        {
-        }
-    }
-    tRecordReturn.armed = true;
-    tRecord = record;
-    return record;
 }
 
 Slot* findSlot(Handle handle)
@@ -167,67 +78,18 @@ Slot* findSlot(Handle handle)
     return chunk == nullptr ? nullptr : &chunk[index & (kSlotsPerChunk - 1)];
 }
 
-// Orders a user's hazard store before its next load, as the closers' heavy fence expects.
-void lightFence()
+// Called by whoever saw the slot closed with no use left: the closer, or the last user. Exactly
+// one of them wins the exchange. The object's clean-up runs here, outside the table lock.
+void freeSlot(Slot* slot, Handle handle)
 {
-    if (gAsymmetric.load(std::memory_order_relaxed))
-    {
-        std::atomic_signal_fence(std::memory_order_seq_cst);
-    }
-    else
-    {
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-    }
-}
-
-// Afterwards every hazard published before the fence is visible here. False when no fence could
-// be had: the caller then keeps the object rather than risk freeing it under a user.
-bool heavyFence(Table& table)
-{
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (!gAsymmetric.load(std::memory_order_relaxed))
-    {
-        return true;
-    }
-    if (syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) == 0)
-    {
-        return true;
-    }
-    // A child of fork may have to register again.
-    if (syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0 &&
-        syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) == 0)
-    {
-        return true;
-    }
-    return table.global && syscall(SYS_membarrier, MEMBARRIER_CMD_GLOBAL, 0, 0) == 0;
-}
-
-// Called after the handle was seen closed: frees the slot unless somebody still uses it (that user
-// calls again when it leaves). The object's clean-up runs here, outside the table lock.
-void tryFree(Table& table, Slot* slot, Handle handle)
-{
-    const uint64 closed = (uint64(handle) << 32) | kClosed;
-    if (slot->state.load(std::memory_order_acquire) != closed || !heavyFence(table))
-    {
-        return; // counted users remain, or somebody else freed it
-    }
-    for (HazardRecord* record = gRecords.load(std::memory_order_acquire); record != nullptr; record = record->next)
-    {
-        for (const std::atomic<Handle>& hazard : record->hazards)
-        {
-            if (hazard.load(std::memory_order_acquire) == handle)
-            {
-                return;
-            }
-        }
-    }
-    uint64 expected = closed;
+    uint64 expected = (uint64(handle) << 32) | kClosed;
     if (!slot->state.compare_exchange_strong(expected, 0, std::memory_order_acq_rel))
     {
         return;
     }
     std::shared_ptr<HandleObject> owner = std::move(slot->owner);
     slot->object.store(nullptr, std::memory_order_relaxed);
+    Table& table = handleTable();
     {
         std::lock_guard<std::mutex> guard(table.lock);
         slot->generation = (slot->generation + 1) % kGenerations;
@@ -260,7 +122,7 @@ void endCountedUse(Slot* slot, Handle handle)
     const uint64 before = slot->state.fetch_sub(1, std::memory_order_acq_rel);
     if ((before & kClosed) != 0 && (before & kCountMask) == 1)
     {
-        tryFree(handleTable(), slot, handle);
+        freeSlot(slot, handle);
     }
 }
 } // namespace
@@ -349,72 +211,23 @@ Handle registerHandle(std::shared_ptr<HandleObject> object)
     return handle;
 }
 
-HandleUse::HandleUse(Handle handle) : mObject(nullptr), mSlot(nullptr), mHandle(handle), mHazard(-1)
+HandleUse::HandleUse(Handle handle) : mObject(nullptr), mSlot(nullptr), mHandle(handle)
 {
-    Slot* slot = findSlot(handle);
+    Slot* slot = beginCountedUse(handle);
     if (slot == nullptr)
     {
         setLastError(EBADF);
         return;
     }
-    if (kUseHazards)
-    {
-        HazardRecord* record = tRecord != nullptr ? tRecord : takeRecord();
-        for (sint32 i = 0; i < kHazards; ++i)
-        {
-            std::atomic<Handle>& hazard = record->hazards[i];
-            if (hazard.load(std::memory_order_relaxed) != NULL_HANDLE)
-            {
-                continue;
-            }
-            hazard.store(handle, std::memory_order_relaxed);
-            lightFence();
-            const uint64 state = slot->state.load(std::memory_order_acquire);
-            if (handleOf(state) == handle && (state & kClosed) == 0)
-            {
-                mObject = slot->object.load(std::memory_order_relaxed);
-                mSlot = slot;
-                mHazard = i;
-                return;
-            }
-            hazard.store(NULL_HANDLE, std::memory_order_release);
-            lightFence();
-            // A closer may have seen the hazard and left the slot to us.
-            if (handleOf(slot->state.load(std::memory_order_acquire)) == handle)
-            {
-                tryFree(handleTable(), slot, handle);
-            }
-            setLastError(EBADF);
-            return;
-        }
-    }
-    mSlot = beginCountedUse(handle);
-    if (mSlot == nullptr)
-    {
-        setLastError(EBADF);
-        return;
-    }
+    mSlot = slot;
     mObject = slot->object.load(std::memory_order_relaxed);
 }
 
 HandleUse::~HandleUse()
 {
-    Slot* slot = static_cast<Slot*>(mSlot);
-    if (slot == nullptr)
+    if (mSlot != nullptr)
     {
-        return;
-    }
-    if (mHazard < 0)
-    {
-        endCountedUse(slot, mHandle);
-        return;
-    }
-    tRecord->hazards[mHazard].store(NULL_HANDLE, std::memory_order_release);
-    lightFence();
-    const uint64 state = slot->state.load(std::memory_order_acquire);
-    if (handleOf(state) == mHandle && (state & kClosed) != 0)
-    {
-        tryFree(handleTable(), slot, mHandle);
+        endCountedUse(static_cast<Slot*>(mSlot), mHandle);
     }
 }
 
@@ -468,9 +281,12 @@ bool closeHandle(Handle handle)
         uint64 state = slot->state.load(std::memory_order_relaxed);
         while (handleOf(state) == handle && (state & kClosed) == 0)
         {
-            if (slot->state.compare_exchange_weak(state, state | kClosed, std::memory_order_seq_cst))
+            if (slot->state.compare_exchange_weak(state, state | kClosed, std::memory_order_acq_rel))
             {
-                tryFree(handleTable(), slot, handle);
+                if ((state & kCountMask) == 0)
+                {
+                    freeSlot(slot, handle);
+                }
                 return true;
             }
         }

@@ -62,14 +62,11 @@ constexpr Handle NULL_HANDLE = 0;
 //   generation. So a stale value answers EBADF until at least 4096 x 2048 further closes; it never
 //   reaches a new object while a call through it may still be in progress, and when the
 //   generation wraps a live handle is never handed out again (its slot is not free).
-// - Using a handle (HandleUse) takes no lock and no reference count: the thread publishes the handle
-//   in a hazard slot of its own and checks the table slot again. Closing marks the slot closed,
-//   makes every thread's hazards visible (membarrier, a system-wide fence where the kernel lacks
-//   it), and frees the slot when nobody uses it; otherwise the last user leaving frees it. So the
-//   object's clean-up runs after the last call in progress, on the thread that ended it, outside
-//   any lock of the table. A thread nesting more uses than it has hazard slots counts the extra
-//   ones in the table slot (so do holds, and every use under the thread sanitizer, which does not
-//   model the fences).
+// - Using a handle (HandleUse) takes no lock: it counts itself in the table slot, an atomic add on
+//   the slot's own line. Closing marks the slot closed and frees it when no use is counted;
+//   otherwise the last user leaving frees it. So closing costs the same whatever the number of
+//   threads, and the object's clean-up runs after the last call in progress, on the thread that
+//   ended it, outside any lock of the table.
 // - closeHandle returns at once; objects handed out by lookupHandle live on as shared pointers, held
 //   ones (holdHandle) until they are let go.
 
@@ -113,7 +110,6 @@ private:
     HandleObject* mObject;
     void* mSlot;
     Handle mHandle;
-    sint32 mHazard; // the thread's hazard slot, or -1 when the use is counted in the table slot
 };
 
 // A use that outlasts one call and may pass between threads, for the owner of a handle who uses it

@@ -81,7 +81,7 @@ private:
     bool mRaised = false;
 };
 
-// Uses of one handle nested `depth` deep (beyond the thread's hazard slots they are counted).
+// Uses of one handle nested `depth` deep on one thread.
 struct NestedUse
 {
     NestedUse(platform::Handle handle, int depth)
@@ -170,7 +170,7 @@ TEST(qelPlatformHandleTable, UseGivesTheObjectOfItsKindOnly)
 
 TEST(qelPlatformHandleTable, CloseDuringAUseDefersTheCleanUpToItsEnd)
 {
-    // Depth 1 uses a hazard slot; depth 6 also counts uses in the table slot.
+    // One use and several nested ones: the clean-up waits for the outermost.
     for (int depth : {1, 6})
     {
         SCOPED_TRACE(depth);
@@ -413,7 +413,7 @@ TEST(qelPlatformHandleTable, CleanUpRunsOutsideTheTableLock)
 
 TEST(qelPlatformHandleTable, ThreadsEndingWhileOthersCloseLeaveNothingBehind)
 {
-    // Threads come and go (their hazard records are passed on) while handles are used and closed.
+    // Threads come and go while handles are used and closed.
     std::atomic<int> destroyed{0};
     for (int round = 0; round < 50; ++round)
     {
