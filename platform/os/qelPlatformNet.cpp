@@ -13,14 +13,17 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/ioctl.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
 #include <unordered_set>
+#include <vector>
 
 #include "internal/qelPlatformDescriptors.h"
 #include "internal/qelPlatformErrors.h"
 #include "internal/qelPlatformRetry.h"
+#include "internal/qelPlatformThreadWake.h"
 #include "internal/qelPlatformWaits.h"
 
 // Inside this file a helper returns 0 or a Windows Sockets number (not an errno value): the socket
@@ -63,9 +66,22 @@ public:
     std::atomic<bool> sendShut{false};
     std::atomic<bool> connected{false}; // accepted, or a connect was tried
     std::atomic<uint32> callsInProgress{0};
+    std::atomic<uint32> shutdowns{0}; // successful shutdownSocket calls
     // What a wait for pending bytes sleeps on; a close wakes it.
     std::mutex wakeLock;
     std::condition_variable wake;
+    // The wakes of threads in waitForSocketActivity on this socket, under wakeLock: a close or a
+    // shutdown signals them.
+    std::vector<internal::ThreadWake*> waiters;
+
+    void signalWaiters()
+    {
+        std::lock_guard<std::mutex> hold(wakeLock);
+        for (internal::ThreadWake* waiter : waiters)
+        {
+            waiter->signal();
+        }
+    }
 };
 
 // The start-up count and the sockets open, for the last clean-up. Never destroyed: sockets may be
@@ -339,7 +355,7 @@ class SocketCall
 {
 public:
     explicit SocketCall(SocketId id, bool counted = true)
-        : mUse(id > 0 ? static_cast<Handle>(id) : NULL_HANDLE), mCounted(false)
+        : mUse(id > 0 ? static_cast<Handle>(id) : NULL_HANDLE), mCounted(false), mId(id)
     {
         if (netState().startups.load() == 0)
         {
@@ -372,6 +388,7 @@ public:
 
     // 0, or why the socket cannot be used.
     uint32 error() const { return mError; }
+    SocketId id() const { return mId; }
     SocketObject& socket() const { return *mUse.get(); }
     // After a blocking call: whether a close came meanwhile.
     bool closedMeanwhile() const { return mUse->closed.load(); }
@@ -380,6 +397,7 @@ private:
     HandleUseAs<SocketObject> mUse;
     bool mCounted;
     uint32 mError;
+    SocketId mId;
 };
 
 // Sets the last error to error when it is not 0; the result for it is -1.
@@ -460,9 +478,7 @@ bool closeLocked(SocketId id, SocketObject& socket)
     {
         ::shutdown(socket.descriptor, SHUT_RDWR);
     }
-    {
-        std::lock_guard<std::mutex> hold(socket.wakeLock);
-    }
+    socket.signalWaiters();
     socket.wake.notify_all();
     return true;
 }
@@ -621,7 +637,7 @@ uint32 sendOn(const SocketCall& call, const void* data, sint32 length, sint32 fl
 }
 
 uint32 receiveOn(const SocketCall& call, void* buffer, sint32 length, sint32 flags, SocketAddress* from,
-                 sint32& received)
+                 sint32& received, bool now = false)
 {
     if (length < 0 || (buffer == nullptr && length > 0))
     {
@@ -641,6 +657,10 @@ uint32 receiveOn(const SocketCall& call, void* buffer, sint32 length, sint32 fla
     if (socket.datagram)
     {
         native |= MSG_TRUNC;
+    }
+    if (now)
+    {
+        native |= MSG_DONTWAIT;
     }
     struct sockaddr_in source;
     std::memset(&source, 0, sizeof source);
@@ -663,7 +683,7 @@ uint32 receiveOn(const SocketCall& call, void* buffer, sint32 length, sint32 fla
     }
     if (result < 0)
     {
-        return mapError(error, socket.blocking.load());
+        return mapError(error, socket.blocking.load() && !now);
     }
     if (from != nullptr && sourceLength >= sizeof source && source.sin_family == AF_INET)
     {
@@ -780,6 +800,229 @@ uint32 waitOn(const SocketCall& call, uint32 timeoutMs, bool& pending)
     if (!socket.closed.load() && pendingBytes(socket, count) == 0)
     {
         pending = count > 0;
+    }
+    return 0;
+}
+
+// Keeps the calling thread's wake in a socket's waiters for one wait; the destructor also runs
+// when a forced end unwinds the wait.
+class WaiterEntry
+{
+public:
+    WaiterEntry(SocketObject& socket, internal::ThreadWake* wake) : mSocket(socket), mWake(wake)
+    {
+        std::lock_guard<std::mutex> hold(mSocket.wakeLock);
+        mSocket.waiters.push_back(mWake);
+    }
+    ~WaiterEntry()
+    {
+        std::lock_guard<std::mutex> hold(mSocket.wakeLock);
+        std::vector<internal::ThreadWake*>& waiters = mSocket.waiters;
+        waiters.erase(std::find(waiters.begin(), waiters.end(), mWake));
+    }
+    WaiterEntry(const WaiterEntry&) = delete;
+    WaiterEntry& operator=(const WaiterEntry&) = delete;
+
+private:
+    SocketObject& mSocket;
+    internal::ThreadWake* mWake;
+};
+
+// ppoll on several entries until deadline (null: for good); interruptions go on with the time left.
+__attribute__((noinline, no_sanitize_address)) int systemPollMany(struct pollfd* entries, nfds_t count,
+                                                                  const struct timespec* deadline, int& error)
+{
+    int result;
+    do
+    {
+        if (deadline == nullptr)
+        {
+            result = ::ppoll(entries, count, nullptr, nullptr);
+        }
+        else
+        {
+            const struct timespec left = timeLeft(*deadline);
+            result = ::ppoll(entries, count, &left, nullptr);
+        }
+    } while (result < 0 && errno == EINTR);
+    error = result < 0 ? errno : 0;
+    return result;
+}
+
+__attribute__((noinline, no_sanitize_address)) int systemEpollWait(int set, struct epoll_event* events, int count,
+                                                                   const struct timespec* deadline, int& error)
+{
+    int result;
+    do
+    {
+        int timeout = -1;
+        if (deadline != nullptr)
+        {
+            // Whole milliseconds, rounded up so that the wait never ends before its deadline.
+            const struct timespec left = timeLeft(*deadline);
+            timeout = static_cast<int>(std::min<long long>(0x7FFFFFFF, static_cast<long long>(left.tv_sec) * 1000 +
+                                                                           (left.tv_nsec + 999999) / 1000000));
+        }
+        result = ::epoll_wait(set, events, count, timeout);
+    } while (result < 0 && errno == EINTR);
+    error = result < 0 ? errno : 0;
+    return result;
+}
+
+// Makes the thread's poll set watch this socket for these events (none: not at all). False when
+// the set refuses; the caller then polls the old way.
+bool watchInSet(internal::ThreadWake& wake, int set, SocketId id, int descriptor, bool watchSocket, uint32 events)
+{
+    const bool same = wake.watchedSocket == id && wake.watchedDescriptor == descriptor;
+    if (same && watchSocket && wake.watchedEvents == events)
+    {
+        return true;
+    }
+    struct epoll_event event;
+    event.events = events;
+    event.data.u64 = 1;
+    if (same && watchSocket)
+    {
+        if (::epoll_ctl(set, EPOLL_CTL_MOD, descriptor, &event) != 0)
+        {
+            return false;
+        }
+        wake.watchedEvents = events;
+        return true;
+    }
+    if (wake.watchedSocket != 0)
+    {
+        // The descriptor may be closed, or another file's by now: then nothing is removed (the
+        // kernel dropped the entry when the old file went), which is what is wanted.
+        ::epoll_ctl(set, EPOLL_CTL_DEL, wake.watchedDescriptor, &event);
+        wake.watchedSocket = 0;
+        wake.watchedDescriptor = -1;
+    }
+    if (!watchSocket)
+    {
+        return true;
+    }
+    if (::epoll_ctl(set, EPOLL_CTL_ADD, descriptor, &event) != 0 &&
+        (errno != EEXIST || ::epoll_ctl(set, EPOLL_CTL_MOD, descriptor, &event) != 0))
+    {
+        return false;
+    }
+    wake.watchedSocket = id;
+    wake.watchedDescriptor = descriptor;
+    wake.watchedEvents = events;
+    return true;
+}
+
+uint32 activityOn(const SocketCall& call, uint32 watch, uint32 shutdownsKnown, uint32 timeoutMs, uint32& seen)
+{
+    SocketObject& socket = call.socket();
+    internal::ThreadWake* wake = internal::currentThreadWake();
+    if (wake == nullptr)
+    {
+        return WSAENOBUFS;
+    }
+    if (wake->stopAsked.load())
+    {
+        seen = ACTIVITY_WOKEN;
+        return 0;
+    }
+    WaiterEntry entry(socket, wake);
+    // A close or shutdown before the entry was in place signalled nobody: look once more.
+    if (socket.closed.load() || socket.shutdowns.load() != shutdownsKnown)
+    {
+        seen = ACTIVITY_WOKEN;
+        return 0;
+    }
+    const bool watchSocket = (watch & (ACTIVITY_READABLE | ACTIVITY_HANG_UP)) != 0;
+    const int set = wake->pollSet();
+    const uint32 wanted = (watch & ACTIVITY_READABLE) != 0 ? EPOLLIN | EPOLLRDHUP : 0;
+    if (set >= 0 && watchInSet(*wake, set, call.id(), socket.descriptor, watchSocket, wanted))
+    {
+        const struct timespec deadline = internal::deadlineAfter(timeoutMs == kForGood ? 0 : timeoutMs);
+        struct epoll_event events[2];
+        int error = 0;
+        int ready;
+        try
+        {
+            ready = systemEpollWait(set, events, 2, timeoutMs == kForGood ? nullptr : &deadline, error);
+        }
+        catch (...)
+        {
+            internal::forgetUnwoundFrames();
+            throw;
+        }
+        if (ready < 0)
+        {
+            return mapError(error, true);
+        }
+        seen = 0;
+        for (int i = 0; i < ready; ++i)
+        {
+            if (events[i].data.u64 == 0)
+            {
+                wake->drain();
+                seen |= ACTIVITY_WOKEN;
+                continue;
+            }
+            const uint32 got = events[i].events;
+            seen |= ((got & EPOLLIN) != 0 ? ACTIVITY_READABLE : 0) | ((got & EPOLLRDHUP) != 0 ? ACTIVITY_PEER_END : 0) |
+                    ((got & EPOLLHUP) != 0 ? ACTIVITY_HANG_UP : 0) | ((got & EPOLLERR) != 0 ? ACTIVITY_ERROR : 0);
+        }
+        if (socket.closed.load() || wake->stopAsked.load())
+        {
+            seen |= ACTIVITY_WOKEN;
+        }
+        return 0;
+    }
+    struct pollfd entries[2];
+    entries[0].fd = watchSocket ? socket.descriptor : -1;
+    entries[0].events = static_cast<short>((watch & ACTIVITY_READABLE) != 0 ? POLLIN | POLLRDHUP : 0);
+    entries[0].revents = 0;
+    entries[1].fd = wake->descriptor();
+    entries[1].events = POLLIN;
+    entries[1].revents = 0;
+    const struct timespec deadline = internal::deadlineAfter(timeoutMs == kForGood ? 0 : timeoutMs);
+    int error = 0;
+    int ready;
+    try
+    {
+        ready = systemPollMany(entries, 2, timeoutMs == kForGood ? nullptr : &deadline, error);
+    }
+    catch (...)
+    {
+        internal::forgetUnwoundFrames();
+        throw;
+    }
+    if (ready < 0)
+    {
+        return mapError(error, true);
+    }
+    seen = 0;
+    if ((entries[1].revents & POLLIN) != 0)
+    {
+        wake->drain();
+        seen |= ACTIVITY_WOKEN;
+    }
+    if (socket.closed.load() || wake->stopAsked.load())
+    {
+        seen |= ACTIVITY_WOKEN;
+    }
+    const short events = entries[0].revents;
+    if ((events & POLLIN) != 0)
+    {
+        seen |= ACTIVITY_READABLE;
+    }
+    if ((events & POLLRDHUP) != 0)
+    {
+        seen |= ACTIVITY_PEER_END;
+    }
+    if ((events & (POLLHUP | POLLNVAL)) != 0)
+    {
+        seen |= ACTIVITY_HANG_UP;
+    }
+    if ((events & POLLERR) != 0)
+    {
+        seen |= ACTIVITY_ERROR;
     }
     return 0;
 }
@@ -1073,6 +1316,9 @@ uint32 shutdownOn(SocketObject& socket, sint32 how)
     {
         socket.sendShut.store(true);
     }
+    // What the connection probes answer has changed: a monitor waiting on the socket looks again.
+    socket.shutdowns.fetch_add(1);
+    socket.signalWaiters();
     return 0;
 }
 
@@ -1238,6 +1484,15 @@ sint32 receiveBytesFrom(SocketId socket, void* buffer, sint32 length, sint32 fla
     return countOrFail(error, received);
 }
 
+sint32 receiveBytesNow(SocketId socket, void* buffer, sint32 length, SocketAddress* from)
+{
+    SocketCall call(socket);
+    sint32 received = 0;
+    const uint32 error =
+        call.error() != 0 ? call.error() : receiveOn(call, buffer, length, 0, from, received, true);
+    return countOrFail(error, received);
+}
+
 sint32 shutdownSocket(SocketId socket, sint32 how)
 {
     SocketCall call(socket);
@@ -1298,6 +1553,21 @@ bool waitForPendingBytes(SocketId socket, uint32 timeoutMs)
     return internal::succeedOrSetLastError(
                static_cast<int>(call.error() != 0 ? call.error() : waitOn(call, timeoutMs, pending))) &&
            pending;
+}
+
+sint32 waitForSocketActivity(SocketId socket, uint32 watch, uint32 shutdownsKnown, uint32 timeoutMs, uint32& seen)
+{
+    seen = 0;
+    SocketCall call(socket);
+    const uint32 error =
+        call.error() != 0 ? call.error() : activityOn(call, watch, shutdownsKnown, timeoutMs, seen);
+    return countOrFail(error, 0);
+}
+
+uint32 shutdownCount(SocketId socket)
+{
+    SocketCall call(socket, false);
+    return call.error() != 0 ? 0 : call.socket().shutdowns.load();
 }
 
 void failNextSocketCreation(uint32 error)

@@ -162,6 +162,11 @@ QEL_API sint32 receiveBytes(SocketId socket, void* buffer, sint32 length, sint32
 QEL_API sint32 sendBytesTo(SocketId socket, const void* data, sint32 length, sint32 flags, const SocketAddress& to);
 QEL_API sint32 receiveBytesFrom(SocketId socket, void* buffer, sint32 length, sint32 flags, SocketAddress* from);
 
+// A receive that never blocks, whatever the socket's mode (no Windows counterpart; MSG_DONTWAIT):
+// what is there now, 0 when a stream's peer has closed, -1 with 10035 when nothing is there yet.
+// from as for receiveBytesFrom (may be null).
+QEL_API sint32 receiveBytesNow(SocketId socket, void* buffer, sint32 length, SocketAddress* from);
+
 // shutdown: 0 or -1.
 QEL_API sint32 shutdownSocket(SocketId socket, sint32 how);
 // getsockname / getpeername: 0 or -1.
@@ -188,6 +193,25 @@ QEL_API sint32 pollSocket(SocketId socket, uint32 timeoutMs, bool& readable, boo
 // it: the rest of the time is slept, so a caller that loops on it never spins. True when bytes are
 // pending at the end (false with the last error for a bad id; 0xFFFFFFFF waits for good).
 QEL_API bool waitForPendingBytes(SocketId socket, uint32 timeoutMs);
+
+// What waitForSocketActivity watches for and saw.
+constexpr uint32 ACTIVITY_READABLE = 1; // bytes, or the peer's end of sending (POLLIN)
+constexpr uint32 ACTIVITY_HANG_UP = 2;  // the connection is gone (POLLHUP); watched, errors come too
+constexpr uint32 ACTIVITY_PEER_END = 4; // seen only: the peer has ended its sending (POLLRDHUP)
+constexpr uint32 ACTIVITY_WOKEN = 8;    // seen only: the thread's stop, or a close or shutdown
+constexpr uint32 ACTIVITY_ERROR = 16;   // seen only: an error is pending (POLLERR)
+
+// A monitor's idle wait (no Windows counterpart): sleeps until the socket shows what watch asks
+// for (ACTIVITY_READABLE: readable; ACTIVITY_HANG_UP: hang-up or error, which readable includes;
+// neither: the socket is not looked at), the calling thread is asked to stop (thread::wakeThread),
+// the socket is closed or shut down through this layer (also before the call: when its shutdown
+// count differs from shutdownsKnown), or timeoutMs passes (0xFFFFFFFF: for good). Nothing wakes it
+// on a clock. seen tells what ended it (0: the time); a thread whose stop was asked returns at once
+// for good. 0, or -1 with the last error (10055 when the thread's wake descriptor cannot be had).
+QEL_API sint32 waitForSocketActivity(SocketId socket, uint32 watch, uint32 shutdownsKnown, uint32 timeoutMs,
+                                     uint32& seen);
+// How often the socket was shut down through this layer (no system call); 0 for a bad id.
+QEL_API uint32 shutdownCount(SocketId socket);
 
 // Test seam: the next createSocket fails with this error (0 clears it).
 QEL_API void failNextSocketCreation(uint32 error);

@@ -1,6 +1,7 @@
 #include "qelPlatformThread.h"
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -8,14 +9,19 @@
 #include <mutex>
 #include <pthread.h>
 #include <sched.h>
+#include <new>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
+#include "internal/qelPlatformDescriptors.h"
 #include "internal/qelPlatformErrors.h"
 #include "internal/qelPlatformRetry.h"
+#include "internal/qelPlatformThreadWake.h"
 #include "internal/qelPlatformWaits.h"
 
 namespace QELLIB
@@ -69,7 +75,41 @@ public:
     uint32 exitCode = STILL_ACTIVE;
     uint32 forcedCode = 255;
     sint32 priority;
+    bool stopAsked = false;                   // wakeThread asked for the stop
+    bool wakePending = false;                 // woken before it had a wake: its first wait returns
+    bool reusable = false;                    // its system thread may run another thread after it
+    std::shared_ptr<internal::ThreadWake> wake; // the thread's wake once it has waited on a socket
 };
+
+// The record of the calling thread when this layer started it; it outlives the thread's body.
+thread_local ThreadObject* tSelf = nullptr;
+// The calling system thread's wake, made on its first socket wait; passed on to the next thread
+// that runs on it, reset.
+thread_local std::shared_ptr<internal::ThreadWake> tWake;
+
+// System threads that ran a reusable thread to its end and wait a while for another one, so that
+// threads started one after another (a server's connections) do not each cost a system thread.
+struct Parked
+{
+    pthread_t system;
+    std::shared_ptr<ThreadObject> next; // under pool().lock
+    std::condition_variable handed;
+};
+
+struct Pool
+{
+    std::mutex lock;
+    std::vector<Parked*> idle; // the most recently parked last
+};
+
+Pool& pool()
+{
+    static Pool* instance = new Pool; // never destroyed: detached threads may park at exit
+    return *instance;
+}
+
+constexpr size_t kMostParked = 64;
+constexpr int kParkMs = 2000;
 
 ThreadObject::~ThreadObject()
 {
@@ -135,7 +175,7 @@ void applyPriority(pid_t tid, sint32 priority)
 class Finisher
 {
 public:
-    explicit Finisher(ThreadObject& object) : mObject(object) {}
+    Finisher(ThreadObject& object, bool& mayPark) : mObject(object), mMayPark(mayPark) {}
     ~Finisher()
     {
         // Nothing below may be cut short by a cancellation still pending.
@@ -145,6 +185,11 @@ public:
         std::lock_guard<std::mutex> hold(state.lock);
         mObject.ended = true;
         mObject.exitCode = mReturned ? mResult : mObject.forcedCode;
+        // A forced end asked before this point may still be pending on the system thread: such a
+        // thread never runs another one.
+        mMayPark = mReturned && mObject.reusable && !mObject.terminating;
+        // The wake stays with the system thread; the ended thread's handle no longer reaches it.
+        mObject.wake.reset();
         state.changed.notify_all();
     }
     Finisher(const Finisher&) = delete;
@@ -155,31 +200,101 @@ public:
         mResult = result;
         mReturned = true;
     }
-
 private:
     ThreadObject& mObject;
+    bool& mMayPark; // set at the end: whether the system thread may run another thread
     uint32 mResult = 0;
     bool mReturned = false;
 };
+
+// Runs one thread of this layer on the calling system thread; true when the system thread may
+// run another one afterwards.
+bool runThread(const std::shared_ptr<ThreadObject>& self)
+{
+    // What a new thread starts with, also on a system thread that ran another before.
+    setLastError(0);
+    pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, nullptr);
+    if (tWake)
+    {
+        tWake->stopAsked.store(false);
+        tWake->drain();
+    }
+    bool mayPark = false;
+    {
+        Finisher finisher(*self, mayPark);
+        tSelf = self.get();
+        {
+            // No cancellation point in here: the id and the priority are in place before the entry
+            // runs, even when a forced end came first.
+            Shared& state = shared();
+            std::lock_guard<std::mutex> hold(state.lock);
+            self->tid = gettid();
+            self->begun = true;
+            state.byId[self->tid] = self;
+            applyPriority(self->tid, self->priority);
+            state.changed.notify_all();
+        }
+        finisher.returned(self->entry(self->argument));
+    }
+    tSelf = nullptr;
+    return mayPark;
+}
+
+// Waits a while for another thread to run; null when none came (the system thread then ends).
+std::shared_ptr<ThreadObject> park()
+{
+    Pool& parking = pool();
+    Parked parked;
+    parked.system = pthread_self();
+    std::unique_lock<std::mutex> hold(parking.lock);
+    if (parking.idle.size() >= kMostParked)
+    {
+        return nullptr;
+    }
+    parking.idle.push_back(&parked);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kParkMs);
+    // Not a cancellation point that matters: no handle names this system thread while it waits.
+    while (!parked.next && parked.handed.wait_until(hold, deadline) != std::cv_status::timeout)
+    {
+    }
+    if (!parked.next)
+    {
+        parking.idle.erase(std::find(parking.idle.begin(), parking.idle.end(), &parked));
+    }
+    return std::move(parked.next);
+}
+
+// Hands a new thread to a parked system thread; false when none waits.
+bool handToParked(const std::shared_ptr<ThreadObject>& object)
+{
+    Pool& parking = pool();
+    std::lock_guard<std::mutex> hold(parking.lock);
+    if (parking.idle.empty())
+    {
+        return false;
+    }
+    Parked* parked = parking.idle.back();
+    parking.idle.pop_back();
+    {
+        // The id is stored before anyone can terminate the new thread.
+        std::lock_guard<std::mutex> state(shared().lock);
+        object->thread = parked->system;
+    }
+    parked->next = object;
+    parked->handed.notify_one();
+    return true;
+}
 
 void* threadMain(void* start)
 {
     std::shared_ptr<ThreadObject>* handover = static_cast<std::shared_ptr<ThreadObject>*>(start);
     std::shared_ptr<ThreadObject> self = std::move(*handover);
     delete handover;
-    Finisher finisher(*self);
+    while (self && runThread(self))
     {
-        // No cancellation point in here: the id and the priority are in place before the entry
-        // runs, even when a forced end came first.
-        Shared& state = shared();
-        std::lock_guard<std::mutex> hold(state.lock);
-        self->tid = gettid();
-        self->begun = true;
-        state.byId[self->tid] = self;
-        applyPriority(self->tid, self->priority);
-        state.changed.notify_all();
+        self.reset();
+        self = park();
     }
-    finisher.returned(self->entry(self->argument));
     return nullptr;
 }
 
@@ -213,7 +328,7 @@ __attribute__((noinline, no_sanitize_address)) bool waitForChange(std::unique_lo
 }
 } // namespace
 
-Handle createThread(ThreadEntry entry, void* argument, sint32 priority)
+Handle createThread(ThreadEntry entry, void* argument, sint32 priority, bool reuse)
 {
     uint32 forced = gForcedFailure.exchange(0);
     if (forced != 0)
@@ -227,6 +342,11 @@ Handle createThread(ThreadEntry entry, void* argument, sint32 priority)
         return NULL_HANDLE;
     }
     std::shared_ptr<ThreadObject> object = std::make_shared<ThreadObject>(entry, argument, priority);
+    object->reusable = reuse;
+    if (reuse && handToParked(object))
+    {
+        return registerHandle(object);
+    }
     std::shared_ptr<ThreadObject>* handover = new std::shared_ptr<ThreadObject>(object);
     pthread_attr_t attributes;
     int error = pthread_attr_init(&attributes);
@@ -408,6 +528,35 @@ uint32 getThreadId(Handle thread)
     }
 }
 
+bool wakeThread(Handle thread, bool stop)
+{
+    std::shared_ptr<ThreadObject> object = lookupHandleAs<ThreadObject>(thread);
+    if (!object)
+    {
+        return false; // EBADF
+    }
+    std::shared_ptr<internal::ThreadWake> wake;
+    {
+        std::lock_guard<std::mutex> hold(shared().lock);
+        if (object->ended)
+        {
+            return true; // its system thread may run another thread now
+        }
+        object->stopAsked = object->stopAsked || stop;
+        wake = object->wake;
+        object->wakePending = !wake;
+    }
+    if (wake)
+    {
+        if (stop)
+        {
+            wake->stopAsked.store(true);
+        }
+        wake->signal();
+    }
+    return true;
+}
+
 uint32 getCurrentThreadId()
 {
     return static_cast<uint32>(gettid());
@@ -464,5 +613,99 @@ void failNextThreadCreation(uint32 error)
     gForcedFailure.store(error);
 }
 } // namespace thread
+
+namespace internal
+{
+ThreadWake::ThreadWake() : mDescriptor(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+{
+}
+
+ThreadWake::~ThreadWake()
+{
+    if (mPollSet >= 0)
+    {
+        closeDescriptor(mPollSet);
+    }
+    if (mDescriptor >= 0)
+    {
+        closeDescriptor(mDescriptor);
+    }
+}
+
+int ThreadWake::pollSet()
+{
+    if (!mPollSetTried)
+    {
+        mPollSetTried = true;
+        const int set = ::epoll_create1(EPOLL_CLOEXEC);
+        struct epoll_event event;
+        event.events = EPOLLIN;
+        event.data.u64 = 0;
+        if (set >= 0 && ::epoll_ctl(set, EPOLL_CTL_ADD, mDescriptor, &event) != 0)
+        {
+            closeDescriptor(set);
+            return -1;
+        }
+        mPollSet = set;
+    }
+    return mPollSet;
+}
+
+void ThreadWake::signal()
+{
+    const uint64_t one = 1;
+    // A full counter still reads as signalled: the write's result does not matter.
+    [[maybe_unused]] const ssize_t written = ::write(mDescriptor, &one, sizeof one);
+}
+
+void ThreadWake::drain()
+{
+    uint64_t count = 0;
+    [[maybe_unused]] const ssize_t got = ::read(mDescriptor, &count, sizeof count);
+}
+
+ThreadWake* currentThreadWake()
+{
+    std::shared_ptr<ThreadWake>& tWake = thread::tWake;
+    if (tWake && (thread::tSelf == nullptr || thread::tSelf->wake == tWake))
+    {
+        return tWake.get();
+    }
+    // A system thread that ran another thread before keeps its wake (reset when this one began).
+    std::shared_ptr<ThreadWake> wake = tWake;
+    if (!wake)
+    {
+        try
+        {
+            wake = std::make_shared<ThreadWake>();
+        }
+        catch (const std::bad_alloc&)
+        {
+            return nullptr;
+        }
+        if (!wake->valid())
+        {
+            return nullptr;
+        }
+    }
+    if (thread::tSelf != nullptr)
+    {
+        // Published under the lock wakeThread takes: either it sees the wake, or this sees its mark.
+        std::lock_guard<std::mutex> hold(thread::shared().lock);
+        thread::tSelf->wake = wake;
+        if (thread::tSelf->stopAsked)
+        {
+            wake->stopAsked.store(true);
+        }
+        if (thread::tSelf->wakePending)
+        {
+            thread::tSelf->wakePending = false;
+            wake->signal();
+        }
+    }
+    tWake = wake;
+    return tWake.get();
+}
+} // namespace internal
 } // namespace platform
 } // namespace QELLIB

@@ -58,7 +58,13 @@ typedef uint32 (*ThreadEntry)(void* argument);
 
 // _beginthreadex(default security and stack, running at once): the new thread runs
 // entry(argument) at the given priority. NULL_HANDLE and the last error on failure.
-QEL_API Handle createThread(ThreadEntry entry, void* argument, sint32 priority = THREAD_PRIORITY_NORMAL);
+// With reuse (no Windows counterpart), the thread may run on a system thread that ran another
+// reusable thread to its end and waits up to 2 s for the next (at most 64 wait): starting it then
+// costs no system thread. What such a thread sees of its system thread (its kernel id, what a
+// previous thread left in thread-local variables of other code) may come from before it; what this
+// layer keeps per thread (last error, priority, exit code, forced end, socket wakes) is its own.
+QEL_API Handle createThread(ThreadEntry entry, void* argument, sint32 priority = THREAD_PRIORITY_NORMAL,
+                            bool reuse = false);
 
 // OpenThread(all access, not inheritable, id): a new handle to a thread this layer created, while
 // the thread runs or some handle to it is open; NULL_HANDLE (EINVAL) for any other id.
@@ -95,6 +101,12 @@ QEL_API uint32 getCurrentThreadId();
 // Sleep: suspends the calling thread; 0 gives up the rest of its time slice, INFINITE sleeps for
 // good. A cancellation point.
 QEL_API void sleep(uint32 ms);
+
+// Ends the thread's socket wait (no Windows counterpart: what a stopping monitor needs of the
+// alertable waits): a wait of net::waitForSocketActivity on that thread, under way or the next one,
+// returns. With stop, every later wait returns at once too. The thread runs on. False (EBADF) for
+// a bad handle.
+QEL_API bool wakeThread(Handle thread, bool stop = true);
 
 // Inside a catch (...) handler: true when what it caught is a forced end (the unwinding that
 // terminateThread starts, abi::__forced_unwind), which the handler must rethrow.

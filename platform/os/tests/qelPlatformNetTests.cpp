@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
@@ -863,6 +864,202 @@ TEST_F(qelPlatformNet, WaitForPendingBytesSleepsOutEmptyDatagrams)
     ASSERT_EQ(2, sendBytesTo(sender, "ab", 2, 0, receiverAddress));
     EXPECT_TRUE(waitForPendingBytes(receiver, kLong));
     EXPECT_EQ(2u, readable(receiver));
+}
+
+namespace
+{
+// One for-good activity wait on a thread of the layer, so that wakeThread can reach it.
+struct ActivityWait
+{
+    SocketId socket = INVALID_SOCKET_ID;
+    uint32 watch = 0;
+    uint32 shutdownsKnown = 0;
+    std::atomic<uint32> tid{0};
+    std::atomic<sint32> result{1};
+    std::atomic<uint32> seen{0};
+};
+
+uint32 waitForActivity(void* argument)
+{
+    ActivityWait* wait = static_cast<ActivityWait*>(argument);
+    wait->tid = pt::getCurrentThreadId();
+    uint32 seen = 0;
+    wait->result = waitForSocketActivity(wait->socket, wait->watch, wait->shutdownsKnown, 0xFFFFFFFF, seen);
+    wait->seen = seen;
+    return 0;
+}
+} // namespace
+
+// What ends a monitor's idle wait, and what it then says it saw. Nothing else does: the wait has
+// no time-out, so a missing wake shows as a thread that does not end within the bound.
+TEST_F(qelPlatformNet, ActivityWaitsEndOnWhatTheyWatchAndOnWakes)
+{
+    enum Action
+    {
+        SendBytes,
+        PeerCloses,
+        StopAsked,
+        WokenWithoutStop,
+        SocketClosed,
+        ShutDown
+    };
+    struct Case
+    {
+        const char* name;
+        uint32 watch;
+        Action action;
+        uint32 seenAll; // every bit expected
+        uint32 seenNone; // no bit expected
+    };
+    const Case cases[] = {
+        {"bytes", ACTIVITY_READABLE | ACTIVITY_HANG_UP, SendBytes, ACTIVITY_READABLE,
+         ACTIVITY_WOKEN | ACTIVITY_PEER_END | ACTIVITY_HANG_UP},
+        {"peer's close", ACTIVITY_READABLE | ACTIVITY_HANG_UP, PeerCloses, ACTIVITY_READABLE | ACTIVITY_PEER_END,
+         ACTIVITY_WOKEN},
+        {"stop", ACTIVITY_READABLE, StopAsked, ACTIVITY_WOKEN, ACTIVITY_READABLE},
+        {"wake without stop", 0, WokenWithoutStop, ACTIVITY_WOKEN, ACTIVITY_READABLE},
+        {"close", ACTIVITY_READABLE, SocketClosed, ACTIVITY_WOKEN, 0},
+        {"shutdown, socket not watched", 0, ShutDown, ACTIVITY_WOKEN, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SocketId client = INVALID_SOCKET_ID;
+        SocketId server = INVALID_SOCKET_ID;
+        pair(client, server);
+        ActivityWait wait;
+        wait.socket = server;
+        wait.watch = c.watch;
+        platform::Handle thread = pt::createThread(waitForActivity, &wait);
+        ASSERT_NE(platform::NULL_HANDLE, thread);
+        while (wait.tid.load() == 0)
+        {
+            std::this_thread::yield();
+        }
+        waitUntilSleeping(wait.tid.load());
+        switch (c.action)
+        {
+        case SendBytes:
+            ASSERT_EQ(1, sendBytes(client, "x", 1, 0));
+            break;
+        case PeerCloses:
+            ASSERT_EQ(0, closeSocket(client));
+            break;
+        case StopAsked:
+        case WokenWithoutStop:
+            EXPECT_TRUE(pt::wakeThread(thread, c.action == StopAsked));
+            break;
+        case SocketClosed:
+            ASSERT_EQ(0, closeSocket(server));
+            break;
+        case ShutDown:
+            ASSERT_EQ(0, shutdownSocket(server, SHUTDOWN_SEND));
+            break;
+        }
+        EXPECT_EQ(pt::WAIT_OBJECT_0, pt::waitForThread(thread, kBound)) << "the wait did not end";
+        platform::closeHandle(thread);
+        if (c.action != SocketClosed)
+        {
+            EXPECT_EQ(0, wait.result.load()) << platform::getLastError();
+        }
+        EXPECT_EQ(c.seenAll, wait.seen.load() & c.seenAll) << wait.seen.load();
+        EXPECT_EQ(0u, wait.seen.load() & c.seenNone) << wait.seen.load();
+    }
+}
+
+TEST_F(qelPlatformNet, ActivityWaitsKeepTheirTimeAndTheirStop)
+{
+    SocketId client = INVALID_SOCKET_ID;
+    SocketId server = INVALID_SOCKET_ID;
+    pair(client, server);
+    ASSERT_EQ(1, sendBytes(client, "x", 1, 0));
+    uint32 seen = 0xFF;
+    // Bytes wait, but the socket is not watched: the time ends it, and it saw nothing.
+    EXPECT_EQ(0, waitForSocketActivity(server, 0, shutdownCount(server), 30, seen));
+    EXPECT_EQ(0u, seen);
+    // A shutdown the caller has not seen ends the next wait at once, also when it came first.
+    const uint32 before = shutdownCount(server);
+    ASSERT_EQ(0, shutdownSocket(server, SHUTDOWN_SEND));
+    EXPECT_EQ(before + 1, shutdownCount(server));
+    EXPECT_EQ(0, waitForSocketActivity(server, 0, before, 0xFFFFFFFF, seen));
+    EXPECT_EQ(ACTIVITY_WOKEN, seen);
+    expectFailure(waitForSocketActivity(INVALID_SOCKET_ID, 0, 0, 0, seen), WSAENOTSOCK);
+    EXPECT_EQ(0u, shutdownCount(INVALID_SOCKET_ID));
+
+    // Once a thread's stop is asked, every wait of it returns at once.
+    ActivityWait wait;
+    wait.socket = server;
+    wait.watch = ACTIVITY_READABLE;
+    wait.shutdownsKnown = shutdownCount(server);
+    ASSERT_EQ(1, receiveBytes(server, &seen, 1, 0));
+    struct Twice
+    {
+        ActivityWait* wait;
+        std::atomic<bool> asked{false};
+        std::atomic<uint32> second{0};
+    } twice{&wait};
+    platform::Handle thread = pt::createThread(
+        [](void* argument) -> uint32 {
+            Twice* t = static_cast<Twice*>(argument);
+            while (!t->asked.load())
+            {
+                std::this_thread::yield();
+            }
+            waitForActivity(t->wait);
+            uint32 again = 0;
+            waitForSocketActivity(t->wait->socket, ACTIVITY_READABLE, t->wait->shutdownsKnown, 0xFFFFFFFF, again);
+            t->second = again;
+            return 0;
+        },
+        &twice);
+    ASSERT_NE(platform::NULL_HANDLE, thread);
+    EXPECT_TRUE(pt::wakeThread(thread)); // before the thread waits at all
+    twice.asked = true;
+    EXPECT_EQ(pt::WAIT_OBJECT_0, pt::waitForThread(thread, kBound));
+    EXPECT_EQ(ACTIVITY_WOKEN, wait.seen.load());
+    EXPECT_EQ(ACTIVITY_WOKEN, twice.second.load());
+    platform::closeHandle(thread);
+    EXPECT_FALSE(pt::wakeThread(platform::NULL_HANDLE));
+}
+
+// Receiving now never blocks, whatever the socket's mode.
+TEST_F(qelPlatformNet, ReceiveNowNeverBlocks)
+{
+    SocketId client = INVALID_SOCKET_ID;
+    SocketId server = INVALID_SOCKET_ID;
+    pair(client, server);
+    char buffer[8];
+    expectFailure(receiveBytesNow(server, buffer, sizeof buffer, nullptr), WSAEWOULDBLOCK);
+    ASSERT_EQ(3, sendBytes(client, "abc", 3, 0));
+    const Clock::time_point start = Clock::now();
+    sint32 got = 0;
+    while (got == 0 && msSince(start) < kBound)
+    {
+        got = std::max(0, receiveBytesNow(server, buffer, sizeof buffer, nullptr));
+    }
+    EXPECT_EQ(3, got);
+    ASSERT_EQ(0, closeSocket(client));
+    while (receiveBytesNow(server, buffer, sizeof buffer, nullptr) != 0 && msSince(start) < kBound)
+    {
+    }
+    EXPECT_EQ(0, receiveBytesNow(server, buffer, sizeof buffer, nullptr)); // the peer's end
+
+    SocketAddress receiverAddress;
+    SocketId receiver = bound(DATAGRAM_TYPE, receiverAddress);
+    SocketId sender = make(DATAGRAM_TYPE);
+    expectFailure(receiveBytesNow(receiver, buffer, sizeof buffer, nullptr), WSAEWOULDBLOCK);
+    ASSERT_EQ(2, sendBytesTo(sender, "hi", 2, 0, receiverAddress));
+    SocketAddress from;
+    got = -1;
+    while (got < 0 && msSince(start) < kBound)
+    {
+        got = receiveBytesNow(receiver, buffer, sizeof buffer, &from);
+    }
+    EXPECT_EQ(2, got);
+    SocketAddress senderAddress;
+    ASSERT_EQ(0, getSocketName(sender, senderAddress));
+    EXPECT_EQ(senderAddress.port, from.port);
+    EXPECT_EQ(loopback(), from.address);
 }
 
 // A close on another thread ends every blocking call on the socket.

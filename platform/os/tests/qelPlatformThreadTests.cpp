@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <thread>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -600,5 +601,112 @@ TEST(PlatformThread, SleepLastsAtLeastItsTime)
         Clock::time_point start = Clock::now();
         platform::thread::sleep(ms);
         EXPECT_GE(msSince(start), static_cast<long long>(ms)) << ms;
+    }
+}
+
+namespace
+{
+// What one reusable thread saw of itself.
+struct Seen
+{
+    std::atomic<uint32> tid{0};
+    std::atomic<uint32> lastError{0xFFFFFFFF};
+    std::atomic<bool> leaveError{false}; // ends with a last error set, for the next thread to not see
+};
+
+uint32 recordSelf(void* argument)
+{
+    Seen* seen = static_cast<Seen*>(argument);
+    seen->tid = getCurrentThreadId();
+    seen->lastError = platform::getLastError();
+    if (seen->leaveError.load())
+    {
+        platform::setLastError(EINVAL);
+    }
+    return 3;
+}
+} // namespace
+
+// A reusable thread started after another has ended runs on the system thread that one used, yet
+// starts as a new thread: its own exit code, no last error, and no stop asked of the one before.
+TEST(PlatformThread, AReusableThreadTakesAnEndedOnesSystemThreadAndStartsAfresh)
+{
+    Seen first;
+    first.leaveError = true;
+    Handle one = createThread(recordSelf, &first, THREAD_PRIORITY_NORMAL, true);
+    ASSERT_NE(NULL_HANDLE, one);
+    ASSERT_EQ(WAIT_OBJECT_0, waitForThread(one, kBound));
+    // Asked of the ended thread: it must not reach the next one on the same system thread.
+    EXPECT_TRUE(wakeThread(one));
+
+    // The ended thread parks once its record says so; a start soon after takes it.
+    Seen second;
+    Handle two = NULL_HANDLE;
+    const Clock::time_point start = Clock::now();
+    for (;;)
+    {
+        two = createThread(recordSelf, &second, THREAD_PRIORITY_NORMAL, true);
+        ASSERT_NE(NULL_HANDLE, two);
+        ASSERT_EQ(WAIT_OBJECT_0, waitForThread(two, kBound));
+        if (second.tid.load() == first.tid.load() || msSince(start) > kBound)
+        {
+            break;
+        }
+        platform::closeHandle(two);
+    }
+    Owned ownedOne(one);
+    Owned ownedTwo(two);
+    EXPECT_EQ(first.tid.load(), second.tid.load()) << "no system thread was reused";
+    EXPECT_EQ(0u, second.lastError.load());
+    uint32 code = 0;
+    EXPECT_TRUE(getExitCodeThread(one, code));
+    EXPECT_EQ(3u, code);
+    EXPECT_TRUE(getExitCodeThread(two, code));
+    EXPECT_EQ(3u, code);
+    // A thread not asked to reuse never runs on another's system thread.
+    Seen third;
+    Handle three = createThread(recordSelf, &third);
+    ASSERT_NE(NULL_HANDLE, three);
+    Owned ownedThree(three);
+    ASSERT_EQ(WAIT_OBJECT_0, waitForThread(three, kBound));
+    EXPECT_NE(first.tid.load(), third.tid.load());
+}
+
+// A forced end of a reusable thread ends its system thread: nothing of it reaches a later thread.
+TEST(PlatformThread, AReusableThreadEndedByForceIsNotReused)
+{
+    struct Sleeper
+    {
+        std::atomic<uint32> tid{0};
+    } sleeper;
+    Handle forced = createThread(
+        [](void* argument) -> uint32 {
+            static_cast<Sleeper*>(argument)->tid = getCurrentThreadId();
+            platform::thread::sleep(INFINITE);
+            return 0;
+        },
+        &sleeper, THREAD_PRIORITY_NORMAL, true);
+    ASSERT_NE(NULL_HANDLE, forced);
+    Owned ownedForced(forced);
+    const Clock::time_point start = Clock::now();
+    while (sleeper.tid.load() == 0 && msSince(start) < kBound)
+    {
+        std::this_thread::yield();
+    }
+    EXPECT_TRUE(terminateThread(forced, 9));
+    ASSERT_EQ(WAIT_OBJECT_0, waitForThread(forced, kBound));
+    uint32 code = 0;
+    EXPECT_TRUE(getExitCodeThread(forced, code));
+    EXPECT_EQ(9u, code);
+    for (int i = 0; i < 20; ++i)
+    {
+        Seen later;
+        Handle next = createThread(recordSelf, &later, THREAD_PRIORITY_NORMAL, true);
+        ASSERT_NE(NULL_HANDLE, next);
+        Owned ownedNext(next);
+        ASSERT_EQ(WAIT_OBJECT_0, waitForThread(next, kBound));
+        EXPECT_NE(sleeper.tid.load(), later.tid.load());
+        EXPECT_TRUE(getExitCodeThread(next, code));
+        EXPECT_EQ(3u, code); // no forced end left pending on a reused system thread
     }
 }
