@@ -5,6 +5,7 @@
 #include "qelPlatformTime.h"
 #include "qelThreadIndirect.h"
 #include "internal/qelThreadGuards.h"
+#include "internal/qelThreadReuse.h"
 
 #include <new>
 
@@ -47,9 +48,18 @@ bool toSystemPriority(int priority, sint32& system)
 }
 } // namespace
 
-qelThread::qelThread() : mRun(false), mHandle(platform::NULL_HANDLE), mPriority(Priority::Normal), mRequestTick(0)
+qelThread::qelThread()
+    : mRun(false), mHandle(platform::NULL_HANDLE), mPriority(Priority::Normal), mRequestTick(0), mReuse(false)
 {
 }
+
+namespace internal
+{
+void allowReusedSystemThread(qelThread& thread)
+{
+    thread.mReuse.store(true);
+}
+} // namespace internal
 
 qelThread::~qelThread()
 {
@@ -90,7 +100,7 @@ bool qelThread::startThread()
             sint32 system = pt::THREAD_PRIORITY_NORMAL;
             toSystemPriority(priority, system);
             // The layer applies the priority before the body begins.
-            platform::Handle handle = pt::createThread(&staticThreadFunc, this, system);
+            platform::Handle handle = pt::createThread(&staticThreadFunc, this, system, mReuse.load());
             if (handle == platform::NULL_HANDLE)
             {
                 mRun.store(false);
@@ -126,6 +136,7 @@ void qelThread::stopThread(uint32 timeoutMs)
         if (handle != platform::NULL_HANDLE)
         {
             mRun.store(false);
+            pt::wakeThread(handle); // a body waiting on a socket looks at the request at once
             pt::sleep(graceLeft());
             bool forced = false;
             for (;;)
@@ -167,11 +178,13 @@ void qelThread::stopThread(uint32 timeoutMs)
 
 void qelThread::requestStop()
 {
-    if (mHandle.load() == platform::NULL_HANDLE)
+    const platform::Handle handle = mHandle.load();
+    if (handle == platform::NULL_HANDLE)
     {
         return;
     }
     mRun.store(false);
+    pt::wakeThread(handle);
     // Only the first request counts: later ones must not push the end of the grace back.
     uint64 none = 0;
     const uint64 tick = static_cast<uint64>(platform::time::getTickCount()) + 1;

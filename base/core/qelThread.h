@@ -3,7 +3,8 @@
 // cooperatively and ends it by force only when a finite time-out passes.
 //
 // Either derive and implement run(), or hand any qelIRunnable to createThread. The body learns of
-// a stop by polling isStopRequested() and returns soon after it turns true; nothing interrupts it.
+// a stop by polling isStopRequested() and returns soon after it turns true; nothing interrupts it
+// but the socket monitors' idle wait, which a stop request ends at once.
 //
 //     class Poller : public qelThread
 //     {
@@ -48,6 +49,12 @@
 
 namespace QELLIB
 {
+class qelThread;
+namespace internal
+{
+QEL_API void allowReusedSystemThread(qelThread& thread);
+}
+
 class QEL_API qelThread : public virtual qelIRunnable
 {
 public:
@@ -107,5 +114,8 @@ private:
     std::atomic<int> mPriority;  // a Priority value; set and read without the lock
     // Tick of the first requestStop plus 1 (so never 0 for a request), 0 when none since the start.
     std::atomic<uint64> mRequestTick;
+    std::atomic<bool> mReuse; // starts may take a reused system thread (internal/qelThreadReuse.h)
+
+    friend void internal::allowReusedSystemThread(qelThread& thread);
 };
 } // namespace QELLIB
