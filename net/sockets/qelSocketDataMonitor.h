@@ -1,8 +1,14 @@
 #pragma once
 // A socket monitor that reads whatever its socket has pending and hands it to a data notifier, one
 // read of at most 102,400 bytes per pass: more pending bytes come in several calls with no pause
-// between them, and an idle monitor waits up to 100 ms per pass for bytes to arrive. Without a
-// notifier the bytes read are dropped.
+// between them. Without a notifier the bytes read are dropped.
+//
+// On the library's own TCP and UDP sockets a pass receives at once, without asking for the pending
+// count first, and an idle monitor sleeps until its socket has data or an end, or until its stop
+// is asked: nothing wakes it on a clock. The pause still reads 100 ms then. On any other socket
+// class (one deriving from these) every read goes through its virtual operations and an idle
+// monitor waits up to 100 ms per pass. The read buffer is made on the monitor's thread and goes
+// when its loop ends.
 //
 // With a log name set, the first pass that finds no log open creates (or empties) the file, only
 // for its owner since it holds raw traffic; a name that cannot be opened is retried every pass, and
@@ -36,7 +42,7 @@ public:
     };
 
     static constexpr uint32 READ_BUFFER_SIZE = 102400; // bytes asked for per read
-    static constexpr uint32 IDLE_PAUSE = 100;          // milliseconds waited when nothing is pending
+    static constexpr uint32 IDLE_PAUSE = 100;          // the pause when nothing is pending
 
     qelSocketDataMonitor(); // no notifier, no log
     // Stops the thread, then closes the log.
@@ -51,13 +57,26 @@ public:
     // Opens the log when due, reads what is pending and delivers it.
     void onMainProcessor() override;
 
+protected:
+    // For the TCP monitor's probes, on the monitor's thread: whether anything since they last ran
+    // (the monitor's first pass, a wake for anything but bytes, a receive that found the end or an
+    // error, a shutdown) may have changed their answers. Always true on a socket that is read
+    // through its virtual operations.
+    bool connectionProbesDue(qelSocket* socket);
+
 private:
     struct Impl;
-    void openLogWhenDue();
+    // Opens the log when one is named and none is open; true when that failed.
+    bool openLogWhenDue();
+    void idleOnSocket(uint32 watch);
     void writeLogLine(const unsigned char* data, uint32 length);
+    void deliver(qelSocket* socket, unsigned char* buffer, uint32 count, const qelIpAddress& address, int port);
+    void readThroughSocket(qelSocket* socket);
+    void readTcpNow(qelSocket* socket);
+    void readUdpNow(qelSocket* socket);
 
     std::atomic<IDataNotifier*> mDataNotifier;
-    std::unique_ptr<Impl> mImpl; // the read buffer and the log, used on the monitor's thread only
+    std::unique_ptr<Impl> mImpl; // the log and what the reads have seen, used on the monitor's thread only
 };
 } // namespace net
 } // namespace QELLIB

@@ -1,6 +1,8 @@
 #include "qelSocketMonitor.h"
 
+#include "internal/qelMonitorEnd.h"
 #include "internal/qelNetHold.h"
+#include "internal/qelThreadReuse.h"
 
 #include "qelNumbers.h"
 #include "qelPlatformNet.h"
@@ -8,13 +10,44 @@
 #include "qelSocket.h"
 #include "qelStringConverter.h"
 
+#include <new>
+
 namespace QELLIB
 {
 namespace net
 {
-qelSocketMonitor::qelSocketMonitor() : mSocket(nullptr), mPause(0), mThread(nullptr)
+namespace
+{
+std::atomic<uint64> gUnheardEnds{0};
+} // namespace
+
+namespace internal
+{
+void setEndListener(qelSocketMonitor& monitor, MonitorEndListener* listener)
+{
+    monitor.mEndListener.store(listener);
+}
+
+bool loopEnded(const qelSocketMonitor& monitor)
+{
+    return monitor.mLoopEnded.load();
+}
+
+uint64 unheardMonitorEnds()
+{
+    return gUnheardEnds.load();
+}
+} // namespace internal
+
+qelSocketMonitor::qelSocketMonitor()
+    : mSocket(nullptr), mPause(0), mLogNamed(false), mThread(nullptr), mEndListener(nullptr), mLoopEnded(false), mGoOn(false),
+      mWaitForSocket(false), mWatch(0), mShutdownsKnown(0), mLastWake(NOT_WAITED), mLoopBufferSize(0)
 {
     mThread = qelThread::createThread(this);
+    if (mThread != nullptr)
+    {
+        QELLIB::internal::allowReusedSystemThread(*mThread);
+    }
 }
 
 qelSocketMonitor::~qelSocketMonitor()
@@ -58,6 +91,12 @@ void qelSocketMonitor::setLogFilename(const char* name)
 {
     internal::SectionHold hold(mNameLock);
     mLogFilename = name != nullptr ? name : "";
+    mLogNamed.store(!mLogFilename.empty());
+}
+
+bool qelSocketMonitor::hasLogFilename() const
+{
+    return mLogNamed.load();
 }
 
 void qelSocketMonitor::setLogFilenameAuto()
@@ -88,17 +127,42 @@ qelString qelSocketMonitor::copyLogFilename() const
     return mLogFilename;
 }
 
+void qelSocketMonitor::waitForSocketNext(uint32 watch, uint32 shutdownsKnown)
+{
+    mWaitForSocket = true;
+    mWatch = watch;
+    mShutdownsKnown = shutdownsKnown;
+}
+
+void qelSocketMonitor::goOnAtOnce()
+{
+    mGoOn = true;
+}
+
+uint32 qelSocketMonitor::lastWake() const
+{
+    return mLastWake;
+}
+
+unsigned char* qelSocketMonitor::loopBuffer(uint32 size)
+{
+    if (mLoopBufferSize < size)
+    {
+        mLoopBuffer.reset(new (std::nothrow) unsigned char[size]);
+        mLoopBufferSize = mLoopBuffer ? size : 0;
+    }
+    return mLoopBuffer.get();
+}
+
 void qelSocketMonitor::run()
 {
+    mLoopEnded.store(false);
     for (;;)
     {
-        if (mThread == nullptr || mThread->isStopRequested())
-        {
-            return;
-        }
         qelSocket* socket = mSocket.load();
-        if (socket == nullptr || socket->isClosed())
+        if (mThread == nullptr || mThread->isStopRequested() || socket == nullptr || socket->isClosed())
         {
+            endLoop(socket);
             return;
         }
         sleepPause(socket, getPause());
@@ -108,8 +172,47 @@ void qelSocketMonitor::run()
     }
 }
 
+void qelSocketMonitor::endLoop(qelSocket* socket)
+{
+    // An ended connection holds no buffer while it waits to be released.
+    mLoopBuffer.reset();
+    mLoopBufferSize = 0;
+    mGoOn = false;
+    mWaitForSocket = false;
+    mLastWake = NOT_WAITED;
+    internal::MonitorEndListener* listener = mEndListener.load();
+    mLoopEnded.store(true);
+    if (listener != nullptr)
+    {
+        listener->monitorEnded(this, socket);
+    }
+    else
+    {
+        gUnheardEnds.fetch_add(1);
+    }
+}
+
 void qelSocketMonitor::sleepPause(qelSocket* socket, uint32 pause)
 {
+    mLastWake = NOT_WAITED;
+    const bool goOn = mGoOn;
+    const bool waitForSocket = mWaitForSocket;
+    mGoOn = false;
+    mWaitForSocket = false;
+    if (goOn)
+    {
+        return;
+    }
+    if (waitForSocket)
+    {
+        uint32 seen = 0;
+        if (platform::net::waitForSocketActivity(socket->getSocketId(), mWatch, mShutdownsKnown, 0xFFFFFFFFu, seen) == 0)
+        {
+            mLastWake = seen;
+            return;
+        }
+        // No wake descriptor to be had, or the id is gone: the pause below.
+    }
     if (pause == 0)
     {
         qelThread::sleep(0);

@@ -2,11 +2,15 @@
 
 #include "qelConnection.h"
 #include "qelConnectionHandler.h"
-#include "qelListSocketTcpPtr.h"
 #include "qelListUInt64.h"
 #include "qelSocketMonitor.h"
 #include "qelSocketTcp.h"
+#include "internal/qelMonitorEnd.h"
 #include "internal/qelTcpRelease.h"
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
 
 namespace QELLIB
 {
@@ -14,11 +18,71 @@ namespace net
 {
 namespace tcp
 {
+struct qelTcpCleanupMonitor::Impl : net::internal::MonitorEndListener
+{
+    struct Ended
+    {
+        qelSocketMonitor* monitor; // compared only: it may be gone by the pass
+        qelSocket* socket;
+    };
+
+    void monitorEnded(qelSocketMonitor* monitor, qelSocket* socket) override
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        ended.push_back(Ended{monitor, socket});
+    }
+
+    std::vector<Ended> take()
+    {
+        std::vector<Ended> taken;
+        std::lock_guard<std::mutex> hold(lock);
+        taken.swap(ended);
+        return taken;
+    }
+
+    std::mutex lock;
+    std::vector<Ended> ended;
+    // The monitor's thread only: the count of unreported ends at the last look through the registry.
+    bool looked = false;
+    uint64 unheardLookedAt = 0;
+};
+
+namespace internal
+{
+net::internal::MonitorEndListener* endListenerOf(qelTcpCleanupMonitor& monitor)
+{
+    return monitor.mImpl.get();
+}
+} // namespace internal
+
+namespace
+{
+// Whether the monitor counts as ended for its connection: its loop is over, or it has no thread
+// that was started.
+bool monitorEnded(qelSocketMonitor* monitor)
+{
+    qelThread* thread = monitor->getThread();
+    return thread == nullptr || !thread->isThreadStarted() || net::internal::loopEnded(*monitor);
+}
+
+// The record's socket when its monitor has ended while still watching that socket, else null.
+qelSocketTcp* endedSocket(qelConnection* record)
+{
+    qelSocketMonitor* monitor = record != nullptr ? record->getMonitor() : nullptr;
+    if (monitor == nullptr || monitor->getSocket() != static_cast<qelSocket*>(record->getSocket()) ||
+        !monitorEnded(monitor))
+    {
+        return nullptr;
+    }
+    return record->getSocket();
+}
+} // namespace
+
 // Out of line so the interface's type information lives once, in this library.
 qelTcpCleanupMonitor::ICleanupNotifier::~ICleanupNotifier() = default;
 
 qelTcpCleanupMonitor::qelTcpCleanupMonitor()
-    : mNotifier(nullptr), mRegistry(nullptr), mThread(qelThread::createThread(this))
+    : mNotifier(nullptr), mRegistry(nullptr), mThread(qelThread::createThread(this)), mImpl(new Impl)
 {
 }
 
@@ -73,32 +137,53 @@ void qelTcpCleanupMonitor::run()
 
 void qelTcpCleanupMonitor::cleanUp(ICleanupNotifier* notifier, qelConnectionHandler* registry)
 {
+    std::vector<Impl::Ended> reported = mImpl->take();
+    const uint64 unheard = net::internal::unheardMonitorEnds();
+    const bool lookThrough = !mImpl->looked || unheard != mImpl->unheardLookedAt;
+    if (reported.empty() && !lookThrough)
+    {
+        return;
+    }
+    mImpl->looked = true;
+    mImpl->unheardLookedAt = unheard;
     internal::ConnectionRecords released;
     registry->lock();
     try
     {
-        qelListUInt64 ids = registry->getAll();
-        qelListSocketTcpPtr ended;
-        for (uint32 i = 0; i < ids.size(); ++i)
+        std::vector<qelSocketTcp*> ended;
+        if (lookThrough)
         {
-            qelConnection* record = registry->get(ids.get(i));
-            qelSocketMonitor* monitor = record != nullptr ? record->getMonitor() : nullptr;
-            if (monitor == nullptr)
+            qelListUInt64 ids = registry->getAll();
+            for (uint32 i = 0; i < ids.size(); ++i)
             {
-                continue;
+                qelSocketTcp* socket = endedSocket(registry->get(ids.get(i)));
+                if (socket != nullptr)
+                {
+                    ended.push_back(socket);
+                }
             }
-            // A thread that never started counts as ended: the connection goes like a closed one.
-            qelThread* thread = monitor->getThread();
-            const bool running = thread != nullptr && thread->isRunning();
-            if (!running && monitor->getSocket() == static_cast<qelSocket*>(record->getSocket()))
+        }
+        else
+        {
+            for (const Impl::Ended& report : reported)
             {
-                ended.add(record->getSocket());
+                // The record still there and still holding that monitor: then the monitor is alive.
+                qelConnection* record = registry->get(report.socket);
+                if (record == nullptr || record->getMonitor() != report.monitor)
+                {
+                    continue;
+                }
+                qelSocketTcp* socket = endedSocket(record);
+                if (socket != nullptr && std::find(ended.begin(), ended.end(), socket) == ended.end())
+                {
+                    ended.push_back(socket);
+                }
             }
         }
         internal::setPassCollector(registry, &released);
-        for (uint32 i = 0; i < ended.size(); ++i)
+        for (qelSocketTcp* socket : ended)
         {
-            notifier->onSocketCleanup(ended.get(i));
+            notifier->onSocketCleanup(socket);
         }
     }
     catch (...)

@@ -1,11 +1,16 @@
 #pragma once
-// Releases a TCP server's ended connections: every 100 ms its thread looks through the registry for
-// connections whose data monitor has ended (its thread is not running, as after the socket was
-// closed or when it never started) while still watching the record's socket, and hands each socket
-// to the cleanup notifier under the registry's lock. A record the notifier takes out of the
-// registry during that call is released by the pass once it has unlocked: all their monitors are
-// asked to stop first, then each is stopped and deleted, its socket closed and deleted and the
-// record deleted, so any number of ended connections go in about 100 ms.
+// Releases a TCP server's ended connections: every 100 ms its thread looks at the connections whose
+// data monitor has ended since its last pass (its loop is over, as after the socket was closed, or
+// its thread never started) while still watching the record's socket, and hands each socket to the
+// cleanup notifier under the registry's lock. A record the notifier takes out of the registry
+// during that call is released by the pass once it has unlocked: all their monitors are asked to
+// stop first, then each is stopped and deleted, its socket closed and deleted and the record
+// deleted, so any number of ended connections go in about 100 ms.
+//
+// The server's own data monitors tell this monitor when they end, so a pass looks up only those
+// and a pass with none takes no lock. Monitors that nobody told it about (a registry filled by
+// other code) are found by a look through the whole registry, made at the first pass and after
+// any such monitor in the process has ended.
 //
 // The loop ends when its stop is requested or when no notifier or no registry is set. Neither is
 // owned. The owner starts it with getThread()->startThread(); the destructor stops it. Not copyable.
@@ -15,6 +20,7 @@
 #include "qelTypes.h"
 
 #include <atomic>
+#include <memory>
 
 namespace QELLIB
 {
@@ -22,9 +28,19 @@ namespace net
 {
 class qelConnectionHandler;
 
+namespace internal
+{
+class MonitorEndListener;
+}
 namespace tcp
 {
 class qelSocketTcp;
+class qelTcpCleanupMonitor;
+namespace internal
+{
+// What the server sets on each data monitor it makes, so that the monitor's end reaches this one.
+net::internal::MonitorEndListener* endListenerOf(qelTcpCleanupMonitor& monitor);
+} // namespace internal
 
 class QEL_API qelTcpCleanupMonitor : public virtual qelIRunnable
 {
@@ -55,13 +71,17 @@ public:
     virtual qelConnectionHandler* getConnectionHandler();
 
 private:
+    struct Impl;
+    friend net::internal::MonitorEndListener* internal::endListenerOf(qelTcpCleanupMonitor& monitor);
+
     void run() override;
-    // One pass over the registry: collects, notifies, then releases what was taken out.
+    // One pass: collects the ended connections, notifies, then releases what was taken out.
     void cleanUp(ICleanupNotifier* notifier, qelConnectionHandler* registry);
 
     std::atomic<ICleanupNotifier*> mNotifier;
     std::atomic<qelConnectionHandler*> mRegistry;
     qelThread* mThread; // owned
+    std::unique_ptr<Impl> mImpl; // the ended monitors reported since the last pass
 };
 } // namespace tcp
 } // namespace net

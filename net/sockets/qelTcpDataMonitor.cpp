@@ -45,7 +45,7 @@ void qelTcpDataMonitor::onPreProcessor()
         return;
     }
     qelSocketTcp* tcp = internal::recogniseTcp(mTcpSocket, socket);
-    if (tcp == nullptr)
+    if (tcp == nullptr || !connectionProbesDue(tcp))
     {
         return;
     }

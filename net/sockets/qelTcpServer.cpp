@@ -5,6 +5,7 @@
 #include "qelConnection.h"
 #include "qelListUInt64.h"
 #include "qelThread.h"
+#include "internal/qelMonitorEnd.h"
 #include "internal/qelTcpRelease.h"
 
 namespace QELLIB
@@ -69,10 +70,12 @@ void qelTcpServer::addConnection(qelSocketTcp* client)
     int port = -1;
     client->getRemoteBinding(address, port);
     mConnections.add(new qelConnection(client, monitor, address, port));
-    // Not checked: the cleanup monitor takes a monitor whose thread did not start for an ended one.
-    if (monitor->getThread() != nullptr)
+    net::internal::MonitorEndListener* ends = internal::endListenerOf(mCleanupMonitor);
+    net::internal::setEndListener(*monitor, ends);
+    // A monitor whose thread did not start is reported as ended: its connection goes at the next pass.
+    if (monitor->getThread() == nullptr || !monitor->getThread()->startThread())
     {
-        monitor->getThread()->startThread();
+        ends->monitorEnded(monitor, client);
     }
     onClientConnected(client);
     onConnectionEstablished(client);

@@ -423,9 +423,11 @@ TEST_F(SocketDataMonitorTest, WithoutNotifierDropsBytesAndLogsNothing)
     ASSERT_TRUE(sendAll(pair.client, "dropped"));
     // The monitor reads the bytes (nothing stays pending) and the log is open but empty. The pass
     // that read them must be over before a notifier is set.
-    EXPECT_TRUE(becomes([&] { return pair.server->getPendingReadBufferSize() == 0; }));
-    const int finished = monitor.finishedPasses();
-    EXPECT_TRUE(becomes([&] { return monitor.finishedPasses() > finished; }));
+    // An idle monitor makes no more passes: that pass is over once every pass begun has finished.
+    EXPECT_TRUE(becomes([&] {
+        const int finished = monitor.finishedPasses();
+        return pair.server->getPendingReadBufferSize() == 0 && finished == monitor.passes();
+    }));
     EXPECT_TRUE(fileExists(dir.file("drop.log")));
     EXPECT_EQ("", fileText(dir.file("drop.log")));
     monitor.setDataNotifier(&recorder);
@@ -659,6 +661,14 @@ TEST_F(SocketDataMonitorTest, SettersWhileDataFlows)
             monitor.setConnectionNotifier(i % 2 == 0 ? &connections : nullptr);
             EXPECT_EQ(notifiers[i % 3], monitor.getDataNotifier());
             std::this_thread::yield();
+        }
+        // The loop may have been seen only with the empty name on a loaded machine: a fixed name
+        // now makes the next pass open a log unless one is open already.
+        monitor.setLogFilename(names[0].c_str());
+        const Clock::time_point settle = Clock::now();
+        while (!fileExists(dir.file("a.log")) && !fileExists(dir.file("b.log")) && millisecondsSince(settle) < 5000)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
     EXPECT_GT(first.byteCount(), 0u);

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <arpa/inet.h>
 #include <memory>
 #include <mutex>
@@ -263,7 +266,11 @@ TEST_F(TcpDataMonitorTest, NonTcpSocketGetsDataButNoConnectionNotifications)
     ASSERT_TRUE(watched.start(&pair.receiver));
     ASSERT_TRUE(pair.sendWhole("datagram"));
     ASSERT_TRUE(watched.recorder.waitForDeliveries(1));
-    waitForPasses(watched.monitor, 2);
+    // An idle monitor makes no passes; an empty datagram brings two without data (its own, then
+    // the one after the pause), counted from before it is sent.
+    const int target = watched.monitor.passes() + 2;
+    ASSERT_TRUE(pair.sendWhole(""));
+    EXPECT_TRUE(becomes([&] { return watched.monitor.passes() >= target; }));
     EXPECT_EQ("datagram", watched.recorder.bytes());
     EXPECT_EQ("", watched.connections.names());
 }
@@ -376,4 +383,70 @@ TEST_F(TcpListenerTest, AcceptsSeveralClientsAndHandsThemOver)
     }
     // Closing the listening socket ended the blocked accept and the thread.
     EXPECT_FALSE(listener.getThread()->isRunning());
+}
+
+// An idle monitor sleeps until its socket has something or its stop comes: no pass while nothing
+// happens, and its stop still ends it at once. A datagram socket likewise.
+TEST_F(TcpDataMonitorTest, IdleMonitorsMakeNoPassesAndStillStop)
+{
+    TcpPair tcp;
+    ASSERT_TRUE(tcp.open());
+    UdpPair udp;
+    ASSERT_TRUE(udp.open());
+    struct Case
+    {
+        const char* name;
+        qelSocket* socket;
+        std::function<bool()> send;
+    };
+    const Case cases[] = {
+        {"tcp", tcp.server.get(), [&] { return sendAll(tcp.client, "ab"); }},
+        {"udp", &udp.receiver, [&] { return udp.sendWhole("ab"); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        WatchedTcp watched;
+        ASSERT_TRUE(watched.start(c.socket));
+        ASSERT_TRUE(c.send());
+        ASSERT_TRUE(watched.recorder.waitForBytes(2));
+        // Idle once every pass begun has finished; then a window in which the old clock would pass.
+        ASSERT_TRUE(becomes([&] {
+            const int finished = watched.monitor.finishedPasses();
+            return finished == watched.monitor.passes();
+        }));
+        const int idle = watched.monitor.passes();
+        std::this_thread::sleep_for(std::chrono::milliseconds(350));
+        EXPECT_EQ(idle, watched.monitor.passes());
+        // Bytes end the sleep at once.
+        ASSERT_TRUE(c.send());
+        ASSERT_TRUE(watched.recorder.waitForBytes(4));
+        std::atomic<bool> stopped{false};
+        std::thread stopper([&] {
+            watched.monitor.getThread()->stopThread();
+            stopped = true;
+        });
+        const bool inTime = becomes([&] { return stopped.load(); });
+        stopper.join();
+        EXPECT_TRUE(inTime) << "the stop did not end the idle wait";
+        EXPECT_EQ("", watched.connections.names());
+    }
+}
+
+// A shutdown through the socket wakes an idle monitor, whose probes then tell what changed.
+TEST_F(TcpDataMonitorTest, ShutdownOfAnIdleConnectionIsReported)
+{
+    TcpPair pair;
+    ASSERT_TRUE(pair.open());
+    WatchedTcp watched;
+    ASSERT_TRUE(watched.start(pair.server.get()));
+    ASSERT_TRUE(sendAll(pair.client, "x"));
+    ASSERT_TRUE(watched.recorder.waitForBytes(1));
+    ASSERT_TRUE(becomes([&] {
+        const int finished = watched.monitor.finishedPasses();
+        return finished == watched.monitor.passes();
+    }));
+    ASSERT_TRUE(pair.server->shutdownIO(qelTcpIo(qelTcpIo::Send)));
+    ASSERT_TRUE(watched.connections.waitForEvents(1));
+    EXPECT_EQ("fromPeer", watched.connections.names());
 }
