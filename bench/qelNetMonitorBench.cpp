@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <functional>
@@ -53,6 +54,9 @@ public:
             mClient->connectToServer(qelIpAddress::LocalHostAddress, listener.getLocalPortNumber()))
         {
             mServer.reset(listener.acceptClient());
+            // The client fails rather than hangs when the other side stops answering.
+            mClient->setReceiveTimeout(5000);
+            mClient->setSendTimeout(5000);
         }
     }
     ~Connection()
@@ -146,10 +150,12 @@ public:
         }
     }
     void expect(uint64 total) { mExpected.store(total); }
-    void await()
+    // False when the bytes are not all in within 10 s.
+    bool await()
     {
         std::unique_lock<std::mutex> hold(mLock);
-        mChanged.wait(hold, [this] { return mReceived.load() >= mExpected.load(); });
+        return mChanged.wait_for(hold, std::chrono::seconds(10),
+                                 [this] { return mReceived.load() >= mExpected.load(); });
     }
 
 private:
@@ -189,7 +195,11 @@ void streamRounds(benchmark::State& state, qelSocketTcp& client, Counter& counte
                 return;
             }
         }
-        counter.await();
+        if (!counter.await())
+        {
+            state.SkipWithError("the bytes did not all arrive");
+            return;
+        }
     }
     state.SetBytesProcessed(static_cast<int64_t>(total));
 }
@@ -209,7 +219,9 @@ static void NetMonitorEcho_TcpDataMonitor(benchmark::State& state)
     monitor.setDataNotifier(&echo);
     monitor.getThread()->startThread();
     echoRounds(state, connection.client());
-    connection.server().close(); // ends the monitor's loop at once
+    // The peer's end first, so a monitor waiting for bytes wakes however it waits.
+    connection.client().shutdownIO(qelTcpIo(qelTcpIo::Both));
+    connection.server().close();
     monitor.getThread()->stopThread();
 }
 
@@ -253,6 +265,7 @@ static void NetMonitorStream_DataMonitor(benchmark::State& state)
     monitor.setDataNotifier(&notifier);
     monitor.getThread()->startThread();
     streamRounds(state, connection.client(), counter);
+    connection.client().shutdownIO(qelTcpIo(qelTcpIo::Both));
     connection.server().close();
     monitor.getThread()->stopThread();
 }

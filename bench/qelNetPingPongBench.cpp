@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -112,6 +113,10 @@ static void NetPingPong_Raw(benchmark::State& state)
     }
     int server = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     ::close(listener);
+    // The client fails rather than hangs when the echo side stops answering.
+    timeval wait{5, 0};
+    ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    ::setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
     auto receiveOn = [](int descriptor) {
         return [descriptor](unsigned char* data, int size) {
             return static_cast<int>(::recv(descriptor, data, static_cast<size_t>(size), 0));
@@ -145,6 +150,8 @@ static void NetPingPong_QelSocketTcp(benchmark::State& state)
             client.connectToServer(qelIpAddress::LocalHostAddress, listener.getLocalPortNumber()))
         {
             server.reset(listener.acceptClient());
+            client.setReceiveTimeout(5000);
+            client.setSendTimeout(5000);
         }
         listener.close();
         if (!server)
@@ -177,6 +184,8 @@ static void NetPingPong_PocoStreamSocket(benchmark::State& state)
         client.connect(Poco::Net::SocketAddress("127.0.0.1", listener.address().port()));
         Poco::Net::StreamSocket server = listener.acceptConnection();
         listener.close();
+        client.setReceiveTimeout(Poco::Timespan(5, 0));
+        client.setSendTimeout(Poco::Timespan(5, 0));
         auto receiveOn = [](Poco::Net::StreamSocket& socket) {
             return [&socket](unsigned char* data, int size) {
                 try

@@ -167,6 +167,9 @@ static void NetUdpEcho_PlainLoop(benchmark::State& state)
         state.SkipWithError("no echo socket");
         return;
     }
+    // Bounded, so the loop sees the stop even if the waking datagram below is lost.
+    timeval wait{0, 100000};
+    ::setsockopt(echoSocket, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
     std::atomic<bool> stop{false};
     std::thread echoer([&] {
         unsigned char buffer[2048];
@@ -213,7 +216,7 @@ BENCHMARK(NetUdpEcho_QelUdpServer)->UseRealTime();
 BENCHMARK(NetUdpEcho_PlainLoop)->UseRealTime();
 BENCHMARK(NetUdpEcho_PocoUdpServer)->UseRealTime();
 
-QEL_BENCH_TARGET("UDP echo round trip, 64 bytes, via a qelUdpServer subclass", "NetUdpEcho_QelUdpServer/real_time",
-                 "NetUdpEcho_PlainLoop/real_time", 1.5);
+QEL_BENCH_TARGET("UDP echo round trip, 64 bytes, via a qelUdpServer subclass vs a plain blocking echo thread",
+                 "NetUdpEcho_QelUdpServer/real_time", "NetUdpEcho_PlainLoop/real_time", 1.1);
 QEL_BENCH_TARGET("UDP echo round trip, 64 bytes, via a qelUdpServer subclass vs POCO's UDPServer",
                  "NetUdpEcho_QelUdpServer/real_time", "NetUdpEcho_PocoUdpServer/real_time", 1.5);
