@@ -1,9 +1,13 @@
 #pragma once
-// A data monitor for a TCP connection that also reports how the connection ends. Before each
-// pass's data it probes the socket and tells the connection notifier, at most once each in the
-// monitor's life and in this order: the peer is gone (isPeerConnected false), this side can no
-// longer send (isConnectedToPeer false), the connection is down (isConnected false). An orderly
-// close by the peer may give only the first; a reset gives all three in one pass.
+// A data monitor for a TCP connection that also reports how the connection ends. Before a pass's
+// data it probes the socket and tells the connection notifier, at most once each in the monitor's
+// life and in this order: the peer is gone (isPeerConnected false), this side can no longer send
+// (isConnectedToPeer false), the connection is down (isConnected false). An orderly close by the
+// peer may give only the first; a reset gives all three in one pass.
+//
+// On the library's own TCP socket the probes run on the first pass and on each pass after anything
+// that may change their answers: a receive that found the end or an error, a wake for anything but
+// bytes, a shutdown. While bytes keep coming they do not run: each would answer true.
 //
 // A disconnection does not end the monitor: its thread ends when the socket is closed (typically
 // by a notifier) or when it is asked to stop.

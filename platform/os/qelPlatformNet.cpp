@@ -37,6 +37,8 @@ namespace net
 {
 namespace
 {
+static_assert(EPOLLIN == POLLIN && EPOLLRDHUP == POLLRDHUP && EPOLLHUP == POLLHUP && EPOLLERR == POLLERR,
+              "the socket waits read epoll's events as poll's");
 constexpr uint32 kForGood = 0xFFFFFFFF;
 // Empty datagrams dropped by one count of the readable bytes at most: a flood of them is input,
 // and the caller gets to run between.
@@ -869,47 +871,51 @@ __attribute__((noinline, no_sanitize_address)) int systemEpollWait(int set, stru
     return result;
 }
 
-// Makes the thread's poll set watch this socket for these events (none: not at all). False when
-// the set refuses; the caller then polls the old way.
-bool watchInSet(internal::ThreadWake& wake, int set, SocketId id, int descriptor, bool watchSocket, uint32 events)
+// Makes the thread's poll set watch this socket for these events (none: not at all); the set is
+// made anew when it watched another socket, whose descriptor may be closed or another file's by
+// now. False when the set refuses; the caller then polls the old way.
+bool watchInSet(internal::ThreadWake& wake, int& set, SocketId id, int descriptor, bool watchSocket, uint32 events)
 {
-    const bool same = wake.watchedSocket == id && wake.watchedDescriptor == descriptor;
-    if (same && watchSocket && wake.watchedEvents == events)
+    if (wake.watchedSocket != 0 && wake.watchedSocket != id)
     {
-        return true;
+        wake.resetPollSet();
+        set = wake.pollSet();
+        if (set < 0)
+        {
+            return false;
+        }
     }
     struct epoll_event event;
     event.events = events;
     event.data.u64 = 1;
-    if (same && watchSocket)
+    if (wake.watchedSocket == 0)
+    {
+        if (watchSocket)
+        {
+            if (::epoll_ctl(set, EPOLL_CTL_ADD, descriptor, &event) != 0)
+            {
+                return false;
+            }
+            wake.watchedSocket = id;
+            wake.watchedEvents = events;
+        }
+        return true;
+    }
+    // The socket the set watches, held open by the caller's use of it.
+    if (!watchSocket)
+    {
+        ::epoll_ctl(set, EPOLL_CTL_DEL, descriptor, &event);
+        wake.watchedSocket = 0;
+        return true;
+    }
+    if (wake.watchedEvents != events)
     {
         if (::epoll_ctl(set, EPOLL_CTL_MOD, descriptor, &event) != 0)
         {
             return false;
         }
         wake.watchedEvents = events;
-        return true;
     }
-    if (wake.watchedSocket != 0)
-    {
-        // The descriptor may be closed, or another file's by now: then nothing is removed (the
-        // kernel dropped the entry when the old file went), which is what is wanted.
-        ::epoll_ctl(set, EPOLL_CTL_DEL, wake.watchedDescriptor, &event);
-        wake.watchedSocket = 0;
-        wake.watchedDescriptor = -1;
-    }
-    if (!watchSocket)
-    {
-        return true;
-    }
-    if (::epoll_ctl(set, EPOLL_CTL_ADD, descriptor, &event) != 0 &&
-        (errno != EEXIST || ::epoll_ctl(set, EPOLL_CTL_MOD, descriptor, &event) != 0))
-    {
-        return false;
-    }
-    wake.watchedSocket = id;
-    wake.watchedDescriptor = descriptor;
-    wake.watchedEvents = events;
     return true;
 }
 
@@ -934,59 +940,41 @@ uint32 activityOn(const SocketCall& call, uint32 watch, uint32 shutdownsKnown, u
         return 0;
     }
     const bool watchSocket = (watch & (ACTIVITY_READABLE | ACTIVITY_HANG_UP)) != 0;
-    const int set = wake->pollSet();
-    const uint32 wanted = (watch & ACTIVITY_READABLE) != 0 ? EPOLLIN | EPOLLRDHUP : 0;
-    if (set >= 0 && watchInSet(*wake, set, call.id(), socket.descriptor, watchSocket, wanted))
-    {
-        const struct timespec deadline = internal::deadlineAfter(timeoutMs == kForGood ? 0 : timeoutMs);
-        struct epoll_event events[2];
-        int error = 0;
-        int ready;
-        try
-        {
-            ready = systemEpollWait(set, events, 2, timeoutMs == kForGood ? nullptr : &deadline, error);
-        }
-        catch (...)
-        {
-            internal::forgetUnwoundFrames();
-            throw;
-        }
-        if (ready < 0)
-        {
-            return mapError(error, true);
-        }
-        seen = 0;
-        for (int i = 0; i < ready; ++i)
-        {
-            if (events[i].data.u64 == 0)
-            {
-                wake->drain();
-                seen |= ACTIVITY_WOKEN;
-                continue;
-            }
-            const uint32 got = events[i].events;
-            seen |= ((got & EPOLLIN) != 0 ? ACTIVITY_READABLE : 0) | ((got & EPOLLRDHUP) != 0 ? ACTIVITY_PEER_END : 0) |
-                    ((got & EPOLLHUP) != 0 ? ACTIVITY_HANG_UP : 0) | ((got & EPOLLERR) != 0 ? ACTIVITY_ERROR : 0);
-        }
-        if (socket.closed.load() || wake->stopAsked.load())
-        {
-            seen |= ACTIVITY_WOKEN;
-        }
-        return 0;
-    }
-    struct pollfd entries[2];
-    entries[0].fd = watchSocket ? socket.descriptor : -1;
-    entries[0].events = static_cast<short>((watch & ACTIVITY_READABLE) != 0 ? POLLIN | POLLRDHUP : 0);
-    entries[0].revents = 0;
-    entries[1].fd = wake->descriptor();
-    entries[1].events = POLLIN;
-    entries[1].revents = 0;
+    const uint32 wanted = (watch & ACTIVITY_READABLE) != 0 ? POLLIN | POLLRDHUP : 0;
     const struct timespec deadline = internal::deadlineAfter(timeoutMs == kForGood ? 0 : timeoutMs);
+    const struct timespec* until = timeoutMs == kForGood ? nullptr : &deadline;
+    int set = wake->pollSet();
+    uint32 socketEvents = 0; // poll's bits, which epoll shares
+    bool woken = false;
     int error = 0;
     int ready;
     try
     {
-        ready = systemPollMany(entries, 2, timeoutMs == kForGood ? nullptr : &deadline, error);
+        if (set >= 0 && watchInSet(*wake, set, call.id(), socket.descriptor, watchSocket, wanted))
+        {
+            struct epoll_event events[2];
+            ready = systemEpollWait(set, events, 2, until, error);
+            for (int i = 0; i < ready; ++i)
+            {
+                if (events[i].data.u64 == 0)
+                {
+                    woken = true;
+                }
+                else
+                {
+                    socketEvents |= events[i].events;
+                }
+            }
+        }
+        else
+        {
+            // No poll set to be had: both descriptors polled afresh.
+            struct pollfd entries[2] = {{watchSocket ? socket.descriptor : -1, static_cast<short>(wanted), 0},
+                                        {wake->descriptor(), POLLIN, 0}};
+            ready = systemPollMany(entries, 2, until, error);
+            woken = (entries[1].revents & POLLIN) != 0;
+            socketEvents = static_cast<uint16>(entries[0].revents);
+        }
     }
     catch (...)
     {
@@ -997,33 +985,15 @@ uint32 activityOn(const SocketCall& call, uint32 watch, uint32 shutdownsKnown, u
     {
         return mapError(error, true);
     }
-    seen = 0;
-    if ((entries[1].revents & POLLIN) != 0)
+    if (woken)
     {
         wake->drain();
-        seen |= ACTIVITY_WOKEN;
     }
-    if (socket.closed.load() || wake->stopAsked.load())
-    {
-        seen |= ACTIVITY_WOKEN;
-    }
-    const short events = entries[0].revents;
-    if ((events & POLLIN) != 0)
-    {
-        seen |= ACTIVITY_READABLE;
-    }
-    if ((events & POLLRDHUP) != 0)
-    {
-        seen |= ACTIVITY_PEER_END;
-    }
-    if ((events & (POLLHUP | POLLNVAL)) != 0)
-    {
-        seen |= ACTIVITY_HANG_UP;
-    }
-    if ((events & POLLERR) != 0)
-    {
-        seen |= ACTIVITY_ERROR;
-    }
+    seen = ((socketEvents & POLLIN) != 0 ? ACTIVITY_READABLE : 0) |
+           ((socketEvents & POLLRDHUP) != 0 ? ACTIVITY_PEER_END : 0) |
+           ((socketEvents & (POLLHUP | POLLNVAL)) != 0 ? ACTIVITY_HANG_UP : 0) |
+           ((socketEvents & POLLERR) != 0 ? ACTIVITY_ERROR : 0) |
+           (woken || socket.closed.load() || wake->stopAsked.load() ? ACTIVITY_WOKEN : 0);
     return 0;
 }
 

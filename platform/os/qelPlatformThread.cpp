@@ -632,6 +632,18 @@ ThreadWake::~ThreadWake()
     }
 }
 
+void ThreadWake::resetPollSet()
+{
+    if (mPollSet >= 0)
+    {
+        closeDescriptor(mPollSet);
+    }
+    mPollSet = -1;
+    mPollSetTried = false;
+    watchedSocket = 0;
+    watchedEvents = 0;
+}
+
 int ThreadWake::pollSet()
 {
     if (!mPollSetTried)

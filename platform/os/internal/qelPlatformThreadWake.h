@@ -36,10 +36,12 @@ public:
     // The owning thread's epoll set holding the event descriptor, made on first use; -1 when it
     // cannot be had. A socket stays registered between waits, so a wait costs one system call.
     int pollSet();
+    // Closes the set, so that the next pollSet makes a new one watching nothing but the event
+    // descriptor: the way to forget a socket whose descriptor may be closed by now.
+    void resetPollSet();
     // What the set watches besides the event descriptor (the owning thread only): the socket's id
-    // and descriptor, and its events; id 0 for none.
+    // and its events; id 0 for none.
     sint32 watchedSocket = 0;
-    int watchedDescriptor = -1;
     uint32 watchedEvents = 0;
 
 private:

@@ -675,6 +675,9 @@ TEST(PlatformThread, AReusableThreadTakesAnEndedOnesSystemThreadAndStartsAfresh)
 // A forced end of a reusable thread ends its system thread: nothing of it reaches a later thread.
 TEST(PlatformThread, AReusableThreadEndedByForceIsNotReused)
 {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the thread sanitizer does not follow the unwinding of a forced end";
+#endif
     struct Sleeper
     {
         std::atomic<uint32> tid{0};
