@@ -36,7 +36,7 @@ struct qelSocketDataMonitor::Impl
     int peerPort = -1;
     bool endSeen = false;      // the TCP peer has ended its sending: nothing more can come
     bool hangUpSeen = false;   // the connection is gone: the socket shows nothing new any more
-    bool probesDue = true;     // the last receive found the end or an error
+    bool probesDue = false;    // the last receive found the end or an error
     bool probing = false;      // a TCP monitor's probes follow the shutdowns
     uint32 shutdownsKnown = 0; // the socket's shutdowns the probes have seen
     uint32 lastError = 0;      // of the last receive that failed, 0 after one that did not
@@ -49,6 +49,8 @@ qelSocketDataMonitor::IDataNotifier::~IDataNotifier() = default;
 
 qelSocketDataMonitor::qelSocketDataMonitor() : mDataNotifier(nullptr), mImpl(new Impl)
 {
+    // The first pass reads at once: there is nothing to yield for.
+    goOnAtOnce();
 }
 
 qelSocketDataMonitor::~qelSocketDataMonitor()
@@ -79,28 +81,8 @@ void qelSocketDataMonitor::onMainProcessor()
         setPause(IDLE_PAUSE);
         return;
     }
-    Impl& state = *mImpl;
-    const sint32 id = socket->getSocketId();
-    if (socket != state.socket || id != state.socketId)
-    {
-        const bool probing = state.probing && socket == state.socket;
-        std::unique_ptr<StdFile> log = std::move(state.log);
-        state = Impl();
-        state.log = std::move(log);
-        state.socket = socket;
-        state.socketId = id;
-        state.probing = probing;
-        state.shutdownsKnown = pnet::shutdownCount(id);
-        // Only the exact classes: a class deriving from them may read in its own way.
-        if (typeid(*socket) == typeid(tcp::qelSocketTcp))
-        {
-            state.kind = Impl::Tcp;
-        }
-        else if (typeid(*socket) == typeid(udp::qelSocketUdp))
-        {
-            state.kind = Impl::Udp;
-        }
-    }
+    Impl& state = recognise(socket);
+    const sint32 id = state.socketId;
     const uint32 wake = lastWake();
     if (wake != NOT_WAITED && (wake & pnet::ACTIVITY_HANG_UP) != 0)
     {
@@ -126,10 +108,35 @@ void qelSocketDataMonitor::onMainProcessor()
     }
 }
 
-bool qelSocketDataMonitor::connectionProbesDue(qelSocket* socket)
+qelSocketDataMonitor::Impl& qelSocketDataMonitor::recognise(qelSocket* socket)
 {
     Impl& state = *mImpl;
-    if (socket != state.socket || socket->getSocketId() != state.socketId || state.kind != Impl::Tcp)
+    const sint32 id = socket->getSocketId();
+    if (socket != state.socket || id != state.socketId)
+    {
+        std::unique_ptr<StdFile> log = std::move(state.log);
+        state = Impl();
+        state.log = std::move(log);
+        state.socket = socket;
+        state.socketId = id;
+        state.shutdownsKnown = pnet::shutdownCount(id);
+        // Only the exact classes: a class deriving from them may read in its own way.
+        if (typeid(*socket) == typeid(tcp::qelSocketTcp))
+        {
+            state.kind = Impl::Tcp;
+        }
+        else if (typeid(*socket) == typeid(udp::qelSocketUdp))
+        {
+            state.kind = Impl::Udp;
+        }
+    }
+    return state;
+}
+
+bool qelSocketDataMonitor::connectionProbesDue(qelSocket* socket)
+{
+    Impl& state = recognise(socket);
+    if (state.kind != Impl::Tcp)
     {
         return true;
     }

@@ -59,9 +59,9 @@ public:
 
 protected:
     // For the TCP monitor's probes, on the monitor's thread: whether anything since they last ran
-    // (the monitor's first pass, a wake for anything but bytes, a receive that found the end or an
-    // error, a shutdown) may have changed their answers. Always true on a socket that is read
-    // through its virtual operations.
+    // (a wake for anything but bytes, a receive that found the end or an error, a shutdown) may
+    // have changed their answers; on a new socket the first receive tells. Always true on a socket
+    // that is read through its virtual operations.
     bool connectionProbesDue(qelSocket* socket);
 
 private:
@@ -71,6 +71,8 @@ private:
     void idleOnSocket(uint32 watch);
     void writeLogLine(const unsigned char* data, uint32 length);
     void deliver(qelSocket* socket, unsigned char* buffer, uint32 count, const qelIpAddress& address, int port);
+    // The read state of this socket, made anew when the socket differs from the last one read.
+    Impl& recognise(qelSocket* socket);
     void readThroughSocket(qelSocket* socket);
     void readTcpNow(qelSocket* socket);
     void readUdpNow(qelSocket* socket);

@@ -5,9 +5,10 @@
 // (isConnectedToPeer false), the connection is down (isConnected false). An orderly close by the
 // peer may give only the first; a reset gives all three in one pass.
 //
-// On the library's own TCP socket the probes run on the first pass and on each pass after anything
-// that may change their answers: a receive that found the end or an error, a wake for anything but
-// bytes, a shutdown. While bytes keep coming they do not run: each would answer true.
+// On the library's own TCP socket the probes run on each pass after anything that may change their
+// answers: a receive that found the end or an error (the first receive tells of a connection that
+// ended before the monitor started), a wake for anything but bytes, a shutdown. While bytes keep
+// coming they do not run: each would answer true.
 //
 // A disconnection does not end the monitor: its thread ends when the socket is closed (typically
 // by a notifier) or when it is asked to stop.
