@@ -1,8 +1,8 @@
-// The library's HTTP client against POCO's HTTPClientSession, both asking one loopback server
-// thread of this file for canned replies: a small GET (connect, request, 200 with 1 KiB, read,
-// close) and the download of 64 MiB into a file (qelWebUtils::downloadUrl against
-// HTTPClientSession with StreamCopier into an ofstream). Every reply carries Content-Length and
-// the server closes after it.
+// qelWebUtils::downloadUrl against what a competent user writes with another client, all asking one
+// loopback server thread of this file for canned replies, every body stored in a file: small GETs
+// (connect, request, 200 with 512 bytes, store, close) against POCO's HTTPClientSession with a new
+// session each, and the download of 50 MiB against libcurl's easy interface with a write callback
+// into a FILE. Every reply carries Content-Length and the server closes after it.
 
 #include "qelWebUtils.h"
 #include "internal/qelBenchLoopback.h"
@@ -15,6 +15,7 @@
 #include <Poco/StreamCopier.h>
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
+#include <curl/curl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -33,13 +34,14 @@ using namespace QELLIB;
 
 namespace
 {
-constexpr size_t SMALL_BODY = 1024;
-constexpr size_t LARGE_BODY = 64u << 20;
+constexpr size_t SMALL_BODY = 512;
+constexpr size_t LARGE_BODY = 50u << 20;
+constexpr int SMALL_GETS = 10000;
 constexpr size_t SEND_BLOCK = 1u << 20;
 
 using qelbench::sendAll;
 
-// One thread serving connections one after another: "/small" gets 1 KiB, any other path 64 MiB.
+// One thread serving connections one after another: "/small" gets 512 bytes, any other path 50 MiB.
 class CannedServer
 {
 public:
@@ -121,6 +123,7 @@ private:
         {
             return;
         }
+        static_assert(LARGE_BODY % SEND_BLOCK == 0, "the large body is whole blocks");
         for (size_t sent = 0; sent < LARGE_BODY; sent += SEND_BLOCK)
         {
             if (!sendAll(connection, mBlock.data(), SEND_BLOCK))
@@ -150,16 +153,21 @@ class ScratchFolder
 public:
     ScratchFolder()
     {
-        char pattern[] = "/tmp/qelWebBench.XXXXXX";
-        if (::mkdtemp(pattern) != nullptr)
+        // TMPDIR chooses the file system the files are stored on (tmpfs leaves out the disk).
+        const char* folder = std::getenv("TMPDIR");
+        std::string pattern =
+            std::string(folder != nullptr && folder[0] != '\0' ? folder : "/tmp") + "/qelWebBench.XXXXXX";
+        if (::mkdtemp(&pattern[0]) != nullptr)
         {
             mPath = pattern;
         }
     }
     ~ScratchFolder()
     {
-        std::remove(file("library.bin").c_str());
-        std::remove(file("reference.bin").c_str());
+        for (const char* name : {"library-small.bin", "reference-small.bin", "library.bin", "reference.bin"})
+        {
+            std::remove(file(name).c_str());
+        }
         ::rmdir(mPath.c_str());
     }
     std::string file(const char* name) const { return mPath + "/" + name; }
@@ -174,67 +182,81 @@ ScratchFolder& scratch()
     return instance;
 }
 
-// The whole small exchange through the library's client; the bytes of the body read.
-size_t libraryGet(const char* url)
-{
-    net::web::WebContextHandle context = net::web::webOpenContext(0);
-    size_t total = 0;
-    if (net::web::webSetVerb(context, net::web::WEB_VERB_GET) == net::web::WEB_OK &&
-        net::web::webSendRequest(context, url, nullptr, 0, 1, 0, 0) == net::web::WEB_OK &&
-        net::web::webReceiveResponse(context, 3) == net::web::WEB_OK)
-    {
-        char buffer[8192];
-        uint32 received = 0;
-        int result = net::web::WEB_OK;
-        while (result == net::web::WEB_OK && total < SMALL_BODY)
-        {
-            received = 0;
-            result = net::web::webReadData(context, buffer, sizeof buffer, 0, &received);
-            total += received;
-        }
-    }
-    net::web::webCloseContext(&context);
-    return total;
-}
-
-size_t pocoGet(const std::string& path)
+// A small GET as a POCO user writes it: a new session, the body copied into a file.
+bool pocoGetToFile(const std::string& path, const std::string& file)
 {
     Poco::Net::HTTPClientSession session("127.0.0.1", static_cast<Poco::UInt16>(server().port()));
     Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, path, Poco::Net::HTTPMessage::HTTP_1_1);
     session.sendRequest(request);
     Poco::Net::HTTPResponse response;
     std::istream& body = session.receiveResponse(response);
-    char buffer[8192];
-    size_t total = 0;
-    while (body.read(buffer, sizeof buffer) || body.gcount() > 0)
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    const std::streamsize copied = Poco::StreamCopier::copyStream(body, out);
+    out.close();
+    return response.getStatus() == Poco::Net::HTTPResponse::HTTP_OK && out &&
+           copied == static_cast<std::streamsize>(path == "/small" ? SMALL_BODY : LARGE_BODY);
+}
+
+size_t writeToFile(char* data, size_t size, size_t count, void* file)
+{
+    return std::fwrite(data, size, count, static_cast<std::FILE*>(file)) * size;
+}
+
+// A download as a libcurl user writes it: an easy handle, a write callback into a FILE.
+bool curlGetToFile(const std::string& url, const std::string& file)
+{
+    std::FILE* out = std::fopen(file.c_str(), "wb");
+    if (out == nullptr)
     {
-        total += static_cast<size_t>(body.gcount());
+        return false;
     }
-    return total;
+    CURL* easy = curl_easy_init();
+    bool stored = false;
+    if (easy != nullptr)
+    {
+        curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, writeToFile);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, out);
+        long status = 0;
+        stored = curl_easy_perform(easy) == CURLE_OK &&
+                 curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status == 200;
+        curl_easy_cleanup(easy);
+    }
+    return std::fclose(out) == 0 && stored;
+}
+
+size_t fileSize(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    return in ? static_cast<size_t>(in.tellg()) : 0;
 }
 } // namespace
 
 static void WebSmallGet_Qel(benchmark::State& state)
 {
     const std::string url = server().url("/small");
-    net::web::webStartSockets(1);
+    const std::string file = scratch().file("library-small.bin");
     for (auto _ : state)
     {
-        if (libraryGet(url.c_str()) != SMALL_BODY)
+        if (!net::qelWebUtils::downloadUrl(url.c_str(), file.c_str()))
         {
-            state.SkipWithError("the library's GET failed");
+            state.SkipWithError("downloadUrl failed");
             break;
         }
     }
-    net::web::webStartSockets(0);
+    if (fileSize(file) != SMALL_BODY)
+    {
+        state.SkipWithError("downloadUrl stored another size");
+    }
 }
 
 static void WebSmallGet_Poco(benchmark::State& state)
 {
     server();
+    const std::string file = scratch().file("reference-small.bin");
     for (auto _ : state)
     {
-        if (pocoGet("/small") != SMALL_BODY)
+        if (!pocoGetToFile("/small", file))
         {
             state.SkipWithError("POCO's GET failed");
             break;
@@ -242,7 +264,7 @@ static void WebSmallGet_Poco(benchmark::State& state)
     }
 }
 
-static void WebDownload64MiB_Qel(benchmark::State& state)
+static void WebDownload50MiB_Qel(benchmark::State& state)
 {
     const std::string url = server().url("/large");
     const std::string file = scratch().file("library.bin");
@@ -254,38 +276,41 @@ static void WebDownload64MiB_Qel(benchmark::State& state)
             break;
         }
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * LARGE_BODY));
-}
-
-static void WebDownload64MiB_Poco(benchmark::State& state)
-{
-    server();
-    const std::string file = scratch().file("reference.bin");
-    for (auto _ : state)
+    if (fileSize(file) != LARGE_BODY)
     {
-        Poco::Net::HTTPClientSession session("127.0.0.1", static_cast<Poco::UInt16>(server().port()));
-        Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, "/large", Poco::Net::HTTPMessage::HTTP_1_1);
-        session.sendRequest(request);
-        Poco::Net::HTTPResponse response;
-        std::istream& body = session.receiveResponse(response);
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        const std::streamsize copied = Poco::StreamCopier::copyStream(body, out);
-        out.close();
-        if (copied != static_cast<std::streamsize>(LARGE_BODY) || !out)
-        {
-            state.SkipWithError("POCO's download failed");
-            break;
-        }
+        state.SkipWithError("downloadUrl stored another size");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * LARGE_BODY));
 }
 
-BENCHMARK(WebSmallGet_Qel)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(WebSmallGet_Poco)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(WebDownload64MiB_Qel)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(WebDownload64MiB_Poco)->UseRealTime()->Unit(benchmark::kMillisecond);
+static void WebDownload50MiB_Curl(benchmark::State& state)
+{
+    const std::string url = server().url("/large");
+    const std::string file = scratch().file("reference.bin");
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    for (auto _ : state)
+    {
+        if (!curlGetToFile(url, file))
+        {
+            state.SkipWithError("libcurl's download failed");
+            break;
+        }
+    }
+    if (fileSize(file) != LARGE_BODY)
+    {
+        state.SkipWithError("libcurl stored another size");
+    }
+    curl_global_cleanup();
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * LARGE_BODY));
+}
 
-QEL_BENCH_TARGET("small GET (connect, request, 200 with 1 KiB, read, close) vs POCO's HTTPClientSession",
-                 "WebSmallGet_Qel/real_time", "WebSmallGet_Poco/real_time", 1.25);
-QEL_BENCH_TARGET("downloadUrl of 64 MiB into a file vs HTTPClientSession and StreamCopier into an ofstream",
-                 "WebDownload64MiB_Qel/real_time", "WebDownload64MiB_Poco/real_time", 1.1);
+BENCHMARK(WebSmallGet_Qel)->UseRealTime()->Unit(benchmark::kMicrosecond)->Iterations(SMALL_GETS);
+BENCHMARK(WebSmallGet_Poco)->UseRealTime()->Unit(benchmark::kMicrosecond)->Iterations(SMALL_GETS);
+BENCHMARK(WebDownload50MiB_Qel)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(WebDownload50MiB_Curl)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+QEL_BENCH_TARGET("downloadUrl of 512 bytes into a file, a new connection each, vs POCO's HTTPClientSession (a new "
+                 "session each) and StreamCopier into an ofstream",
+                 "WebSmallGet_Qel/iterations:10000/real_time", "WebSmallGet_Poco/iterations:10000/real_time", 1.05);
+QEL_BENCH_TARGET("downloadUrl of 50 MiB into a file vs libcurl's easy interface with a write callback into a FILE",
+                 "WebDownload50MiB_Qel/real_time", "WebDownload50MiB_Curl/real_time", 1.05);

@@ -19,7 +19,7 @@ case "${1:-build}" in
   test) packages+=(libgtest-dev zlib1g-dev python3 imagemagick) ;;
   fuzz) packages+=(clang) ;;
   bench) packages+=(libbenchmark-dev libssl-dev zlib1g-dev libisal-dev libpoco-dev libstb-dev libxml2-dev
-                    libmagick++-6.q16-dev) ;;
+                    libmagick++-6.q16-dev libcurl4-openssl-dev) ;;
   *) echo "setup: unknown job '$1' (build, test, fuzz or bench)" >&2; exit 2 ;;
 esac
 

@@ -1,8 +1,8 @@
 #pragma once
 // Web utilities: the download of a URL's resource into a local file. The platform's download
 // service is asked first; where it fails (always on Linux) the library's own HTTP client fetches
-// the resource with a plain GET. A file is replaced only by a complete download: a failed one
-// leaves the target as it was.
+// the resource with a plain GET. The body is written into the target itself (its mode, owner, hard
+// links and symbolic link stay); a refused or failed response leaves the target as it was.
 
 #include "qelTypes.h"
 
@@ -19,10 +19,13 @@ public:
 
     qelWebUtils& operator=(const qelWebUtils& other); // nothing to assign
 
-    // Stores the resource of the URL in the file; true once the whole body (of any status, a 404
-    // page too) is there. False for a null or empty URL (the usage text goes to standard output for
-    // the empty one), a target that cannot be written (checked before any request), a failed or
-    // broken-off request, or an "https" URL the platform cannot fetch.
+    // Stores the resource of the URL in the file; true once an accepted response's whole body (of
+    // any status, a 404 page too) is there. False, with the target as it was, for a body that broke
+    // off (a close or reset before its end, a time-out, broken chunk framing); also for a null or
+    // empty URL (the usage text goes to standard output for the empty one), a URL with a
+    // blank, control byte or byte above 126, a target that cannot be written (both checked before
+    // any request), a failed request, a response refused as malformed (status, lengths, chunk
+    // framing), or an "https" URL the platform cannot fetch.
     static bool downloadUrl(const char* url, const char* file);
 };
 } // namespace net

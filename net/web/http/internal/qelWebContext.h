@@ -78,6 +78,8 @@ constexpr uint32 WEB_URL_SIZE = 513;       // 511 characters, a "/" that may be 
 constexpr uint32 WEB_MAX_URL_LENGTH = 511; // a URL of 512 characters or more gives 19
 constexpr uint32 WEB_CREDENTIAL_LENGTH = 15;
 constexpr uint32 WEB_PROXY_HOST_LENGTH = 64;
+constexpr uint32 WEB_READ_AHEAD_SIZE = 4096;
+constexpr uint32 WEB_CHUNK_LINE_SIZE = 64; // a chunk-size line holds at most 63 bytes, its CR LF included
 
 // One request and its response. Every text pointer points into url or headers.
 struct WebRequestContext
@@ -135,10 +137,21 @@ struct WebRequestContext
     platform::net::SocketId socket = platform::net::INVALID_SOCKET_ID;
     uint16 localPort = 0; // bound before connecting; 0: none
 
+    // Bytes the connection brought and nobody took yet (what followed the header block, what
+    // followed a chunk-size line): every read serves them before asking the socket again.
+    char ahead[WEB_READ_AHEAD_SIZE] = {};
+    uint32 aheadStart = 0;
+    uint32 aheadLength = 0;
+
     // Body counters.
     uint32 bodyReceived = 0;
     uint32 chunkSize = 0;
     uint32 chunkRemaining = 0;
+    // Bytes of the CR LF behind the current chunk's data still to come.
+    uint32 chunkBreakDue = 0;
+    // The chunk-size line read so far: a read may end mid-line.
+    char chunkLine[WEB_CHUNK_LINE_SIZE] = {};
+    uint32 chunkLineLength = 0;
     bool lastChunk = false; // the chunk of size 0 ended the body
 
     // Timing, in whole seconds of the 64-bit monotonic millisecond clock / 1000.
@@ -167,6 +180,7 @@ int webSendHeaders(WebRequestContext* context);
 int webConnect(WebRequestContext* context);
 int webCloseSocket(WebRequestContext* context); // 4 without a socket
 int webSendBytes(WebRequestContext* context, const void* data, uint32* length);
+// Serves bytes already taken from the connection first; otherwise one receive from the socket.
 int webReceiveBytes(WebRequestContext* context, void* buffer, uint32* size);
 bool webIsTimedOut(const WebRequestContext* context);
 uint64 webNowSeconds(); // the clock the time-outs count
@@ -182,6 +196,9 @@ int webParseResponseHeaders(WebRequestContext* context);
 // The header's extent in the incoming block, from the "\r\n" before its name to the end of its line
 // (searching from *start when it is not null, so that several headers of one name can be walked).
 int webFindHeader(const WebRequestContext* context, const char* name, const char** start, uint32* length);
+// The next chunk-size line, behind the CR LF that ends the previous chunk's data: 0 (also when the
+// connection ended first: no new size then), 15 for a line of 64 bytes or more, 21 for anything but
+// hexadecimal digits (an extension after ';' is allowed and ignored) or a chunk not ended by CR LF.
 int webReadChunkSize(WebRequestContext* context);
 } // namespace web
 } // namespace net

@@ -3,11 +3,14 @@
 #include "qelPlatform.h"
 #include "qelPlatformFs.h"
 #include "qelPlatformFsItems.h"
+#include "qelPlatformEnv.h"
 #include "qelPlatformTime.h"
 #include "qelWebContext.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <new>
 #include <memory>
 #include <string>
 
@@ -19,13 +22,14 @@ namespace web
 {
 namespace
 {
-constexpr uint32 READ_BUFFER_SIZE = 8192; // pieces of at most 8191 bytes: the client keeps one for a NUL
-constexpr uint32 WRITE_BATCH_SIZE = 64 * 1024;
+// Of a body held in memory; the rest waits in a temporary file. Small: fresh memory costs a page
+// fault per page, while the page cache takes the bytes cheaply and the kernel copies them on.
+constexpr size_t MEMORY_LIMIT = size_t(1) << 20;
+constexpr uint32 SPILL_NAME_TRIES = 100;
 constexpr uint32 HEADER_TIMEOUT_SECONDS = 3;
 constexpr uint32 DEFAULT_TIMEOUT = 0; // the client's 30 seconds
 constexpr int SOCKETS_VERSION_START = 1;
 constexpr int SOCKETS_CLEANUP = 0;
-constexpr uint32 TEMPORARY_NAME_TRIES = 100;
 
 bool isBlank(char c)
 {
@@ -155,40 +159,73 @@ bool parseAuthType(const char* value, size_t length, WebClientOptions* options)
     return false;
 }
 
-// The temporary file beside the target, created exclusively; its name goes into path.
-std::unique_ptr<platform::fs::StdFile> createBeside(const char* file, std::string& path)
+// A well-formed URL holds no blank, control byte or byte above 126 unencoded; one that does could
+// carry more options into the option text than the URL ("/R:", "/C:" behind a blank).
+bool urlBytesAllowed(const char* url)
 {
-    static std::atomic<uint32> gCounter{static_cast<uint32>(platform::time::getTickCount64())};
-    std::unique_ptr<platform::fs::StdFile> stream;
-    for (uint32 tries = 0; tries < TEMPORARY_NAME_TRIES && !stream; ++tries)
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(url); *c != 0; ++c)
     {
-        path = file;
-        path += ".";
-        path += std::to_string(gCounter.fetch_add(1, std::memory_order_relaxed) % 1000000u);
-        path += ".part";
-        stream = platform::fs::StdFile::open(path.c_str(), "wbx");
-        if (!stream && platform::getLastError() != 17 /* EEXIST */)
+        if (*c <= 0x20 || *c >= 0x7F)
         {
-            break;
+            return false;
         }
     }
-    return stream;
+    return true;
 }
 
-// Whether the target itself could be replaced: not a folder, not read-only (by its mode bits, so
-// root answers as everybody else). A missing target is for the folder to decide.
-bool targetReplaceable(const char* file)
+// How the target was found, which decides how its old bytes give way to the body.
+enum class TargetKind
 {
-    const uint32 attributes = platform::fs::getAttributes(file);
-    if (attributes == platform::fs::INVALID_ATTRIBUTES)
+    Existing,      // opened for reading and writing: overwritten in place, then cut to the body's length
+    WriteOnly,     // no read access: opened in append mode, emptied just before the body goes in
+    Created,       // made by this call: empty, and removed again when the download fails
+    LinkToMissing, // a symbolic link to a missing file: its file is made only once a body is stored
+};
+
+// The target, opened for writing in place without emptying it: its symbolic link, mode, owner and
+// hard links stay what they are. Folders and read-only files are refused by the open itself. For a
+// link to a missing file nothing is opened (true, stream null): making its file now could not be
+// undone, as removing it by the target's name would take the link.
+bool openTarget(const char* file, TargetKind& kind, std::unique_ptr<platform::fs::StdFile>& stream)
+{
+    kind = TargetKind::Existing;
+    stream = platform::fs::StdFile::open(file, "r+b");
+    if (stream)
     {
-        return platform::getLastError() == 2 /* ENOENT */;
+        return true;
     }
-    return (attributes & (platform::fs::ATTRIBUTE_DIRECTORY | platform::fs::ATTRIBUTE_READONLY)) == 0;
+    const uint32 error = platform::getLastError();
+    if (error == 2 /* ENOENT */)
+    {
+        stream = platform::fs::StdFile::open(file, "wbx");
+        if (stream)
+        {
+            kind = TargetKind::Created;
+            return true;
+        }
+        kind = TargetKind::LinkToMissing;
+        return platform::getLastError() == 17 /* EEXIST */;
+    }
+    if (error != 13 /* EACCES */)
+    {
+        return false;
+    }
+    // Append mode needs no read access (a write-only file).
+    kind = TargetKind::WriteOnly;
+    stream = platform::fs::StdFile::open(file, "ab");
+    return stream != nullptr;
+}
+
+// Whether nothing more of the body is due: asking for more would wait for a close that need not come.
+bool bodyEnded(const WebRequestContext* context)
+{
+    return context->declaredEmpty || context->lastChunk ||
+           ((context->options & WEB_OPTION_CHUNKED) == 0 && context->contentLength > 0 &&
+            context->bodyReceived >= context->contentLength);
 }
 
 // Whether the body arrived whole: its last chunk, its declared length, an empty body declared as
-// such, or (with neither a length nor chunks) the peer's close.
+// such, or (with neither a length nor chunks) the peer's orderly close.
 bool bodyComplete(const WebRequestContext* context, int lastRead)
 {
     if (context->declaredEmpty || context->lastChunk)
@@ -206,16 +243,184 @@ bool bodyComplete(const WebRequestContext* context, int lastRead)
     return lastRead == WEB_END_OF_DATA;
 }
 
-// Whether nothing more of the body is due: asking for more would wait for a close that need not come.
-bool bodyEnded(const WebRequestContext* context)
+// A fresh owner-only file named after the target or, where the target's folder takes no new file,
+// in the system's temporary folder. Its name is removed at once: the open file holds the bytes, and
+// nothing stays behind whatever ends the download.
+std::unique_ptr<platform::fs::StdFile> openSpillFile(const char* file)
 {
-    return context->declaredEmpty || context->lastChunk ||
-           ((context->options & WEB_OPTION_CHUNKED) == 0 && context->contentLength > 0 &&
-            context->bodyReceived >= context->contentLength);
+    static std::atomic<uint32> gCounter{static_cast<uint32>(platform::time::getTickCount64())};
+    std::string temporaryFolder;
+    if (!platform::env::get("TMPDIR", temporaryFolder) || temporaryFolder.empty())
+    {
+        temporaryFolder = "/tmp";
+    }
+    const std::string bases[] = {std::string(file) + ".", temporaryFolder + "/qel-download."};
+    for (const std::string& base : bases)
+    {
+        for (uint32 tries = 0; tries < SPILL_NAME_TRIES; ++tries)
+        {
+            const std::string path =
+                base + std::to_string(gCounter.fetch_add(1, std::memory_order_relaxed) % 1000000u) + ".part";
+            std::unique_ptr<platform::fs::StdFile> stream = platform::fs::StdFile::open(path.c_str(), "w+bx", true);
+            if (stream)
+            {
+                if (platform::fs::removeFile(path.c_str()))
+                {
+                    return stream;
+                }
+                stream.reset();
+                platform::fs::removeFile(path.c_str());
+                break;
+            }
+            if (platform::getLastError() != 17 /* EEXIST */)
+            {
+                break;
+            }
+        }
+    }
+    return nullptr;
 }
 
-// The request and the body into the open file: 1 when the whole body is there, else 0.
-int fetchInto(const char* url, platform::fs::StdFile& stream)
+// The body as it arrives, kept off the target until it is complete, so that a body that breaks off
+// leaves the target's old bytes; the complete body is then written into the target itself rather
+// than a new file renamed over it, which would lose its mode, owner, hard links and symbolic link.
+// In memory up to the limit, the rest in an unnamed temporary file (the memory then serves as its
+// write batch).
+class HeldBody
+{
+public:
+    HeldBody(const char* file, size_t memoryLimit) : mFile(file), mLimit(memoryLimit > 0 ? memoryLimit : 1) {}
+
+    // Room for the next read (a byte more than the bytes it takes: the client ends them with a NUL).
+    bool room(char*& at, uint32& size, uint64 expected)
+    {
+        if (mFilled == mCapacity && !makeRoom(expected))
+        {
+            return false;
+        }
+        at = mBytes.get() + mFilled;
+        const size_t free = mCapacity - mFilled;
+        size = static_cast<uint32>(std::min<size_t>(free, MOST_PER_READ) + 1);
+        return true;
+    }
+
+    void took(uint32 count) { mFilled += count; }
+
+    uint64 size() const { return mSpilled + mFilled; }
+
+    // The body's bytes [from, from + count) written at the target's current position.
+    bool writeInto(platform::fs::StdFile& target, uint64 from, uint64 count)
+    {
+        if (!mSpill)
+        {
+            return target.write(mBytes.get() + from, static_cast<size_t>(count)) == count;
+        }
+        if (mFilled > 0 && !spill())
+        {
+            return false;
+        }
+        return mSpill->seek(static_cast<sint64>(from), platform::fs::StdFile::SeekOrigin::Begin) &&
+               mSpill->copyTo(target, static_cast<size_t>(count)) == count;
+    }
+
+private:
+    bool makeRoom(uint64 expected)
+    {
+        if (mCapacity < mLimit)
+        {
+            // A declared length is taken at once; otherwise the memory doubles as the body grows.
+            const size_t capacity = static_cast<size_t>(
+                std::min<uint64>(expected > mCapacity ? expected : std::max(mCapacity * 2, FIRST_HOLD), mLimit));
+            std::unique_ptr<char[]> bytes(new (std::nothrow) char[capacity + 1]);
+            if (!bytes)
+            {
+                return false;
+            }
+            if (mFilled > 0)
+            {
+                std::memcpy(bytes.get(), mBytes.get(), mFilled);
+            }
+            mBytes = std::move(bytes);
+            mCapacity = capacity;
+            return true;
+        }
+        if (!mSpill)
+        {
+            mSpill = openSpillFile(mFile);
+            if (!mSpill)
+            {
+                return false;
+            }
+        }
+        return spill();
+    }
+
+    bool spill()
+    {
+        const bool written = mSpill->write(mBytes.get(), mFilled) == mFilled && mSpill->flush();
+        mSpilled += mFilled;
+        mFilled = 0;
+        return written;
+    }
+
+    static constexpr size_t FIRST_HOLD = 256 * 1024;
+    static constexpr size_t MOST_PER_READ = size_t(1) << 30;
+    const char* mFile;
+    size_t mLimit;
+    std::unique_ptr<char[]> mBytes;
+    size_t mCapacity = 0;
+    size_t mFilled = 0; // in memory
+    uint64 mSpilled = 0;
+    std::unique_ptr<platform::fs::StdFile> mSpill;
+};
+
+// The complete body into the target, which stays the same file: a symbolic link keeps leading to
+// it, and its mode, owner and hard links stay. Its old bytes go only once the file has grown to
+// the body's length, so a full disk or a size limit fails before one of them is overwritten (the
+// file is then cut back to its old length); a shorter body cuts the file at the end.
+bool storeInto(platform::fs::StdFile& target, TargetKind kind, HeldBody& body)
+{
+    const uint64 length = body.size();
+    if (kind == TargetKind::Created || !target.isRegularFile())
+    {
+        // Nothing to keep, or a device or pipe without a length.
+        return body.writeInto(target, 0, length) && target.flush();
+    }
+    const sint64 oldLength = target.getSize();
+    if (oldLength < 0)
+    {
+        return false;
+    }
+    const uint64 kept = std::min(length, static_cast<uint64>(oldLength));
+    if (length > kept)
+    {
+        // In append mode the growth goes to the end as well.
+        const bool grown = target.seek(oldLength, platform::fs::StdFile::SeekOrigin::Begin) &&
+                           body.writeInto(target, kept, length - kept) && target.flush();
+        if (!grown)
+        {
+            target.truncate(oldLength);
+            return false;
+        }
+        if (oldLength == 0)
+        {
+            return true;
+        }
+    }
+    if (kind == TargetKind::WriteOnly)
+    {
+        // Writes land at the end only: the room proven above is given back and the body written anew.
+        return target.truncate(0) && (length == 0 || (body.writeInto(target, 0, length) && target.flush()));
+    }
+    return (kept == 0 || (target.seek(0, platform::fs::StdFile::SeekOrigin::Begin) &&
+                          body.writeInto(target, 0, kept) && target.flush())) &&
+           (length == static_cast<uint64>(oldLength) || target.truncate(static_cast<sint64>(length)));
+}
+
+// The request, and the body off the target until it is complete: 1 when the response was accepted
+// and its whole body stored, else 0 (the target as it was).
+int fetchInto(const char* url, const char* file, TargetKind kind, std::unique_ptr<platform::fs::StdFile>& target,
+              size_t memoryLimit)
 {
     WebContextHandle context = webOpenContext(0);
     if (context == nullptr)
@@ -227,24 +432,32 @@ int fetchInto(const char* url, platform::fs::StdFile& stream)
         webSendRequest(context, url, nullptr, 0, 1, DEFAULT_TIMEOUT, 0) == WEB_OK &&
         webReceiveResponse(context, HEADER_TIMEOUT_SECONDS) == WEB_OK)
     {
-        // Pieces are gathered so that the file sees few large writes.
-        std::unique_ptr<char[]> batch(new char[WRITE_BATCH_SIZE + READ_BUFFER_SIZE]);
-        uint32 filled = 0;
+        HeldBody body(file, memoryLimit);
+        const uint64 expected = (context->options & WEB_OPTION_CHUNKED) == 0 ? context->contentLength : 0;
         int read = WEB_OK;
-        bool written = true;
-        while (read == WEB_OK && written && !bodyEnded(context))
+        bool held = true;
+        while (read == WEB_OK && held && !bodyEnded(context))
         {
-            uint32 received = 0;
-            read = webReadData(context, batch.get() + filled, READ_BUFFER_SIZE, DEFAULT_TIMEOUT, &received);
-            filled += received;
-            if (filled >= WRITE_BATCH_SIZE)
+            char* at = nullptr;
+            uint32 size = 0;
+            held = body.room(at, size, expected);
+            if (held)
             {
-                written = stream.write(batch.get(), filled) == filled;
-                filled = 0;
+                uint32 received = 0;
+                read = webReadData(context, at, size, DEFAULT_TIMEOUT, &received);
+                body.took(received);
             }
         }
-        written = written && (filled == 0 || stream.write(batch.get(), filled) == filled);
-        result = written && bodyComplete(context, read) ? 1 : 0;
+        if (held && bodyComplete(context, read))
+        {
+            webCloseContext(&context);
+            if (!target && kind == TargetKind::LinkToMissing)
+            {
+                target = platform::fs::StdFile::open(file, "ab");
+                kind = TargetKind::WriteOnly;
+            }
+            result = target && storeInto(*target, kind, body) ? 1 : 0;
+        }
     }
     webCloseContext(&context);
     return result;
@@ -325,7 +538,12 @@ void webPrintUsage(const char* message)
 
 int webDownloadToFile(const char* url, const char* file)
 {
-    if (url == nullptr || file == nullptr || file[0] == '\0')
+    return webDownloadToFile(url, file, MEMORY_LIMIT);
+}
+
+int webDownloadToFile(const char* url, const char* file, size_t memoryLimit)
+{
+    if (url == nullptr || file == nullptr || file[0] == '\0' || !urlBytesAllowed(url))
     {
         return -1;
     }
@@ -341,29 +559,21 @@ int webDownloadToFile(const char* url, const char* file)
         std::memcpy(text + sizeof(OPTION) - 1, url, urlLength + 1);
         parsed = webParseArguments(text, &options);
     }
-    std::string temporary;
+    TargetKind kind = TargetKind::Existing;
     std::unique_ptr<platform::fs::StdFile> stream;
-    if (parsed && targetReplaceable(file))
-    {
-        stream = createBeside(file, temporary);
-    }
-    if (!stream)
+    if (!parsed || !openTarget(file, kind, stream))
     {
         webStartSockets(SOCKETS_CLEANUP);
         return -1;
     }
-    int result = fetchInto(options.url, *stream);
-    if (!stream->close())
+    int result = fetchInto(options.url, file, kind, stream, memoryLimit);
+    if (stream && !stream->close())
     {
         result = 0;
     }
-    if (result == 1 && !platform::fs::replaceItem(temporary.c_str(), file))
+    if (result != 1 && kind == TargetKind::Created)
     {
-        result = 0;
-    }
-    if (result != 1)
-    {
-        platform::fs::removeFile(temporary.c_str());
+        platform::fs::removeFile(file);
     }
     webStartSockets(SOCKETS_CLEANUP);
     return result;

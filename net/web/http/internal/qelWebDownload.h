@@ -4,6 +4,8 @@
 
 #include "qelTypes.h"
 
+#include <cstddef>
+
 namespace QELLIB
 {
 namespace net
@@ -31,8 +33,12 @@ struct WebClientOptions
 bool webParseArguments(const char* text, WebClientOptions* options);
 // Prints the usage text and the message to standard output.
 void webPrintUsage(const char* message);
-// 1 stored, 0 the request failed, -1 refused (no URL, the file cannot be written).
+// 1 stored, 0 the request failed or the body did not arrive whole (the file as it was), -1 refused
+// (no URL, the file cannot be written).
 int webDownloadToFile(const char* url, const char* file);
+// The same, holding at most memoryLimit bytes of the body in memory; the rest waits in a temporary
+// file until the body is complete.
+int webDownloadToFile(const char* url, const char* file, size_t memoryLimit);
 } // namespace web
 } // namespace net
 } // namespace QELLIB

@@ -23,7 +23,7 @@ namespace pnet = platform::net;
 namespace
 {
 constexpr uint32 SEND_WAIT_MS = 1000;
-constexpr uint32 RECEIVE_WAIT_MS = 50;
+constexpr uint32 RECEIVE_WAIT_MS = 10; // at most 50; a short slice sees a close or reset sooner
 constexpr uint32 DEFAULT_TIMEOUT_SECONDS = 30;
 // One send never asks for more than this (the stand-in takes signed 32-bit lengths).
 constexpr uint32 LARGEST_SEND = 0x40000000u;
@@ -210,6 +210,8 @@ void resetForRequest(WebRequestContext* context)
     context->bodyReceived = 0;
     context->chunkSize = 0;
     context->chunkRemaining = 0;
+    context->chunkBreakDue = 0;
+    context->chunkLineLength = 0;
 }
 
 int sendBody(WebRequestContext* context)
@@ -247,14 +249,14 @@ int exchangeAuthentication(WebRequestContext* context, uint32 timeoutSeconds, bo
 }
 } // namespace
 
-int webReceiveWithFlags(WebRequestContext* context, void* buffer, uint32* size, sint32 flags)
+int webReceiveFromSocket(WebRequestContext* context, void* buffer, uint32* size)
 {
     const uint32 wanted = *size;
     // A zero-byte read still waits: for the peer's close (1000), for bytes (0, none taken) or for the time-out.
     char probe = 0;
     void* target = wanted == 0 ? &probe : buffer;
     const sint32 asked = wanted == 0 ? 1 : static_cast<sint32>(wanted < LARGEST_SEND ? wanted : LARGEST_SEND);
-    const sint32 native = wanted == 0 ? (flags | pnet::PEEK_FLAG) : flags;
+    const sint32 flags = wanted == 0 ? pnet::PEEK_FLAG : 0;
     for (;;)
     {
         if (webIsTimedOut(context))
@@ -268,7 +270,7 @@ int webReceiveWithFlags(WebRequestContext* context, void* buffer, uint32* size, 
             return WEB_RECEIVE_FAILED;
         }
         // Bytes already there are taken without waiting first.
-        const sint32 got = pnet::receiveBytes(context->socket, target, asked, native);
+        const sint32 got = pnet::receiveBytes(context->socket, target, asked, flags);
         if (got > 0)
         {
             *size = wanted == 0 ? 0 : static_cast<uint32>(got);
@@ -284,32 +286,30 @@ int webReceiveWithFlags(WebRequestContext* context, void* buffer, uint32* size, 
             *size = 0;
             return WEB_RECEIVE_FAILED;
         }
-        bool readable = false;
-        bool writable = false;
-        bool failed = false;
-        const sint32 ready = pnet::pollSocket(context->socket, RECEIVE_WAIT_MS, readable, writable, failed);
-        if (ready < 0 || (failed && !readable))
-        {
-            *size = 0;
-            return WEB_RECEIVE_FAILED;
-        }
+        // Waits for bytes only: a wait that a writable socket also ends would come back at once and
+        // spin until the peer answers. A close or an error found while waiting is seen by the next
+        // receive, at the latest when the slice ends; the slice is kept short for that.
+        pnet::waitForPendingBytes(context->socket, RECEIVE_WAIT_MS);
     }
 }
 
-int webConsumeBytes(WebRequestContext* context, uint32 count)
+int webFillAhead(WebRequestContext* context)
 {
-    char scratch[256];
-    while (count > 0)
+    if (context->aheadLength > 0)
     {
-        const uint32 piece = count < sizeof(scratch) ? count : static_cast<uint32>(sizeof(scratch));
-        const sint32 got = pnet::receiveBytes(context->socket, scratch, static_cast<sint32>(piece), 0);
-        if (got <= 0)
-        {
-            return WEB_RECEIVE_FAILED;
-        }
-        count -= static_cast<uint32>(got);
+        return WEB_OK;
     }
-    return WEB_OK;
+    uint32 size = sizeof(context->ahead);
+    const int result = webReceiveFromSocket(context, context->ahead, &size);
+    context->aheadStart = 0;
+    context->aheadLength = result == WEB_OK ? size : 0;
+    return result;
+}
+
+void webDropAhead(WebRequestContext* context)
+{
+    context->aheadStart = 0;
+    context->aheadLength = 0;
 }
 
 int webStartSockets(int start)
@@ -670,6 +670,7 @@ int webCloseSocket(WebRequestContext* context)
     pnet::shutdownSocket(context->socket, pnet::SHUTDOWN_SEND);
     pnet::closeSocket(context->socket);
     context->socket = pnet::INVALID_SOCKET_ID;
+    webDropAhead(context);
     return result;
 }
 
@@ -784,7 +785,16 @@ int webSendBytes(WebRequestContext* context, const void* data, uint32* length)
 
 int webReceiveBytes(WebRequestContext* context, void* buffer, uint32* size)
 {
-    return webReceiveWithFlags(context, buffer, size, 0);
+    if (context->aheadLength == 0)
+    {
+        return webReceiveFromSocket(context, buffer, size);
+    }
+    const uint32 piece = *size < context->aheadLength ? *size : context->aheadLength;
+    std::memcpy(buffer, context->ahead + context->aheadStart, piece);
+    context->aheadStart += piece;
+    context->aheadLength -= piece;
+    *size = piece;
+    return WEB_OK;
 }
 
 bool webIsTimedOut(const WebRequestContext* context)
@@ -810,6 +820,7 @@ int webAttachSocket(WebContextHandle handle, platform::net::SocketId socket)
         webCloseSocket(handle);
     }
     handle->socket = socket;
+    webDropAhead(handle);
     handle->startSeconds = webNowSeconds();
     handle->lastVerb = handle->verb;
     uint32 nonBlocking = 1;

@@ -6,7 +6,6 @@
 #include "internal/qelWebContext.h"
 #include "internal/qelWebTransport.h"
 
-#include <climits>
 #include <cstring>
 
 namespace QELLIB
@@ -20,8 +19,6 @@ namespace
 constexpr uint32 DEFAULT_TIMEOUT_SECONDS = 30;
 constexpr uint32 MAX_VALUE_LENGTH = 512;
 constexpr uint32 MAX_HEADER_NAME_LENGTH = 1021;
-constexpr uint32 CHUNK_LINE_SIZE = 64;
-constexpr uint32 MAX_CHUNK_DIGITS = 8;
 
 char lowerAscii(char c)
 {
@@ -115,102 +112,181 @@ int selectChallenge(WebRequestContext* context)
     return any ? WEB_AUTH_SCHEME_MISMATCH : WEB_BAD_RESPONSE;
 }
 
-// Reads the next chunk-size line; got tells whether a size was read (a failed read is no error).
+bool isHexDigit(char c, uint32& value)
+{
+    if (isDigit(c))
+    {
+        value = static_cast<uint32>(c - '0');
+        return true;
+    }
+    const char lower = lowerAscii(c);
+    if (lower >= 'a' && lower <= 'f')
+    {
+        value = static_cast<uint32>(lower - 'a' + 10);
+        return true;
+    }
+    return false;
+}
+
+// The size of a whole chunk-size line (its CR LF included): hexadecimal digits that fit 32 bits,
+// optional blanks, then nothing or an extension after ';', which is ignored. Anything else (a
+// sign, "0x", a control byte) is no size.
+bool parseChunkSize(const char* line, uint32 length, uint32& size)
+{
+    const uint32 end = length - 2;
+    uint64 number = 0;
+    uint32 i = 0;
+    for (uint32 value = 0; i < end && isHexDigit(line[i], value); ++i)
+    {
+        number = number * 16 + value;
+        if (number > 0xFFFFFFFFull)
+        {
+            return false;
+        }
+    }
+    if (i == 0)
+    {
+        return false;
+    }
+    while (i < end && (line[i] == ' ' || line[i] == '\t'))
+    {
+        ++i;
+    }
+    if (i < end && line[i] != ';')
+    {
+        return false;
+    }
+    for (; i < end; ++i)
+    {
+        const unsigned char c = static_cast<unsigned char>(line[i]);
+        if ((c < 0x20 && c != '\t') || c == 0x7F)
+        {
+            return false;
+        }
+    }
+    size = static_cast<uint32>(number);
+    return true;
+}
+
+// Reads the CR LF behind the previous chunk's data and the next chunk-size line from the bytes kept
+// ahead, receiving more only when they run out. got tells whether a size was read: a connection
+// that ends or stays silent first is no error here (the body read that follows reports it), and
+// what was read of the line waits in the context for the next call.
 int readChunkLine(WebRequestContext* context, bool& got)
 {
     got = false;
-    char line[CHUNK_LINE_SIZE];
-    uint32 stored = 0;
-    uint32 taken = 0; // bytes of this line read, dropped ones included
-    bool ended = false;
-    while (!ended)
+    for (;;)
     {
-        // Peek, then take exactly up to the line's end: the chunk's data stays for the body read.
-        char window[CHUNK_LINE_SIZE];
-        uint32 size = sizeof(window);
-        if (webReceiveWithFlags(context, window, &size, platform::net::PEEK_FLAG) != WEB_OK || size == 0)
+        if (webFillAhead(context) != WEB_OK)
         {
             return WEB_OK;
         }
+        const char* bytes = context->ahead + context->aheadStart;
+        const uint32 available = context->aheadLength;
         uint32 used = 0;
-        int result = WEB_OK;
-        while (used < size)
+        while (context->chunkBreakDue > 0 && used < available)
         {
-            const char c = window[used++];
-            ++taken;
-            // The line break behind the previous chunk's data.
-            if ((taken == 1 && c == '\r') || (taken == 2 && c == '\n'))
+            const char expected = context->chunkBreakDue == 2 ? '\r' : '\n';
+            if (bytes[used++] != expected)
             {
-                continue;
+                return WEB_CHUNK_SIZE_UNREADABLE;
             }
-            line[stored++] = c;
+            --context->chunkBreakDue;
+        }
+        bool ended = false;
+        int result = WEB_OK;
+        while (context->chunkBreakDue == 0 && used < available)
+        {
+            char* line = context->chunkLine;
+            uint32& stored = context->chunkLineLength;
+            line[stored++] = bytes[used++];
             if (stored >= 2 && line[stored - 2] == '\r' && line[stored - 1] == '\n')
             {
                 ended = true;
                 break;
             }
-            if (stored == CHUNK_LINE_SIZE - 1)
+            if (stored >= WEB_CHUNK_LINE_SIZE - 1)
             {
+                stored = 0;
                 result = WEB_CHUNK_LINE_TOO_LONG;
                 break;
             }
         }
-        if (webConsumeBytes(context, used) != WEB_OK)
-        {
-            return WEB_OK;
-        }
+        context->aheadStart += used;
+        context->aheadLength -= used;
         if (result != WEB_OK)
         {
             return result;
         }
-    }
-    uint32 number = 0;
-    uint32 digits = 0;
-    for (uint32 i = 0; i < stored && digits < MAX_CHUNK_DIGITS; ++i)
-    {
-        char c = line[i];
-        if (c == ';')
+        if (ended)
         {
-            // A chunk extension: skipped to the line's end.
-            break;
-        }
-        if (c >= 'a' && c <= 'z')
-        {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-        uint32 value;
-        if (isDigit(c))
-        {
-            value = static_cast<uint32>(c - '0');
-        }
-        else if (c == 'X')
-        {
-            number = 0;
-            digits = 0;
-            continue;
-        }
-        else if (c >= 'A' && c <= 'Z')
-        {
-            value = static_cast<uint32>(c - 'A' + 10);
-            if (value > 15)
+            uint32 size = 0;
+            const bool valid = parseChunkSize(context->chunkLine, context->chunkLineLength, size);
+            context->chunkLineLength = 0;
+            if (!valid)
             {
-                value = 15;
+                return WEB_CHUNK_SIZE_UNREADABLE;
             }
+            context->chunkSize = size;
+            context->chunkRemaining = size;
+            got = true;
+            return WEB_OK;
         }
-        else
+    }
+}
+
+// The status: exactly three digits, then a space or the end of the line.
+bool parseStatus(const char* block, uint32 length, uint32 at, int& status)
+{
+    if (length - at < 4 || !isDigit(block[at]) || !isDigit(block[at + 1]) || !isDigit(block[at + 2]) ||
+        (block[at + 3] != ' ' && block[at + 3] != '\r'))
+    {
+        return false;
+    }
+    status = (block[at] - '0') * 100 + (block[at + 1] - '0') * 10 + (block[at + 2] - '0');
+    return true;
+}
+
+// Every Content-Length header: decimal digits within 32 bits, all of one value. False refuses the
+// response: two lengths leave the body's end in doubt.
+bool readContentLength(const WebRequestContext* context, bool& given, uint32& length)
+{
+    given = false;
+    length = 0;
+    const char* start = nullptr;
+    uint32 extent = 0;
+    while (webFindHeader(context, "content-length", &start, &extent) == WEB_OK)
+    {
+        const char* end = start + extent;
+        const char* p = static_cast<const char*>(std::memchr(start + 2, ':', static_cast<size_t>(extent - 2))) + 1;
+        uint64 number = 0;
+        uint32 digits = 0;
+        for (; p < end; ++p)
         {
-            continue;
-        }
-        number = number * 16 + value;
-        if (number != 0)
-        {
+            if (*p == ' ' || *p == '\t')
+            {
+                continue;
+            }
+            if (!isDigit(*p))
+            {
+                return false;
+            }
+            number = number * 10 + static_cast<uint32>(*p - '0');
+            if (number > 0xFFFFFFFFull)
+            {
+                return false;
+            }
             ++digits;
         }
+        if (digits == 0 || (given && number != length))
+        {
+            return false;
+        }
+        given = true;
+        length = static_cast<uint32>(number);
+        start = end;
     }
-    context->chunkSize = number;
-    context->chunkRemaining = number;
-    got = true;
-    return WEB_OK;
+    return true;
 }
 } // namespace
 
@@ -235,6 +311,8 @@ int webReceiveResponse(WebContextHandle handle, uint32 timeoutSeconds)
         context->bodyReceived = 0;
         context->chunkSize = 0;
         context->chunkRemaining = 0;
+        context->chunkBreakDue = 0;
+        context->chunkLineLength = 0;
         context->lastChunk = false;
         context->declaredEmpty = false;
         context->startSeconds = webNowSeconds();
@@ -254,6 +332,8 @@ int webReceiveResponse(WebContextHandle handle, uint32 timeoutSeconds)
 
 int webReadHeaderBlock(WebRequestContext* context)
 {
+    // Whatever the connection brings is taken in whole; bytes behind the block's end stay ahead
+    // for the body (or the next block, behind a 100 Continue).
     for (;;)
     {
         const uint32 used = context->outgoingLength + context->incomingLength;
@@ -261,32 +341,32 @@ int webReadHeaderBlock(WebRequestContext* context)
         {
             return WEB_NO_HEADER_ROOM;
         }
-        // Peek what fits, then take exactly up to the block's end: the body stays on the socket.
-        char* free = context->incoming + context->incomingLength;
-        uint32 size = WEB_HEADER_BUFFER_SIZE - used;
-        if (webReceiveWithFlags(context, free, &size, platform::net::PEEK_FLAG) != WEB_OK || size == 0)
+        if (webFillAhead(context) != WEB_OK)
         {
-            std::memset(free, 0, WEB_HEADER_BUFFER_SIZE - used);
             return WEB_HEADER_INCOMPLETE;
         }
-        uint32 take = size;
+        const uint32 room = WEB_HEADER_BUFFER_SIZE - used;
+        uint32 take = context->aheadLength < room ? context->aheadLength : room;
+        char* block = context->incoming;
+        std::memcpy(block + context->incomingLength, context->ahead + context->aheadStart, take);
+        // The end may straddle two receives: the search starts up to three bytes back.
+        const uint32 from = context->incomingLength > 3 ? context->incomingLength - 3 : 0;
+        const uint32 to = context->incomingLength + take;
         bool complete = false;
-        for (uint32 i = 0; i < size; ++i)
+        for (uint32 i = from; i + 4 <= to; ++i)
         {
-            const uint32 end = context->incomingLength + i + 1;
-            if (end >= 4 && std::memcmp(context->incoming + end - 4, "\r\n\r\n", 4) == 0)
+            if (block[i] == '\r' && block[i + 1] == '\n' && block[i + 2] == '\r' && block[i + 3] == '\n')
             {
-                take = i + 1;
+                const uint32 blockEnd = i + 4;
+                std::memset(block + blockEnd, 0, to - blockEnd);
+                take = blockEnd - context->incomingLength;
                 complete = true;
                 break;
             }
         }
-        std::memset(free + take, 0, size - take);
-        if (webConsumeBytes(context, take) != WEB_OK)
-        {
-            return WEB_HEADER_INCOMPLETE;
-        }
         context->incomingLength += take;
+        context->aheadStart += take;
+        context->aheadLength -= take;
         if (complete)
         {
             return WEB_OK;
@@ -360,30 +440,16 @@ int webParseResponseHeaders(WebRequestContext* context)
         }
     }
     context->version[versionLength] = '\0';
-    // The status: atoi over the next token, clamped instead of overflowing.
     if (p < length && block[p] == ' ')
     {
         ++p;
     }
-    bool negative = false;
-    if (p < length && (block[p] == '-' || block[p] == '+'))
+    int status = 0;
+    if (!parseStatus(block, length, p, status))
     {
-        negative = block[p] == '-';
-        ++p;
+        return WEB_BAD_RESPONSE;
     }
-    sint64 status = 0;
-    for (uint32 digits = 0; p < length && digits < 512 && isDigit(block[p]); ++p, ++digits)
-    {
-        if (status <= INT_MAX)
-        {
-            status = status * 10 + (block[p] - '0');
-        }
-    }
-    if (status > INT_MAX)
-    {
-        status = INT_MAX;
-    }
-    context->status = static_cast<int>(negative ? -status : status);
+    context->status = status;
 
     char value[MAX_VALUE_LENGTH + 1];
     uint32 valueLength = 0;
@@ -394,29 +460,15 @@ int webParseResponseHeaders(WebRequestContext* context)
     {
         context->options |= WEB_OPTION_CHUNKED;
     }
-    // Chunked coding overrides any Content-Length; a length beyond 32 bits is refused, never wrapped.
-    context->contentLength = 0;
-    context->declaredEmpty = false;
-    if (!chunked && headerValue(context, "content-length", value, valueLength))
+    // A length beside chunked coding, or two different lengths, leave the body's end in doubt.
+    bool lengthGiven = false;
+    uint32 length32 = 0;
+    if (!readContentLength(context, lengthGiven, length32) || (chunked && lengthGiven))
     {
-        if (valueLength > 0 && value[0] == '-')
-        {
-            return WEB_BAD_RESPONSE;
-        }
-        uint64 number = 0;
-        uint32 i = value[0] == '+' ? 1 : 0;
-        const uint32 first = i;
-        for (; i < valueLength && isDigit(value[i]); ++i)
-        {
-            number = number * 10 + static_cast<uint32>(value[i] - '0');
-            if (number > 0xFFFFFFFFull)
-            {
-                return WEB_BAD_RESPONSE;
-            }
-        }
-        context->contentLength = static_cast<uint32>(number);
-        context->declaredEmpty = i > first && number == 0;
+        return WEB_BAD_RESPONSE;
     }
+    context->contentLength = length32;
+    context->declaredEmpty = lengthGiven && length32 == 0;
     if (context->status == 204 || context->status == 304)
     {
         context->declaredEmpty = true;
@@ -498,6 +550,7 @@ int webReadData(WebContextHandle handle, void* buffer, uint32 size, uint32 timeo
             bool got = false;
             if (readChunkLine(context, got) != WEB_OK)
             {
+                // A malformed line or a chunk not closed by CR LF: the body cannot be trusted.
                 return WEB_CHUNK_SIZE_UNREADABLE;
             }
             if (got && context->chunkSize == 0)
@@ -532,6 +585,10 @@ int webReadData(WebContextHandle handle, void* buffer, uint32 size, uint32 timeo
     if (chunked)
     {
         context->chunkRemaining -= got;
+        if (context->chunkRemaining == 0)
+        {
+            context->chunkBreakDue = 2;
+        }
     }
     else if (context->contentLength != 0 && context->bodyReceived >= context->contentLength)
     {

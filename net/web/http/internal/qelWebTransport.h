@@ -9,10 +9,14 @@ namespace net
 {
 namespace web
 {
-// webReceiveBytes with receive flags (PEEK_FLAG looks without taking): the same waits and codes.
-int webReceiveWithFlags(WebRequestContext* context, void* buffer, uint32* size, sint32 flags);
-// Takes exactly count bytes that a peek has shown to be there: 0, or 9.
-int webConsumeBytes(WebRequestContext* context, uint32 count);
+// One receive from the socket itself, the bytes kept ahead left alone: receives first and waits only
+// when nothing is there. The codes of webReceiveBytes.
+int webReceiveFromSocket(WebRequestContext* context, void* buffer, uint32* size);
+// When nothing is kept ahead, one receive into the read-ahead buffer; 0 with bytes ahead, else the
+// receive's code (1000: the peer closed).
+int webFillAhead(WebRequestContext* context);
+// Forgets the bytes kept ahead: they belonged to a connection that is gone.
+void webDropAhead(WebRequestContext* context);
 } // namespace web
 } // namespace net
 } // namespace QELLIB

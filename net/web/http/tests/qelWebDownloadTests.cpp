@@ -9,7 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <algorithm>
@@ -92,6 +96,74 @@ struct TickOffsetReset
 {
     ~TickOffsetReset() { QELLIB::platform::time::setTickCountOffset(0); }
 };
+
+// One download from a peer that answers the request with these bytes and closes.
+bool downloadReply(const std::string& reply, const std::string& target, std::string* head = nullptr)
+{
+    ScriptedPeer peer;
+    EXPECT_GT(peer.port(), 0);
+    peer.serveOnce([&](int descriptor, const std::string&) { sendAll(descriptor, reply); });
+    const bool stored = qelWebUtils::downloadUrl(peer.url("/file").c_str(), target.c_str());
+    peer.join();
+    if (head != nullptr)
+    {
+        *head = peer.head();
+    }
+    return stored;
+}
+
+std::string chunkedReply(const std::string& body)
+{
+    return "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + (body.empty() ? std::string() : [&] {
+        char size[32];
+        std::snprintf(size, sizeof size, "%zx\r\n", body.size());
+        return size + body + "\r\n";
+    }()) + "0\r\n\r\n";
+}
+
+struct stat statOf(const std::string& path, bool followLink = true)
+{
+    struct stat status = {};
+    EXPECT_EQ(0, followLink ? ::stat(path.c_str(), &status) : ::lstat(path.c_str(), &status)) << path;
+    return status;
+}
+
+// The same download through the client itself, holding at most memoryLimit bytes of the body in
+// memory; resetting ends the connection with a reset instead of a close.
+bool downloadHolding(const std::string& reply, const std::string& target, size_t memoryLimit, bool resetting = false)
+{
+    ScriptedPeer peer;
+    EXPECT_GT(peer.port(), 0);
+    peer.serveOnce([&](int descriptor, const std::string&) {
+        sendAll(descriptor, reply);
+        if (resetting)
+        {
+            const linger abort = {1, 0};
+            ::setsockopt(descriptor, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        }
+    });
+    const int stored = QELLIB::net::web::webDownloadToFile(peer.url("/file").c_str(), target.c_str(), memoryLimit);
+    peer.join();
+    EXPECT_NE(-1, stored);
+    return stored == 1;
+}
+
+// A chunked reply in chunks of the given size, without its last chunk when unfinished.
+std::string chunkedInPieces(const std::string& body, size_t piece, bool finished = true)
+{
+    std::string reply = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (size_t at = 0; at < body.size(); at += piece)
+    {
+        const size_t count = std::min(piece, body.size() - at);
+        char size[32];
+        std::snprintf(size, sizeof size, "%zx\r\n", count);
+        reply += size + body.substr(at, count) + "\r\n";
+    }
+    return finished ? reply + "0\r\n\r\n" : reply;
+}
+
+constexpr size_t LARGE_MEMORY = size_t(64) << 20; // the bodies here stay in memory
+constexpr size_t SMALL_MEMORY = 4096; // bodies beyond it wait in a temporary file
 } // namespace
 
 QEL_TEST_CHILD_ROLE(webDownloadEmptyUrl)
@@ -102,6 +174,25 @@ QEL_TEST_CHILD_ROLE(webDownloadEmptyUrl)
     }
     const bool result = qelWebUtils::downloadUrl("", args[0].c_str());
     std::printf("[result %d, file %d]\n", result ? 1 : 0, exists(args[0]) ? 1 : 0);
+    std::fflush(stdout);
+    return 0;
+}
+
+// Downloads args[1] into args[0] with files limited to args[2] bytes; prints the result.
+QEL_TEST_CHILD_ROLE(webDownloadWithFileSizeLimit)
+{
+    if (args.size() != 3)
+    {
+        return 2;
+    }
+    ::signal(SIGXFSZ, SIG_IGN); // a write beyond the limit fails with EFBIG instead of ending the process
+    const rlimit limit = {std::stoul(args[2]), std::stoul(args[2])};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+    {
+        return 3;
+    }
+    const bool result = qelWebUtils::downloadUrl(args[1].c_str(), args[0].c_str());
+    std::printf("[result %d]\n", result ? 1 : 0);
     std::fflush(stdout);
     return 0;
 }
@@ -280,6 +371,377 @@ TEST(qelWebDownload, RequestFailuresLeaveTheTargetAsItWas)
         EXPECT_FALSE(qelWebUtils::downloadUrl(item.url.c_str(), fresh.c_str()));
         EXPECT_FALSE(exists(fresh));
     }
+}
+
+TEST(qelWebDownload, BodiesThatBreakOffLeaveTheTargetAsItWas)
+{
+    const std::string body = binaryBytes(100000, 17);
+    std::string badFraming = chunkedInPieces(body, 10000);
+    badFraming.insert(badFraming.find("\r\n2710\r\n", 50000), "XX"); // bytes behind a chunk's data
+    struct Case
+    {
+        const char* name;
+        std::string reply;
+        bool resetting;
+    };
+    const std::vector<Case> cases = {
+        {"closed inside a chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n9\r\nhello", false},
+        {"closed inside a chunk's line break", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r",
+         false},
+        {"closed after chunks, before the last", chunkedInPieces(body, 10000, false), false},
+        {"bytes behind a chunk's data", badFraming, false},
+        {"closed before Content-Length", okHead(body.size()) + body.substr(0, 60000), false},
+        {"reset before Content-Length", okHead(body.size()) + body.substr(0, 60000), true},
+        {"reset without a length", "HTTP/1.0 200 OK\r\n\r\n" + body.substr(0, 60000), true},
+        {"reset after chunks, before the last", chunkedInPieces(body, 10000, false), true},
+    };
+    for (const size_t memory : {LARGE_MEMORY, SMALL_MEMORY})
+    {
+        for (const Case& item : cases)
+        {
+            SCOPED_TRACE(std::string(item.name) + (memory == SMALL_MEMORY ? ", beyond the memory" : ", in memory"));
+            qeltest::TempDir dir;
+            ASSERT_FALSE(dir.path().empty());
+            const std::string target = dir.file("target.bin");
+            ASSERT_TRUE(qeltest::writeFileBytes(target, OLD_CONTENT));
+            const struct stat before = statOf(target);
+            EXPECT_FALSE(downloadHolding(item.reply, target, memory, item.resetting));
+            EXPECT_TRUE(fileContent(target) == OLD_CONTENT);
+            EXPECT_EQ(before.st_ino, statOf(target).st_ino);
+            const std::string fresh = dir.file("fresh.bin");
+            EXPECT_FALSE(downloadHolding(item.reply, fresh, memory, item.resetting));
+            EXPECT_FALSE(exists(fresh));
+            EXPECT_EQ(std::vector<std::string>{"target.bin"}, folderNames(dir.path())) << "a file stays behind";
+        }
+    }
+}
+
+TEST(qelWebDownload, WholeBodiesReplaceTheTargetsBytesInPlace)
+{
+    const std::string body = binaryBytes(100000, 19);
+    const std::string longer = binaryBytes(250000, 23);
+    struct Reply
+    {
+        const char* name;
+        std::string bytes;
+    };
+    const Reply replies[] = {
+        {"by length", okHead(body.size()) + body},
+        {"chunked", chunkedInPieces(body, 7000)},
+        {"ended by the close", "HTTP/1.0 200 OK\r\n\r\n" + body},
+    };
+    struct Case
+    {
+        const char* name;
+        const char* old; // null: no target yet
+        bool hardLink;
+    };
+    const Case cases[] = {
+        {"no target", nullptr, false},
+        {"a shorter target", OLD_CONTENT, false},
+        {"a longer target", longer.c_str(), false},
+        {"a target of the same length", "", false},
+        {"a longer target with a hard link", longer.c_str(), true},
+    };
+    for (const size_t memory : {LARGE_MEMORY, SMALL_MEMORY})
+    {
+        for (const Reply& reply : replies)
+        {
+            for (const Case& item : cases)
+            {
+                SCOPED_TRACE(std::string(item.name) + ", " + reply.name +
+                             (memory == SMALL_MEMORY ? ", beyond the memory" : ", in memory"));
+                qeltest::TempDir dir;
+                ASSERT_FALSE(dir.path().empty());
+                const std::string target = dir.file("target.bin");
+                const std::string other = dir.file("other.bin");
+                std::vector<std::string> names = {"target.bin"};
+                if (item.old != nullptr)
+                {
+                    const std::string old = item.old[0] == '\0' ? binaryBytes(body.size(), 29) : std::string(item.old);
+                    ASSERT_TRUE(qeltest::writeFileBytes(target, old));
+                }
+                if (item.hardLink)
+                {
+                    ASSERT_EQ(0, ::link(target.c_str(), other.c_str()));
+                    names.insert(names.begin(), "other.bin");
+                }
+                const ino_t inode = item.old != nullptr ? statOf(target).st_ino : 0;
+                EXPECT_TRUE(downloadHolding(reply.bytes, target, memory));
+                EXPECT_TRUE(fileContent(target) == body) << fileContent(target).size() << " bytes stored";
+                if (item.old != nullptr)
+                {
+                    EXPECT_EQ(inode, statOf(target).st_ino) << "the target was replaced";
+                }
+                if (item.hardLink)
+                {
+                    EXPECT_TRUE(fileContent(other) == body);
+                }
+                EXPECT_EQ(names, folderNames(dir.path())) << "a file stays behind";
+            }
+        }
+    }
+}
+
+TEST(qelWebDownload, AWriteOnlyTargetIsWrittenInPlace)
+{
+    const std::string body = binaryBytes(30000, 31);
+    struct Case
+    {
+        const char* name;
+        std::string old;
+        std::string reply;
+        bool stored;
+    };
+    const std::vector<Case> cases = {
+        {"a shorter target", OLD_CONTENT, okHead(body.size()) + body, true},
+        {"a longer target", binaryBytes(90000, 37), chunkedInPieces(body, 4000), true},
+        {"an empty body", OLD_CONTENT, "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", true},
+        {"a body that breaks off", OLD_CONTENT, okHead(body.size()) + body.substr(0, 100), false},
+    };
+    for (const size_t memory : {LARGE_MEMORY, SMALL_MEMORY})
+    {
+        for (const Case& item : cases)
+        {
+            SCOPED_TRACE(std::string(item.name) + (memory == SMALL_MEMORY ? ", beyond the memory" : ", in memory"));
+            qeltest::TempDir dir;
+            ASSERT_FALSE(dir.path().empty());
+            const std::string target = dir.file("target.bin");
+            ASSERT_TRUE(qeltest::writeFileBytes(target, item.old));
+            ASSERT_EQ(0, ::chmod(target.c_str(), 0200));
+            const ino_t inode = statOf(target).st_ino;
+            EXPECT_EQ(item.stored, downloadHolding(item.reply, target, memory));
+            const struct stat after = statOf(target);
+            EXPECT_EQ(inode, after.st_ino);
+            EXPECT_EQ(0200u, after.st_mode & 07777);
+            ASSERT_EQ(0, ::chmod(target.c_str(), 0600));
+            const std::string expected =
+                !item.stored ? item.old : (item.reply.find("Content-Length: 0") != std::string::npos ? "" : body);
+            EXPECT_TRUE(fileContent(target) == expected) << fileContent(target).size() << " bytes stored";
+            EXPECT_EQ(std::vector<std::string>{"target.bin"}, folderNames(dir.path()));
+        }
+    }
+}
+
+TEST(qelWebDownload, ATargetThatCannotGrowKeepsItsOldBytes)
+{
+    const std::string body = binaryBytes(100000, 41);
+    struct Case
+    {
+        const char* name;
+        size_t limit; // of a file's size, in bytes
+        const char* result;
+    };
+    const Case cases[] = {
+        {"a limit below the body", 50000, "[result 0]\n"},
+        {"a limit just below the body", 99999, "[result 0]\n"},
+        {"a limit that holds the body", 100000, "[result 1]\n"},
+    };
+    for (const Case& item : cases)
+    {
+        SCOPED_TRACE(item.name);
+        qeltest::TempDir dir;
+        ASSERT_FALSE(dir.path().empty());
+        const std::string target = dir.file("target.bin");
+        ASSERT_TRUE(qeltest::writeFileBytes(target, OLD_CONTENT));
+        ScriptedPeer peer;
+        ASSERT_GT(peer.port(), 0);
+        peer.serveOnce([&](int descriptor, const std::string&) { sendAll(descriptor, okHead(body.size()) + body); });
+        const std::string output = qeltest::outputOfChild(
+            "webDownloadWithFileSizeLimit", {target, peer.url("/file"), std::to_string(item.limit)});
+        peer.join();
+        EXPECT_EQ(item.result, output);
+        const bool stored = output == "[result 1]\n";
+        EXPECT_TRUE(fileContent(target) == (stored ? body : std::string(OLD_CONTENT)))
+            << fileContent(target).size() << " bytes";
+        EXPECT_EQ(std::vector<std::string>{"target.bin"}, folderNames(dir.path()));
+    }
+}
+
+TEST(qelWebDownload, RefusedResponsesLeaveTheTargetAsItWas)
+{
+    // A large first chunk is held while the rest is checked.
+    const std::string large = binaryBytes(3u << 20, 9);
+    struct Case
+    {
+        const char* name;
+        std::string reply;
+    };
+    const std::vector<Case> cases = {
+        {"a negative chunk size", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n-5\r\nhello\r\n0\r\n\r\n"},
+        {"bytes behind a chunk's data",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhelloXX3\r\nabc\r\n0\r\n\r\n"},
+        {"bytes behind a large chunk's data", chunkedReply(large).insert(chunkedReply(large).size() - 7, "XX")},
+        {"a chunk size beyond 32 bits",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n100000005\r\nhello\r\n0\r\n\r\n"},
+        {"two different lengths", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 3\r\n\r\nhello"},
+        {"a length beside chunked coding",
+         "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n"},
+        {"a negative status", "HTTP/1.1 -200 OK\r\nContent-Length: 5\r\n\r\nhello"},
+        {"a 20-digit status", "HTTP/1.1 20000000000000000000 OK\r\nContent-Length: 5\r\n\r\nhello"},
+    };
+    for (const Case& item : cases)
+    {
+        SCOPED_TRACE(item.name);
+        qeltest::TempDir dir;
+        ASSERT_FALSE(dir.path().empty());
+        const std::string target = dir.file("target.bin");
+        ASSERT_TRUE(qeltest::writeFileBytes(target, OLD_CONTENT));
+        EXPECT_FALSE(downloadReply(item.reply, target));
+        EXPECT_TRUE(fileContent(target) == OLD_CONTENT);
+        const std::string fresh = dir.file("fresh.bin");
+        EXPECT_FALSE(downloadReply(item.reply, fresh));
+        EXPECT_FALSE(exists(fresh));
+        EXPECT_EQ(std::vector<std::string>{"target.bin"}, folderNames(dir.path()));
+    }
+}
+
+TEST(qelWebDownload, UrlsThatCouldCarryOptionsAreRefusedUnsent)
+{
+    ScriptedPeer peer; // listens, serves nothing: a request would wait to be accepted
+    ASSERT_GT(peer.port(), 0);
+    const std::string base = peer.url("/plain");
+    struct Case
+    {
+        const char* name;
+        std::string url;
+    };
+    const std::vector<Case> cases = {
+        {"a proxy option behind a blank", base + " /R:127.0.0.1:" + std::to_string(peer.port())},
+        {"credentials behind a blank", base + " /C:tovan@plover"},
+        {"a blank alone", base + " x"},
+        {"a tab", base + "\t/V"},
+        {"a line break", base + "\r\nX-Injected: 1"},
+        {"a control byte", base + "\x01"},
+        {"DEL", base + "\x7F"},
+        {"a byte above 126", base + "\xC3\xA9"},
+    };
+    for (const Case& item : cases)
+    {
+        SCOPED_TRACE(item.name);
+        qeltest::TempDir dir;
+        ASSERT_FALSE(dir.path().empty());
+        const std::string target = dir.file("target.bin");
+        ASSERT_TRUE(qeltest::writeFileBytes(target, OLD_CONTENT));
+        EXPECT_FALSE(qelWebUtils::downloadUrl(item.url.c_str(), target.c_str()));
+        EXPECT_TRUE(fileContent(target) == OLD_CONTENT);
+        const std::string fresh = dir.file("fresh.bin");
+        EXPECT_FALSE(qelWebUtils::downloadUrl(item.url.c_str(), fresh.c_str()));
+        EXPECT_FALSE(exists(fresh));
+        EXPECT_FALSE(peer.connectionPending()) << "a request was made";
+    }
+}
+
+TEST(qelWebDownload, ATargetKeepsItsModeLinksAndOwner)
+{
+    const std::string body = binaryBytes(200000, 13);
+    struct Reply
+    {
+        const char* name;
+        std::string bytes;
+    };
+    const Reply replies[] = {{"by length", okHead(body.size()) + body}, {"chunked", chunkedReply(body)}};
+    enum class Kind
+    {
+        Mode0600,
+        Mode0604,
+        HardLink,
+        SymbolicLink,
+        LinkToMissingFile,
+    };
+    struct Case
+    {
+        const char* name;
+        Kind kind;
+    };
+    const Case cases[] = {
+        {"a 0600 file", Kind::Mode0600},
+        {"a 0604 file", Kind::Mode0604},
+        {"a hard link", Kind::HardLink},
+        {"a symbolic link", Kind::SymbolicLink},
+        {"a link to a missing file", Kind::LinkToMissingFile},
+    };
+    for (const Reply& reply : replies)
+    {
+        for (const Case& item : cases)
+        {
+            SCOPED_TRACE(std::string(item.name) + ", " + reply.name);
+            qeltest::TempDir dir;
+            ASSERT_FALSE(dir.path().empty());
+            const std::string target = dir.file("target.bin");
+            const std::string other = dir.file("other.bin"); // the hard link's or symbolic link's other end
+            switch (item.kind)
+            {
+            case Kind::Mode0600:
+            case Kind::Mode0604:
+                ASSERT_TRUE(qeltest::writeFileBytes(target, OLD_CONTENT));
+                ASSERT_EQ(0, ::chmod(target.c_str(), item.kind == Kind::Mode0600 ? 0600 : 0604));
+                break;
+            case Kind::HardLink:
+                ASSERT_TRUE(qeltest::writeFileBytes(target, OLD_CONTENT));
+                ASSERT_EQ(0, ::link(target.c_str(), other.c_str()));
+                break;
+            case Kind::SymbolicLink:
+                ASSERT_TRUE(qeltest::writeFileBytes(other, OLD_CONTENT));
+                ASSERT_EQ(0, ::chmod(other.c_str(), 0640));
+                ASSERT_EQ(0, ::symlink("other.bin", target.c_str()));
+                break;
+            case Kind::LinkToMissingFile:
+                ASSERT_EQ(0, ::symlink("other.bin", target.c_str()));
+                break;
+            }
+            const bool hadFile = item.kind != Kind::LinkToMissingFile;
+            const struct stat before = hadFile ? statOf(target) : (struct stat){};
+            EXPECT_TRUE(downloadReply(reply.bytes, target));
+            EXPECT_TRUE(fileContent(target) == body);
+            const struct stat after = statOf(target);
+            if (hadFile)
+            {
+                EXPECT_EQ(before.st_ino, after.st_ino) << "the target was replaced";
+                EXPECT_EQ(before.st_mode, after.st_mode);
+                EXPECT_EQ(before.st_uid, after.st_uid);
+                EXPECT_EQ(before.st_gid, after.st_gid);
+                EXPECT_EQ(before.st_nlink, after.st_nlink);
+            }
+            if (item.kind == Kind::HardLink)
+            {
+                EXPECT_EQ(2u, after.st_nlink);
+                EXPECT_TRUE(fileContent(other) == body);
+            }
+            if (item.kind == Kind::SymbolicLink || item.kind == Kind::LinkToMissingFile)
+            {
+                EXPECT_TRUE(S_ISLNK(statOf(target, false).st_mode)) << "the link was replaced";
+                EXPECT_TRUE(fileContent(other) == body);
+            }
+            // And a refused response changes none of it.
+            const std::string stored = fileContent(target);
+            EXPECT_FALSE(downloadReply("HTTP/1.1 -200 OK\r\nContent-Length: 2\r\n\r\nno", target));
+            EXPECT_TRUE(fileContent(target) == stored);
+            EXPECT_EQ(after.st_ino, statOf(target).st_ino);
+        }
+    }
+}
+
+TEST(qelWebDownload, ATargetOfAnotherUserKeepsItsOwner)
+{
+    if (::geteuid() != 0)
+    {
+        GTEST_SKIP() << "giving a file to another user needs root";
+    }
+    qeltest::TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const std::string target = dir.file("target.bin");
+    ASSERT_TRUE(qeltest::writeFileBytes(target, OLD_CONTENT));
+    const uid_t owner = 4242;
+    const gid_t group = 4343;
+    ASSERT_EQ(0, ::chown(target.c_str(), owner, group));
+    ASSERT_EQ(0, ::chmod(target.c_str(), 0644));
+    EXPECT_TRUE(downloadReply(okHead(5) + "fresh", target));
+    EXPECT_EQ("fresh", fileContent(target));
+    const struct stat after = statOf(target);
+    EXPECT_EQ(owner, after.st_uid);
+    EXPECT_EQ(group, after.st_gid);
+    EXPECT_EQ(0644u, after.st_mode & 07777);
 }
 
 TEST(qelWebDownload, TargetsThatCannotBeWrittenAreRefusedBeforeAnyRequest)

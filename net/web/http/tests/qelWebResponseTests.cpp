@@ -88,8 +88,6 @@ TEST_F(qelWebResponse, TheStatusLineAndTheHeadersTheClientActsOn)
         {"a long version is cut to 15", "HTTP/1.1234567890123 201 x\r\n\r\n", WEB_OK, 201, "HTTP/1.12345678", 0, 1,
          false, false},
         {"any status is stored", "HTTP/1.1 999 Odd\r\n\r\n", WEB_OK, 999, "HTTP/1.1", 0, 1, false, false},
-        {"a huge status does not overflow", "HTTP/1.1 99999999999999999999 x\r\n\r\n", WEB_OK, 2147483647,
-         "HTTP/1.1", 0, 1, false, false},
         {"Connection: close", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", WEB_OK, 200, "HTTP/1.1", 0, 0, false,
          false},
         {"Connection: Keep-Alive", "HTTP/1.1 200 OK\r\nconnection:Keep-Alive\r\n\r\n", WEB_OK, 200, "HTTP/1.1", 0, 1,
@@ -118,11 +116,8 @@ TEST_F(qelWebResponse, TheStatusLineAndTheHeadersTheClientActsOn)
          WEB_BAD_RESPONSE, 0, "", 0, 0, false, false},
         {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: Chunked\r\n\r\n", WEB_OK, 200, "HTTP/1.1", 0, 1, true,
          false},
-        {"chunked ignores Content-Length", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nTransfer-Encoding: chunked\r\n\r\n",
-         WEB_OK, 200, "HTTP/1.1", 0, 1, true, false},
-        {"chunked ignores even a bad length",
-         "HTTP/1.1 200 OK\r\nContent-Length: 4294967296\r\nTransfer-Encoding: chunked\r\n\r\n", WEB_OK, 200,
-         "HTTP/1.1", 0, 1, true, false},
+        {"the same length twice", "HTTP/1.1 200 OK\r\nContent-Length: 7\r\ncontent-length:7\r\n\r\n", WEB_OK, 200,
+         "HTTP/1.1", 7, 1, false, false},
         {"gzip is not chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\n\r\n", WEB_OK, 200, "HTTP/1.1", 0, 1,
          false, false},
         {"Content-Length: 0 declares an empty body", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", WEB_OK, 200,
@@ -160,6 +155,41 @@ TEST_F(qelWebResponse, TheStatusLineAndTheHeadersTheClientActsOn)
         EXPECT_EQ(c.alive, mContext->alive);
         EXPECT_EQ(c.chunked, (mContext->options & WEB_OPTION_CHUNKED) != 0);
         EXPECT_EQ(c.declaredEmpty, mContext->declaredEmpty);
+    }
+}
+
+TEST_F(qelWebResponse, AnUnclearStatusOrLengthRefusesTheResponse)
+{
+    const struct
+    {
+        const char* label;
+        std::string head;
+    } cases[] = {
+        {"a negative status", "HTTP/1.1 -200 OK\r\n\r\n"},
+        {"a signed status", "HTTP/1.1 +200 OK\r\n\r\n"},
+        {"a 20-digit status", "HTTP/1.1 20000000000000000000 OK\r\n\r\n"},
+        {"four digits", "HTTP/1.1 2000 OK\r\n\r\n"},
+        {"two digits", "HTTP/1.1 20 OK\r\n\r\n"},
+        {"letters in the status", "HTTP/1.1 2OO OK\r\n\r\n"},
+        {"text glued to the status", "HTTP/1.1 200OK\r\n\r\n"},
+        {"no status", "HTTP/1.1\r\n\r\n"},
+        {"two different lengths", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 50\r\n\r\nhello"},
+        {"a length beside chunked coding",
+         "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n"},
+        {"chunked coding beside a bad length",
+         "HTTP/1.1 200 OK\r\nContent-Length: 4294967296\r\nTransfer-Encoding: chunked\r\n\r\n"},
+        {"a signed length", "HTTP/1.1 200 OK\r\nContent-Length: +5\r\n\r\nhello"},
+        {"text behind the length", "HTTP/1.1 200 OK\r\nContent-Length: 5abc\r\n\r\nhello"},
+        {"an empty length", "HTTP/1.1 200 OK\r\nContent-Length:\r\n\r\nhello"},
+        {"a list of lengths", "HTTP/1.1 200 OK\r\nContent-Length: 5, 5\r\n\r\nhello"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        reopen();
+        RawPeer peer({Step{c.head}});
+        EXPECT_EQ(WEB_BAD_RESPONSE, request(peer));
+        EXPECT_EQ(0, mContext->headersReceived);
     }
 }
 
@@ -381,13 +411,9 @@ TEST_F(qelWebResponse, BodiesEndAtTheirLengthTheLastChunkOrTheClose)
          WEB_END_OF_DATA, true, 1},
         {"chunked in pieces of three", chunked + "1A\r\n" + alphabet + "\r\n003\r\nxyz\r\n0\r\n\r\n", 64,
          alphabet + "xyz", WEB_END_OF_DATA, true, 3},
-        {"0x1A is 26", chunked + "0x1A\r\n" + alphabet + "\r\n0\r\n\r\n", 64, alphabet, WEB_END_OF_DATA, true, 0},
         {"an extension ends the size", chunked + "1a;x=1\r\n" + alphabet + "\r\n0;last\r\n\r\n", 64, alphabet,
          WEB_END_OF_DATA, true, 0},
-        {"chunked ignores Content-Length",
-         "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n1a\r\n" + alphabet +
-             "\r\n0\r\n\r\n",
-         64, alphabet, WEB_END_OF_DATA, true, 0},
+        {"a chunk's CR LF arriving late", chunked + "3\r\nabc\r", 64, "abc", WEB_END_OF_DATA, false, 0},
         {"trailers are not read", chunked + "3\r\nabc\r\n0\r\nX-Trailer: 1\r\n\r\n", 64, "abc", WEB_END_OF_DATA, true,
          0},
         {"closed before a size", chunked + "3\r\nabc\r\n", 64, "abc", WEB_END_OF_DATA, false, 0},
@@ -395,6 +421,8 @@ TEST_F(qelWebResponse, BodiesEndAtTheirLengthTheLastChunkOrTheClose)
         {"a size line of 64 bytes", chunked + std::string(64, '1'), 64, "", WEB_CHUNK_SIZE_UNREADABLE, false, 0},
         {"a size line of 63 bytes", chunked + "3" + std::string(60, ' ') + "\r\nabc\r\n0\r\n\r\n", 64, "abc",
          WEB_END_OF_DATA, true, 0},
+        {"a size line of 63 bytes byte by byte", chunked + "3" + std::string(60, ' ') + "\r\nabc\r\n0\r\n\r\n", 64,
+         "abc", WEB_END_OF_DATA, true, 1},
     };
     for (const auto& c : cases)
     {
@@ -409,6 +437,41 @@ TEST_F(qelWebResponse, BodiesEndAtTheirLengthTheLastChunkOrTheClose)
         EXPECT_EQ(c.result, body.result);
         EXPECT_EQ(c.lastChunk, mContext->lastChunk);
         EXPECT_EQ(c.body.size(), mContext->bodyReceived);
+    }
+}
+
+TEST_F(qelWebResponse, BrokenChunkFramingEndsTheBodyWith21)
+{
+    const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const struct
+    {
+        const char* label;
+        std::string chunks;
+        std::string body; // what was read before the fault
+    } cases[] = {
+        {"a negative size", "-5\r\nhello\r\n0\r\n\r\n", ""},
+        {"bytes behind a chunk's data", "5\r\nhelloXX3\r\nabc\r\n0\r\n\r\n", "hello"},
+        {"a line feed alone behind a chunk's data", "5\r\nhello\n3\r\nabc\r\n0\r\n\r\n", "hello"},
+        {"nothing between two chunks", "5\r\nhello3\r\nabc\r\n0\r\n\r\n", "hello"},
+        {"a size beyond 32 bits", "5\r\nhello\r\n100000005\r\nabc\r\n", "hello"},
+        {"a 0x prefix", "0x3\r\nabc\r\n0\r\n\r\n", ""},
+        {"a bad last chunk", "3\r\nabc\r\n0x\r\n\r\n", "abc"},
+    };
+    for (const auto& c : cases)
+    {
+        for (const size_t piece : {size_t{0}, size_t{1}})
+        {
+            SCOPED_TRACE(std::string(c.label) + (piece == 0 ? ", at once" : ", byte by byte"));
+            reopen();
+            Step step{chunked + c.chunks};
+            step.piece = piece;
+            RawPeer peer({step});
+            ASSERT_EQ(WEB_OK, request(peer));
+            const Body body = readBody(64);
+            EXPECT_EQ(c.body, body.bytes);
+            EXPECT_EQ(WEB_CHUNK_SIZE_UNREADABLE, body.result);
+            EXPECT_FALSE(mContext->lastChunk);
+        }
     }
 }
 
@@ -466,19 +529,26 @@ TEST_F(qelWebResponse, ChunkSizeLinesAreReadToTheirEnd)
     } cases[] = {
         {"hex", "1a\r\n", WEB_OK, 26},
         {"upper case", "FF\r\n", WEB_OK, 255},
-        {"0x prefix", "0x1A\r\n", WEB_OK, 26},
-        {"X restarts", "12x3\r\n", WEB_OK, 3},
-        {"an extension ends the size", "1a;x=1\r\n", WEB_OK, 26},
+        {"an extension is ignored", "1a;x=1\r\n", WEB_OK, 26},
         {"an extension with digits", "5;name=99ff\r\n", WEB_OK, 5},
-        {"the previous chunk's line break is dropped", "\r\n7\r\n", WEB_OK, 7},
-        {"spaces are skipped", " 1 0 \r\n", WEB_OK, 16},
-        {"letters past F count as 15", "G\r\n", WEB_OK, 15},
-        {"eight digits at most", "123456789\r\n", WEB_OK, 0x12345678},
-        {"leading zeros do not count", "000000000012\r\n", WEB_OK, 0x12},
+        {"blanks before an extension", "5 \t;name=\"a b\"\r\n", WEB_OK, 5},
+        {"blanks behind the digits", "5  \r\n", WEB_OK, 5},
+        {"leading zeros", "000000000012\r\n", WEB_OK, 0x12},
         {"largest", "ffffffff\r\n", WEB_OK, 0xFFFFFFFF},
         {"zero", "0\r\n", WEB_OK, 0},
-        {"61 characters and the line break", std::string(60, ' ') + "9\r\n", WEB_OK, 9},
-        {"62 characters and the line break", std::string(61, ' ') + "9\r\n", WEB_CHUNK_LINE_TOO_LONG, 0},
+        {"61 characters and the line break", "9" + std::string(60, ' ') + "\r\n", WEB_OK, 9},
+        {"62 characters and the line break", "9" + std::string(61, ' ') + "\r\n", WEB_CHUNK_LINE_TOO_LONG, 0},
+        {"a sign", "-5\r\n", WEB_CHUNK_SIZE_UNREADABLE, 0},
+        {"a plus sign", "+5\r\n", WEB_CHUNK_SIZE_UNREADABLE, 0},
+        {"a 0x prefix", "0x1A\r\n", WEB_CHUNK_SIZE_UNREADABLE, 0},
+        {"beyond 32 bits", "100000000\r\n", WEB_CHUNK_SIZE_UNREADABLE, 0},
+        {"far beyond 32 bits", "fffffffffffffffff1\r\n", WEB_CHUNK_SIZE_UNREADABLE, 0},
+        {"no digits", "\r\n", WEB_CHUNK_SIZE_UNREADABLE, 0},
+        {"blanks before the digits", " 5\r\n", WEB_CHUNK_SIZE_UNREADABLE, 0},
+        {"a letter past F", "G\r\n", WEB_CHUNK_SIZE_UNREADABLE, 0},
+        {"text behind the digits", "5 x\r\n", WEB_CHUNK_SIZE_UNREADABLE, 0},
+        {"a control byte in an extension", "5;a\x01\r\n", WEB_CHUNK_SIZE_UNREADABLE, 0},
+        {"a line feed alone ends nothing", "5\nabc\r\n", WEB_CHUNK_SIZE_UNREADABLE, 0},
         {"64 bytes without a line break", std::string(64, '1'), WEB_CHUNK_LINE_TOO_LONG, 0},
         {"the peer closes: no size, no error", "12", WEB_OK, 0},
     };
