@@ -130,6 +130,15 @@ private:
     std::atomic<int> mFinished{0};
 };
 
+// Whether every pass the monitor has begun has finished, read in that order so that a pass
+// beginning meanwhile counts as running. An idle monitor then makes no more passes.
+template <class Base>
+bool passesFinished(const Counting<Base>& monitor)
+{
+    const int finished = monitor.finishedPasses();
+    return finished == monitor.passes();
+}
+
 // Records the connection notifications with the pass they came in; an optional hook runs on the
 // monitor's thread for each.
 class ConnectionRecorder : public qelTcpDataMonitor::IConnectionNotifier

@@ -424,10 +424,7 @@ TEST_F(SocketDataMonitorTest, WithoutNotifierDropsBytesAndLogsNothing)
     // The monitor reads the bytes (nothing stays pending) and the log is open but empty. The pass
     // that read them must be over before a notifier is set.
     // An idle monitor makes no more passes: that pass is over once every pass begun has finished.
-    EXPECT_TRUE(becomes([&] {
-        const int finished = monitor.finishedPasses();
-        return pair.server->getPendingReadBufferSize() == 0 && finished == monitor.passes();
-    }));
+    EXPECT_TRUE(becomes([&] { return pair.server->getPendingReadBufferSize() == 0 && passesFinished(monitor); }));
     EXPECT_TRUE(fileExists(dir.file("drop.log")));
     EXPECT_EQ("", fileText(dir.file("drop.log")));
     monitor.setDataNotifier(&recorder);

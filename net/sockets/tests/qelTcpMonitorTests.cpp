@@ -411,10 +411,7 @@ TEST_F(TcpDataMonitorTest, IdleMonitorsMakeNoPassesAndStillStop)
         ASSERT_TRUE(c.send());
         ASSERT_TRUE(watched.recorder.waitForBytes(2));
         // Idle once every pass begun has finished; then a window in which the old clock would pass.
-        ASSERT_TRUE(becomes([&] {
-            const int finished = watched.monitor.finishedPasses();
-            return finished == watched.monitor.passes();
-        }));
+        ASSERT_TRUE(becomes([&] { return passesFinished(watched.monitor); }));
         const int idle = watched.monitor.passes();
         std::this_thread::sleep_for(std::chrono::milliseconds(350));
         EXPECT_EQ(idle, watched.monitor.passes());
@@ -442,10 +439,7 @@ TEST_F(TcpDataMonitorTest, ShutdownOfAnIdleConnectionIsReported)
     ASSERT_TRUE(watched.start(pair.server.get()));
     ASSERT_TRUE(sendAll(pair.client, "x"));
     ASSERT_TRUE(watched.recorder.waitForBytes(1));
-    ASSERT_TRUE(becomes([&] {
-        const int finished = watched.monitor.finishedPasses();
-        return finished == watched.monitor.passes();
-    }));
+    ASSERT_TRUE(becomes([&] { return passesFinished(watched.monitor); }));
     ASSERT_TRUE(pair.server->shutdownIO(qelTcpIo(qelTcpIo::Send)));
     ASSERT_TRUE(watched.connections.waitForEvents(1));
     EXPECT_EQ("fromPeer", watched.connections.names());
