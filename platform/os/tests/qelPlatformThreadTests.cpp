@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <set>
 #include <thread>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -639,24 +640,29 @@ TEST(PlatformThread, AReusableThreadTakesAnEndedOnesSystemThreadAndStartsAfresh)
     // Asked of the ended thread: it must not reach the next one on the same system thread.
     EXPECT_TRUE(wakeThread(one));
 
-    // The ended thread parks once its record says so; a start soon after takes it.
+    // An ended thread's system thread parks just after its record says it ended, so a start may
+    // come first and take a new one; some start soon takes one that ran a thread before.
+    std::set<uint32> ran = {first.tid.load()};
     Seen second;
+    second.leaveError = true; // so that whichever is reused, it ran a thread that left one
     Handle two = NULL_HANDLE;
     const Clock::time_point start = Clock::now();
     for (;;)
     {
+        second.tid = 0;
         two = createThread(recordSelf, &second, THREAD_PRIORITY_NORMAL, true);
         ASSERT_NE(NULL_HANDLE, two);
         ASSERT_EQ(WAIT_OBJECT_0, waitForThread(two, kBound));
-        if (second.tid.load() == first.tid.load() || msSince(start) > kBound)
+        if (ran.count(second.tid.load()) != 0 || msSince(start) > kBound)
         {
             break;
         }
+        ran.insert(second.tid.load());
         platform::closeHandle(two);
     }
     Owned ownedOne(one);
     Owned ownedTwo(two);
-    EXPECT_EQ(first.tid.load(), second.tid.load()) << "no system thread was reused";
+    EXPECT_EQ(1u, ran.count(second.tid.load())) << "no system thread was reused";
     EXPECT_EQ(0u, second.lastError.load());
     uint32 code = 0;
     EXPECT_TRUE(getExitCodeThread(one, code));
@@ -669,7 +675,7 @@ TEST(PlatformThread, AReusableThreadTakesAnEndedOnesSystemThreadAndStartsAfresh)
     ASSERT_NE(NULL_HANDLE, three);
     Owned ownedThree(three);
     ASSERT_EQ(WAIT_OBJECT_0, waitForThread(three, kBound));
-    EXPECT_NE(first.tid.load(), third.tid.load());
+    EXPECT_EQ(0u, ran.count(third.tid.load()));
 }
 
 // A forced end of a reusable thread ends its system thread: nothing of it reaches a later thread.
