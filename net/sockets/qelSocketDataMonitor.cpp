@@ -17,6 +17,11 @@ namespace net
 namespace pnet = platform::net;
 using platform::fs::StdFile;
 
+namespace
+{
+constexpr uint32 SMALL_READ = qelSocketDataMonitor::READ_BUFFER_SIZE / 4;
+} // namespace
+
 struct qelSocketDataMonitor::Impl
 {
     enum Kind
@@ -231,9 +236,10 @@ void qelSocketDataMonitor::readTcpNow(qelSocket* socket)
                                                                                         state.peerPort);
         }
         deliver(socket, buffer, static_cast<uint32>(count), state.peerAddress, state.peerPort);
-        // More may be there already: the next pass follows at once. After a short read it finds
-        // nothing without asking (the read took all there was) and waits for more on the socket.
-        state.drained = static_cast<uint32>(count) < READ_BUFFER_SIZE;
+        // More may be there already: the next pass follows at once. After a small read (a message,
+        // not a stretch of a stream, which keeps arriving while it is handled) it finds nothing
+        // without asking and waits for more on the socket: a receive would only say so.
+        state.drained = static_cast<uint32>(count) < SMALL_READ;
         goOnAtOnce();
         return;
     }
