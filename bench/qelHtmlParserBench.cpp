@@ -1,5 +1,7 @@
-// qelHtmlParser::setWorkingBuffer against libxml2's HTML parser (htmlReadMemory, errors and warnings
-// off, the document freed) on the same generated 4 MiB document.
+// qelHtmlParser::setWorkingBuffer against libxml2's HTML parser on the same generated 4 MiB
+// document: its SAX interface counting the tags (the like-for-like job: the library's parser records
+// tags, it builds no tree; errors and warnings off), and, for scale, htmlReadMemory building the whole
+// tree (the document freed).
 
 #include "qelHtmlParser.h"
 
@@ -9,6 +11,7 @@
 #include <libxml/HTMLparser.h>
 #include <libxml/tree.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -136,9 +139,55 @@ void HtmlParse_libxml2(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(html.size()));
 }
+struct TagCount
+{
+    long long opened = 0;
+    long long closed = 0;
+};
+
+void countOpened(void* context, const xmlChar*, const xmlChar**)
+{
+    ++static_cast<TagCount*>(context)->opened;
+}
+
+void countClosed(void* context, const xmlChar*)
+{
+    ++static_cast<TagCount*>(context)->closed;
+}
+
+void HtmlParse_libxml2Sax(benchmark::State& state)
+{
+    const std::string& html = document();
+    xmlInitParser();
+    htmlSAXHandler handler;
+    std::memset(&handler, 0, sizeof handler);
+    handler.startElement = countOpened;
+    handler.endElement = countClosed;
+    TagCount count;
+    for (auto _ : state)
+    {
+        count = TagCount();
+        htmlParserCtxtPtr context = htmlCreatePushParserCtxt(&handler, &count, nullptr, 0, nullptr,
+                                                             XML_CHAR_ENCODING_NONE);
+        if (context == nullptr)
+        {
+            state.SkipWithError("libxml2 made no parser");
+            break;
+        }
+        htmlCtxtUseOptions(context, HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
+        htmlParseChunk(context, html.data(), static_cast<int>(html.size()), 1);
+        htmlFreeParserCtxt(context);
+        benchmark::DoNotOptimize(count.opened);
+    }
+    state.counters["tags"] = static_cast<double>(count.opened + count.closed);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(html.size()));
+}
 } // namespace
 
 BENCHMARK(HtmlParse_qel)->Name("HtmlParse/setWorkingBuffer")->Unit(benchmark::kMillisecond);
 BENCHMARK(HtmlParse_libxml2)->Name("HtmlParse/libxml2")->Unit(benchmark::kMillisecond);
-QEL_BENCH_TARGET("HTML parse of a 4 MiB document vs libxml2", "HtmlParse/setWorkingBuffer", "HtmlParse/libxml2", 0.67,
-                 "at least 1.5x its throughput");
+BENCHMARK(HtmlParse_libxml2Sax)->Name("HtmlParse/libxml2Sax")->Unit(benchmark::kMillisecond);
+QEL_BENCH_TARGET("HTML parse of a 4 MiB document vs libxml2's SAX interface counting tags", "HtmlParse/setWorkingBuffer",
+                 "HtmlParse/libxml2Sax", 0.5, "at most 0.5x its time");
+QEL_BENCH_TARGET("HTML parse of a 4 MiB document vs libxml2 building the tree", "HtmlParse/setWorkingBuffer",
+                 "HtmlParse/libxml2", 0.67, "at least 1.5x its throughput");
