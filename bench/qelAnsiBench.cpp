@@ -1,7 +1,8 @@
 // Printing a 1 MiB ANSI file to the console with printAnsiFile and a qelConsoleCommands, against a
-// plain loop that reads the same file, maps each byte through a 256-entry table of UTF-8 texts and
-// writes the result with fwrite in 64 KiB blocks (no parsing, so no sequence is understood or
-// dropped). A second loop writing each byte's text with its own fwrite is measured for scale. Both write to the C
+// plain state machine that filters the same sequences and controls and writes with fwrite in
+// blocks (the target's reference). For scale: a loop that only maps each byte through a 256-entry
+// table of UTF-8 texts (no parsing, so no sequence is understood or dropped), and one writing each
+// byte's text with its own fwrite. Both write to the C
 // runtime's stdout, whose descriptor points at /dev/null while they run (the benchmark report itself goes out between
 // runs), and flush it once per file.
 //
@@ -188,6 +189,114 @@ void Ansi1MiB_fwritePerByte(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(FILE_SIZE));
 }
 BENCHMARK(Ansi1MiB_fwritePerByte)->Unit(benchmark::kMicrosecond);
+
+// What a user who filters as the printer does would write: a small state machine over the bytes.
+// Text goes through the table; a CSI sequence (ESC [, parameters, one final byte) is kept whole when
+// its final is a colour, cursor or erase command and dropped otherwise; CR, LF and TAB pass, other
+// controls are dropped; 0x1A ends the file. The result goes out with fwrite in blocks.
+class AnsiFilter
+{
+public:
+    explicit AnsiFilter(const console::internal::Cp437Char* table) : mTable(table)
+    {
+        for (const char* final = "mABCDHfsuJK"; *final != '\0'; ++final)
+        {
+            mKept[static_cast<unsigned char>(*final)] = true;
+        }
+    }
+
+    // Writes what passes into out (room for 3 bytes a byte and one sequence); its length in length.
+    // False once the end-of-file byte came.
+    bool feed(const unsigned char* bytes, size_t count, char* out, size_t& length)
+    {
+        length = 0;
+        for (size_t i = 0; i < count; ++i)
+        {
+            const unsigned char byte = bytes[i];
+            if (mState == Text)
+            {
+                if (byte >= 0x20 || byte == '\r' || byte == '\n' || byte == '\t')
+                {
+                    const console::internal::Cp437Char& entry = mTable[byte];
+                    std::memcpy(out + length, entry.bytes, sizeof entry.bytes);
+                    length += entry.length;
+                }
+                else if (byte == 0x1b)
+                {
+                    mState = Escape;
+                }
+                else if (byte == 0x1a)
+                {
+                    return false;
+                }
+            }
+            else if (mState == Escape)
+            {
+                mState = byte == '[' ? Sequence : Text;
+                mSequenceLength = 0;
+            }
+            else if (((byte >= '0' && byte <= '9') || byte == ';') && mSequenceLength < sizeof mSequence)
+            {
+                mSequence[mSequenceLength++] = static_cast<char>(byte);
+            }
+            else
+            {
+                if (mKept[byte])
+                {
+                    out[length++] = '\x1b';
+                    out[length++] = '[';
+                    std::memcpy(out + length, mSequence, mSequenceLength);
+                    length += mSequenceLength;
+                    out[length++] = static_cast<char>(byte);
+                }
+                mState = Text;
+            }
+        }
+        return true;
+    }
+
+private:
+    enum State
+    {
+        Text,
+        Escape,
+        Sequence
+    };
+    const console::internal::Cp437Char* mTable;
+    bool mKept[256] = {};
+    State mState = Text;
+    char mSequence[64];
+    size_t mSequenceLength = 0;
+};
+
+void Ansi1MiB_parseAndFwrite(benchmark::State& state)
+{
+    const std::string& path = artPath();
+    const console::internal::Cp437Char* table = console::internal::cp437Table();
+    constexpr size_t BLOCK = 64 * 1024;
+    std::unique_ptr<unsigned char[]> in(new unsigned char[BLOCK]);
+    std::unique_ptr<char[]> out(new char[3 * BLOCK + 128]);
+    OutputToNull quiet;
+    for (auto _ : state)
+    {
+        AnsiFilter filter(table);
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        size_t got = 0;
+        bool more = true;
+        while (more && (got = std::fread(in.get(), 1, BLOCK, file)) != 0)
+        {
+            size_t length = 0;
+            more = filter.feed(in.get(), got, out.get(), length);
+            std::fwrite(out.get(), 1, length, stdout);
+        }
+        std::fwrite("\x1b[0m", 1, 4, stdout);
+        std::fclose(file);
+        std::fflush(stdout);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(FILE_SIZE));
+}
+BENCHMARK(Ansi1MiB_parseAndFwrite)->Unit(benchmark::kMicrosecond);
 } // namespace
 
-QEL_BENCH_TARGET("ANSI file of 1 MiB to /dev/null", "Ansi1MiB_printAnsiFile", "Ansi1MiB_tableAndFwrite", 1.5);
+QEL_BENCH_TARGET("ANSI file of 1 MiB to /dev/null vs a plain state machine that filters the same sequences",
+                 "Ansi1MiB_printAnsiFile", "Ansi1MiB_parseAndFwrite", 1.5);
