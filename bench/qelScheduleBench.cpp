@@ -1,12 +1,12 @@
 // qelSchedule::matches against the C library on the same questions, each pair declared with its
 // target below: localtime_r of both moments (the asked one and the schedule's start), then, for a
 // daily schedule on working days, a comparison of their fields, and for a schedule repeating every
-// minute, the arithmetic on the difference of the raw times. Both schedules start ten years back
-// and are asked about moments spread over those ten years. The references check first that they
-// give the same answers. matches takes the start's view only when the moment's weekday leaves a
-// match possible, as a caller could too. EveryMinute/arithmetic, the difference alone without any
-// call, shows what the calls into the library (matches, and the moment's virtual raw time) cost;
-// it has no target.
+// minute, the arithmetic on the difference of the raw times, which is all the answer needs (the
+// target's reference). Both schedules start ten years back and are asked about moments spread over
+// those ten years. The references check first that they give the same answers. matches takes the
+// start's view only when the moment's weekday leaves a match possible, as a caller could too.
+// EveryMinute/localtime_r, the arithmetic after two localtime_r calls the answer does not need, is
+// kept for scale.
 
 #include "qelSchedule.h"
 #include "internal/qelBenchTargets.h"
@@ -202,5 +202,5 @@ QEL_BENCH_TARGET("qelSchedule::matches, daily on working days", "ScheduleMatches
 BENCHMARK(EveryMinute_qel)->Name("ScheduleMatches/EveryMinute/qel");
 BENCHMARK_TEMPLATE(EveryMinute_reference, minutesWithLocalTimes)->Name("ScheduleMatches/EveryMinute/localtime_r");
 BENCHMARK_TEMPLATE(EveryMinute_reference, minutesByHand)->Name("ScheduleMatches/EveryMinute/arithmetic");
-QEL_BENCH_TARGET("qelSchedule::matches, repetitive every minute", "ScheduleMatches/EveryMinute/qel",
-                 "ScheduleMatches/EveryMinute/localtime_r", 2.0);
+QEL_BENCH_TARGET("qelSchedule::matches, repetitive every minute, vs the arithmetic on the raw times",
+                 "ScheduleMatches/EveryMinute/qel", "ScheduleMatches/EveryMinute/arithmetic", 2.0);

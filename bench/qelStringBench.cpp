@@ -425,7 +425,7 @@ BENCHMARK(CompareText_stdString);
 QEL_BENCH_TARGET("qelString: compare with a text", "CompareText_qelString", "CompareText_stdString", 1.3);
 BENCHMARK(Lookup_qelString);
 BENCHMARK(Lookup_stdString);
-QEL_BENCH_TARGET("qelString: sorted look-up", "Lookup_qelString", "Lookup_stdString", 1.3);
+QEL_BENCH_TARGET("qelString: linear look-up among similar keys", "Lookup_qelString", "Lookup_stdString", 1.3);
 BENCHMARK(Replace_qelString);
 BENCHMARK(Replace_stdString);
 BENCHMARK(ReplaceInPlace_stdString);
