@@ -7,6 +7,7 @@
 #include "internal/qelBenchTargets.h"
 
 #include <benchmark/benchmark.h>
+#include <dirent.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -218,6 +219,49 @@ static void Reference_RecursiveDirectoryIterator(benchmark::State& state)
 }
 BENCHMARK(Reference_RecursiveDirectoryIterator)->Unit(benchmark::kMillisecond);
 
+// The fastest a listing gets by hand: readdir's entry types (d_type), no lstat at all; full paths.
+static void listByEntryType(const std::string& folder, std::vector<std::string>& paths)
+{
+    DIR* directory = ::opendir(folder.c_str());
+    if (directory == nullptr)
+    {
+        return;
+    }
+    while (const struct dirent* entry = ::readdir(directory))
+    {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+        {
+            continue;
+        }
+        std::string path = folder + "/" + name;
+        const bool isFolder = entry->d_type == DT_DIR;
+        paths.push_back(path);
+        if (isFolder)
+        {
+            listByEntryType(path, paths);
+        }
+    }
+    ::closedir(directory);
+}
+
+static void Reference_ReaddirEntryTypes(benchmark::State& state)
+{
+    const std::string root = files().tree();
+    for (auto _ : state)
+    {
+        std::vector<std::string> paths;
+        listByEntryType(root, paths);
+        if (paths.size() != FOLDERS * (FILES_PER_FOLDER + 1))
+        {
+            state.SkipWithError("entry count");
+            break;
+        }
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * FOLDERS * (FILES_PER_FOLDER + 1)));
+}
+BENCHMARK(Reference_ReaddirEntryTypes)->Unit(benchmark::kMillisecond);
+
 static void Files_RecursiveListing(benchmark::State& state)
 {
     const std::string root = platform::fs::toLibraryPath(files().tree());
@@ -235,9 +279,10 @@ static void Files_RecursiveListing(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * FOLDERS * (FILES_PER_FOLDER + 1)));
 }
 BENCHMARK(Files_RecursiveListing)->Unit(benchmark::kMillisecond);
-// Full paths and one lstat per entry on both sides.
-QEL_BENCH_TARGET("recursive listing, 10,000 entries", "Files_RecursiveListing", "Reference_RecursiveDirectoryIterator",
-                 1.5);
+// Full paths on both sides; the reference asks nothing beyond readdir's entry types. The directory
+// iterator with one lstat per entry is kept for scale.
+QEL_BENCH_TARGET("recursive listing, 10,000 entries, vs readdir with its entry types", "Files_RecursiveListing",
+                 "Reference_ReaddirEntryTypes", 1.5);
 
 static void Reference_FilesystemCopyFile(benchmark::State& state)
 {
