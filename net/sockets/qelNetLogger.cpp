@@ -12,9 +12,6 @@ namespace net
 {
 namespace
 {
-// Shared by every logArgs call: the console logger's lock guards it.
-char gFormatBuffer[qelNetLogger::FORMAT_BUFFER_SIZE];
-
 // Never destroyed: other threads may still log while the statics go at exit.
 qelConsoleLogger& consoleLogger()
 {
@@ -22,19 +19,6 @@ qelConsoleLogger& consoleLogger()
     static qelConsoleLogger* const logger = new (storage) qelConsoleLogger();
     return *logger;
 }
-
-// Leaves the lock also when the thread is ended by force inside the write.
-class ConsoleHold
-{
-public:
-    explicit ConsoleHold(qelConsoleLogger& logger) : mLogger(logger) { mLogger.enterCriticalSection(); }
-    ~ConsoleHold() { mLogger.leaveCriticalSection(); }
-    ConsoleHold(const ConsoleHold&) = delete;
-    ConsoleHold& operator=(const ConsoleHold&) = delete;
-
-private:
-    qelConsoleLogger& mLogger;
-};
 } // namespace
 
 void qelNetLogger::log(const char* text)
@@ -52,17 +36,18 @@ void qelNetLogger::logArgs(const char* format, ...)
     {
         return;
     }
-    qelConsoleLogger& logger = consoleLogger();
-    ConsoleHold hold(logger);
+    // Formatted on the caller's own stack, outside the lock: only the write is serialised, and it
+    // takes the console's lock, so lines of concurrent calls still never mix.
+    char text[FORMAT_BUFFER_SIZE];
     va_list arguments;
     va_start(arguments, format);
-    const int length = std::vsnprintf(gFormatBuffer, sizeof(gFormatBuffer), format, arguments);
+    const int length = std::vsnprintf(text, sizeof(text), format, arguments);
     va_end(arguments);
     if (length < 0)
     {
         return;
     }
-    log(gFormatBuffer);
+    log(text);
 }
 } // namespace net
 } // namespace QELLIB

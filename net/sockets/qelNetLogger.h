@@ -19,8 +19,9 @@ public:
 
     // Prints the text as it is (no prefix, no line end added); null or empty prints nothing.
     static void log(const char* text);
-    // Formats (vsnprintf) into one shared buffer under the console logger's lock, cut at
-    // MAX_FORMATTED_LENGTH characters, and logs the result; a null format prints nothing.
+    // Formats (vsnprintf) into a buffer of the call's own, cut at MAX_FORMATTED_LENGTH characters,
+    // and logs the result under the console logger's lock, so concurrent lines never mix; a null
+    // format prints nothing.
     static void logArgs(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
     qelNetLogger() = delete;
