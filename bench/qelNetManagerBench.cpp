@@ -286,7 +286,7 @@ BENCHMARK(Poco_IcmpClientPingIPv4)->UseRealTime();
 } // namespace
 
 QEL_BENCH_TARGET("qelNetLogger::logArgs(\"%s %d\\n\") from 8 threads to /dev/null", "NetLogger_LogArgs/threads:8",
-                 "NetLogger_Printf/threads:8", 1.5);
+                 "NetLogger_Printf/threads:8", 1.3);
 QEL_BENCH_TARGET("qelNetManager::resolveHostName(\"localhost\")", "NetManager_ResolveLocalhost",
                  "Reference_GetHostByNameR", 1.1);
 QEL_BENCH_TARGET("qelNetManager::getHostName(127.0.0.1)", "NetManager_HostNameOfLoopback", "Reference_GetHostByAddrR",
