@@ -18,7 +18,7 @@ namespace net
 {
 namespace tcp
 {
-struct qelTcpCleanupMonitor::Impl : net::internal::MonitorEndListener
+struct qelTcpCleanupMonitor::Impl final : net::internal::MonitorEndListener
 {
     struct Ended
     {
