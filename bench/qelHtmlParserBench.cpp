@@ -2,8 +2,15 @@
 // document: its SAX interface counting the tags (the like-for-like job: the library's parser records
 // tags, it builds no tree; errors and warnings off), and, for scale, htmlReadMemory building the whole
 // tree (the document freed).
+//
+// encodeEntities and decodeEntities of 4 MiB against the loop a user would write: one pass into a
+// std::string with a std::unordered_map of the forms. The library's side also copies its input
+// text every time round, since it codes in place.
 
+#include "qelHtmlEntityLibrary.h"
 #include "qelHtmlParser.h"
+#include "qelListHtmlEntity.h"
+#include "qelString.h"
 
 #include "internal/qelBenchTargets.h"
 
@@ -11,14 +18,20 @@
 #include <libxml/HTMLparser.h>
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
+using QELLIB::qelString;
 using QELLIB::sint32;
 using QELLIB::uint32;
+using QELLIB::net::qelHtmlEntityLibrary;
 using QELLIB::net::qelHtmlParser;
+using QELLIB::net::qelListHtmlEntity;
 
 namespace
 {
@@ -182,7 +195,179 @@ void HtmlParse_libxml2Sax(benchmark::State& state)
     state.counters["tags"] = static_cast<double>(count.opened + count.closed);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(html.size()));
 }
+// The user's tables: symbol to form and form to symbol, over forms that live as long as the run.
+struct UserTables
+{
+    std::vector<std::string> forms;
+    std::unordered_map<char, std::string_view> encode;
+    std::unordered_map<std::string_view, char> decode;
+};
+
+const UserTables& userTables()
+{
+    static const UserTables tables = [] {
+        UserTables made;
+        const qelListHtmlEntity& entities = qelHtmlEntityLibrary::getEntities();
+        made.forms.reserve(entities.size());
+        for (uint32 i = 0; i < entities.size(); ++i)
+        {
+            made.forms.emplace_back(entities[i].getEntity().c_str());
+            made.encode.emplace(entities[i].getSymbol()[0], made.forms.back());
+            made.decode.emplace(made.forms.back(), entities[i].getSymbol()[0]);
+        }
+        return made;
+    }();
+    return tables;
+}
+
+std::string userEncode(const std::string& text)
+{
+    const auto& forms = userTables().encode;
+    std::string out;
+    out.reserve(text.size() + text.size() / 2);
+    for (const char c : text)
+    {
+        const auto found = forms.find(c);
+        if (found == forms.end())
+        {
+            out += c;
+        }
+        else
+        {
+            out.append(found->second);
+        }
+    }
+    return out;
+}
+
+std::string userDecode(const std::string& text)
+{
+    const auto& symbols = userTables().decode;
+    constexpr std::size_t LONGEST_FORM = 8; // "&frac14;"
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();)
+    {
+        if (text[i] == '&')
+        {
+            const std::size_t end = std::min(text.size(), i + LONGEST_FORM);
+            std::size_t semicolon = i + 1;
+            while (semicolon < end && text[semicolon] != ';')
+            {
+                ++semicolon;
+            }
+            if (semicolon < end)
+            {
+                const auto found = symbols.find(std::string_view(text).substr(i, semicolon - i + 1));
+                if (found != symbols.end())
+                {
+                    out += found->second;
+                    i = semicolon + 1;
+                    continue;
+                }
+            }
+        }
+        out += text[i++];
+    }
+    return out;
+}
+
+// Latin-1 prose of words, accented words, signs and a few lone "&" and other entities, about 4 MiB
+// before encoding or, when sizeEncoded, after it; the encoded text has a form every six bytes or so.
+std::string latinProse(bool sizeEncoded)
+{
+    const char* const words[] = {"lorem", "ipsum",   "caf\xe9", "na\xefve", "\xa9 2024", "Stra\xdf" "e", "\xbd",
+                                 "R&D",   "x&amp;y", "&#233;",  "\xc0 la",  "dolor",     "se\xf1or",  "sit"};
+    std::mt19937 random(8105);
+    std::string plain;
+    std::size_t encoded = 0;
+    while ((sizeEncoded ? encoded : plain.size()) < (4u << 20))
+    {
+        const std::size_t before = plain.size();
+        plain += words[random() % (sizeof words / sizeof words[0])];
+        plain += ' ';
+        encoded += userEncode(plain.substr(before)).size();
+    }
+    return plain;
+}
+
+const std::string& plainProse()
+{
+    static const std::string text = latinProse(false);
+    return text;
+}
+
+const std::string& encodedProse()
+{
+    static const std::string text = userEncode(latinProse(true));
+    return text;
+}
+
+void Entities_encodeQel(benchmark::State& state)
+{
+    const qelString source(plainProse().c_str());
+    qelString text;
+    for (auto _ : state)
+    {
+        text = source;
+        qelHtmlParser::encodeEntities(text);
+        benchmark::DoNotOptimize(text.c_str());
+    }
+    if (std::string(text.c_str(), text.size()) != userEncode(plainProse()))
+    {
+        state.SkipWithError("the library and the user's loop differ");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(plainProse().size()));
+}
+
+void Entities_encodeUser(benchmark::State& state)
+{
+    const std::string& source = plainProse();
+    for (auto _ : state)
+    {
+        std::string text = userEncode(source);
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(source.size()));
+}
+
+void Entities_decodeQel(benchmark::State& state)
+{
+    const qelString source(encodedProse().c_str());
+    qelString text;
+    for (auto _ : state)
+    {
+        text = source;
+        qelHtmlParser::decodeEntities(text);
+        benchmark::DoNotOptimize(text.c_str());
+    }
+    if (std::string(text.c_str(), text.size()) != userDecode(encodedProse()))
+    {
+        state.SkipWithError("the library and the user's loop differ");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(encodedProse().size()));
+}
+
+void Entities_decodeUser(benchmark::State& state)
+{
+    const std::string& source = encodedProse();
+    for (auto _ : state)
+    {
+        std::string text = userDecode(source);
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(source.size()));
+}
 } // namespace
+
+BENCHMARK(Entities_encodeQel)->Name("HtmlEntities/encodeEntities")->Unit(benchmark::kMillisecond);
+BENCHMARK(Entities_encodeUser)->Name("HtmlEntities/encodeUnorderedMap")->Unit(benchmark::kMillisecond);
+BENCHMARK(Entities_decodeQel)->Name("HtmlEntities/decodeEntities")->Unit(benchmark::kMillisecond);
+BENCHMARK(Entities_decodeUser)->Name("HtmlEntities/decodeUnorderedMap")->Unit(benchmark::kMillisecond);
+QEL_BENCH_TARGET("HTML entity encoding of 4 MiB vs a one-pass loop over an unordered_map",
+                 "HtmlEntities/encodeEntities", "HtmlEntities/encodeUnorderedMap", 1.5);
+QEL_BENCH_TARGET("HTML entity decoding of 4 MiB vs a one-pass loop over an unordered_map",
+                 "HtmlEntities/decodeEntities", "HtmlEntities/decodeUnorderedMap", 1.5);
 
 BENCHMARK(HtmlParse_qel)->Name("HtmlParse/setWorkingBuffer")->Unit(benchmark::kMillisecond);
 BENCHMARK(HtmlParse_libxml2)->Name("HtmlParse/libxml2")->Unit(benchmark::kMillisecond);

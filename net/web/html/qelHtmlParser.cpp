@@ -7,8 +7,11 @@
 #include "internal/qelListStorage.h"
 #include "internal/qelStringStorage.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -116,6 +119,198 @@ const qelListString& noFlags()
 {
     static const qelListString empty;
     return empty;
+}
+
+// The entity list as one left-to-right pass needs it. That pass gives what replacing one entity
+// after the other gives because every symbol is one byte that no form holds (a space or 161 to 255)
+// and every form is ASCII without spaces, with '&' and ';' only at its ends: no replacement can
+// make, break or overlap an occurrence that another entity's replacement looks for.
+class EntityCoder
+{
+public:
+    static const EntityCoder& instance()
+    {
+        static const EntityCoder coder;
+        return coder;
+    }
+
+    // The text with every symbol byte replaced by its form; false when there is none.
+    bool encode(const std::string_view text, std::string& coded) const
+    {
+        std::size_t size = 0;
+        for (const char byte : text)
+        {
+            size += mCodeSizes[static_cast<unsigned char>(byte)];
+        }
+        if (size == text.size())
+        {
+            return false;
+        }
+        // Every byte writes a whole slot and moves on by its code's size: no branch per byte, and
+        // a slack of one slot for the last write.
+        coded.resize(size + CODE_SLOT);
+        char* out = &coded[0];
+        for (const char byte : text)
+        {
+            const unsigned char code = static_cast<unsigned char>(byte);
+            std::memcpy(out, mCodes[code], CODE_SLOT);
+            out += mCodeSizes[code];
+        }
+        coded.resize(size);
+        return true;
+    }
+
+    // The text with every form replaced by its symbol; false when there is none.
+    bool decode(const std::string_view text, std::string& coded) const
+    {
+        const char* const data = text.data();
+        const std::size_t size = text.size();
+        const char* ampersand = static_cast<const char*>(std::memchr(data, '&', size));
+        if (ampersand == nullptr)
+        {
+            return false;
+        }
+        bool changed = false;
+        coded.resize(size); // decoding only shrinks
+        char* out = &coded[0];
+        std::size_t at = 0;
+        while (ampersand != nullptr)
+        {
+            const std::size_t position = static_cast<std::size_t>(ampersand - data);
+            std::memcpy(out, data + at, position - at);
+            out += position - at;
+            // A form's name holds no ';', so the first one after the '&' closes the only form that
+            // could start there.
+            const std::size_t window = std::min(size - position - 1, mLongestName + 1);
+            const char* semicolon = static_cast<const char*>(std::memchr(ampersand + 1, ';', window));
+            char symbol = 0;
+            if (semicolon != nullptr &&
+                find(ampersand + 1, static_cast<std::size_t>(semicolon - ampersand - 1), symbol))
+            {
+                *out++ = symbol;
+                at = static_cast<std::size_t>(semicolon - data) + 1;
+                changed = true;
+            }
+            else
+            {
+                *out++ = '&';
+                at = position + 1;
+            }
+            ampersand = static_cast<const char*>(std::memchr(data + at, '&', size - at));
+        }
+        if (!changed)
+        {
+            return false;
+        }
+        std::memcpy(out, data + at, size - at);
+        out += size - at;
+        coded.resize(static_cast<std::size_t>(out - coded.data()));
+        return true;
+    }
+
+private:
+    // Names are packed into one word with their length, in a table of open addressing that stays
+    // well below half full; a packed name is never 0, the mark of a free slot. The table's names
+    // have at most 6 bytes, so a name and its length fit.
+    static constexpr std::size_t SLOTS = 256;
+    // The longest form, "&frac14;".
+    static constexpr std::size_t CODE_SLOT = 8;
+
+    struct Slot
+    {
+        uint64_t key;
+        char symbol;
+    };
+
+    EntityCoder() : mCodes(), mCodeSizes(), mSlots(), mLongestName(0)
+    {
+        for (std::size_t code = 0; code < 256; ++code)
+        {
+            mCodes[code][0] = static_cast<char>(code);
+            mCodeSizes[code] = 1;
+        }
+        const qelListHtmlEntity& entities = qelHtmlEntityLibrary::getEntities();
+        for (uint32 i = 0; i < entities.size(); ++i)
+        {
+            const qelHtmlEntity& entity = entities[i];
+            const unsigned char code = static_cast<unsigned char>(entity.getSymbol()[0]);
+            std::memcpy(mCodes[code], entity.getEntity().c_str(), entity.getEntity().size());
+            mCodeSizes[code] = entity.getEntity().size();
+            const qelString& name = entity.getName();
+            mLongestName = std::max<std::size_t>(mLongestName, name.size());
+            Slot* slot = &mSlots[slotOf(pack(name.c_str(), name.size()))];
+            while (slot->key != 0)
+            {
+                slot = next(slot);
+            }
+            slot->key = pack(name.c_str(), name.size());
+            slot->symbol = static_cast<char>(code);
+        }
+    }
+
+    static uint64_t pack(const char* name, std::size_t size)
+    {
+        uint64_t key = 0;
+        std::memcpy(&key, name, size);
+        return key ^ (static_cast<uint64_t>(size) << 56);
+    }
+
+    static std::size_t slotOf(uint64_t key) { return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 56); }
+
+    Slot* next(Slot* slot) { return slot + 1 == mSlots + SLOTS ? mSlots : slot + 1; }
+
+    const Slot* next(const Slot* slot) const { return slot + 1 == mSlots + SLOTS ? mSlots : slot + 1; }
+
+    bool find(const char* name, std::size_t size, char& symbol) const
+    {
+        if (size == 0 || size > mLongestName)
+        {
+            return false;
+        }
+        const uint64_t key = pack(name, size);
+        for (const Slot* slot = &mSlots[slotOf(key)]; slot->key != 0; slot = next(slot))
+        {
+            if (slot->key == key)
+            {
+                symbol = slot->symbol;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    char mCodes[256][CODE_SLOT]; // by byte: its form, or the byte itself when it has no entity
+    std::size_t mCodeSizes[256];
+    Slot mSlots[SLOTS];
+    std::size_t mLongestName;
+};
+
+// The coded bytes as the text's new value. Stretches between NUL bytes go in whole; each NUL is
+// appended on its own, the one way to put a NUL into a text.
+void assignBytes(qelString& text, const std::string& bytes)
+{
+    const char* const data = bytes.data();
+    const std::size_t size = bytes.size();
+    if (std::memchr(data, '\0', size) == nullptr)
+    {
+        text = internal::StringStorage::ofBytes(data, size);
+        return;
+    }
+    qelString result;
+    std::size_t at = 0;
+    for (;;)
+    {
+        const char* nul = static_cast<const char*>(std::memchr(data + at, '\0', size - at));
+        const std::size_t end = nul == nullptr ? size : static_cast<std::size_t>(nul - data);
+        result += internal::StringStorage::ofBytes(data + at, end - at);
+        if (nul == nullptr)
+        {
+            break;
+        }
+        result += '\0';
+        at = end + 1;
+    }
+    text = std::move(result);
 }
 } // namespace
 
@@ -320,20 +515,19 @@ void qelHtmlParser::printTag(const qelHtmlTagDescriptor& tag)
 
 void qelHtmlParser::encodeEntities(qelString& text)
 {
-    // replace builds its result in one pass, so a megabyte of spaces stays linear.
-    const qelListHtmlEntity& entities = qelHtmlEntityLibrary::getEntities();
-    for (uint32 i = 0; i < entities.size(); ++i)
+    std::string coded;
+    if (EntityCoder::instance().encode(std::string_view(text.c_str(), text.size()), coded))
     {
-        text.replace(entities[i].getSymbol(), entities[i].getEntity());
+        assignBytes(text, coded);
     }
 }
 
 void qelHtmlParser::decodeEntities(qelString& text)
 {
-    const qelListHtmlEntity& entities = qelHtmlEntityLibrary::getEntities();
-    for (uint32 i = 0; i < entities.size(); ++i)
+    std::string coded;
+    if (EntityCoder::instance().decode(std::string_view(text.c_str(), text.size()), coded))
     {
-        text.replace(entities[i].getEntity(), entities[i].getSymbol());
+        assignBytes(text, coded);
     }
 }
 
