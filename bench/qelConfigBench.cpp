@@ -1,7 +1,7 @@
-// INI files: loadIni + freeMem against POCO's IniFileConfiguration on the same files, and saveIni
-// against one fwrite of the bytes it writes. The files are written once by Python's configparser
-// (RawConfigParser, names kept as given, " = " between name and value) in a fresh folder under
-// /tmp, removed at exit.
+// INI files: loadIni + freeMem, and 100,000 getParam look-ups in a loaded tree, against POCO's
+// IniFileConfiguration on the same files; saveIni against one fwrite of the bytes it writes. The
+// files are written once by Python's configparser (RawConfigParser, names kept as given, " = "
+// between name and value) in a fresh folder under /tmp, removed at exit.
 
 #include "qelIniFileHandler.h"
 #include "qelPlatformFs.h"
@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 using namespace QELLIB;
 
@@ -44,7 +45,9 @@ struct Shape
     int params;
 };
 
-const Shape SHAPES[] = {{200, 25}, {20, 500}};
+// One large section (20,000 keys) and many mid-sized ones (200 x 100) are the shapes whose
+// look-ups would show a search that grows with the section or the tree.
+const Shape SHAPES[] = {{200, 25}, {20, 500}, {1, 20000}, {200, 100}};
 
 class BenchIniFiles
 {
@@ -191,7 +194,13 @@ static void IniLoad_qel(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                             static_cast<int64_t>(std::filesystem::file_size(native)));
 }
-BENCHMARK(IniLoad_qel)->Name("IniLoad/qel")->Args({200, 25})->Args({20, 500})->Unit(benchmark::kMicrosecond);
+BENCHMARK(IniLoad_qel)
+    ->Name("IniLoad/qel")
+    ->Args({200, 25})
+    ->Args({20, 500})
+    ->Args({1, 20000})
+    ->Args({200, 100})
+    ->Unit(benchmark::kMicrosecond);
 
 static void IniLoad_poco(benchmark::State& state)
 {
@@ -207,10 +216,120 @@ static void IniLoad_poco(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                             static_cast<int64_t>(std::filesystem::file_size(path)));
 }
-BENCHMARK(IniLoad_poco)->Name("IniLoad/poco")->Args({200, 25})->Args({20, 500})->Unit(benchmark::kMicrosecond);
+BENCHMARK(IniLoad_poco)
+    ->Name("IniLoad/poco")
+    ->Args({200, 25})
+    ->Args({20, 500})
+    ->Args({1, 20000})
+    ->Args({200, 100})
+    ->Unit(benchmark::kMicrosecond);
 
 QEL_BENCH_TARGET("loadIni + freeMem, 200 sections x 25 parameters", "IniLoad/qel/200/25", "IniLoad/poco/200/25", 0.8);
 QEL_BENCH_TARGET("loadIni + freeMem, 20 sections x 500 parameters", "IniLoad/qel/20/500", "IniLoad/poco/20/500", 1.0);
+QEL_BENCH_TARGET("loadIni + freeMem, 1 section x 20000 parameters", "IniLoad/qel/1/20000", "IniLoad/poco/1/20000", 0.5);
+QEL_BENCH_TARGET("loadIni + freeMem, 200 sections x 100 parameters", "IniLoad/qel/200/100", "IniLoad/poco/200/100",
+                 0.5);
+
+namespace
+{
+constexpr int LOOKUPS = 100000;
+
+// The same 100,000 existing (section, key) pairs, spread over the whole file, for both readers:
+// this library's names keep the blank before " = ", POCO's are "section.key".
+struct Lookups
+{
+    std::vector<std::string> sections;
+    std::vector<std::string> keys;
+    std::vector<std::string> pocoKeys;
+
+    Lookups(int sectionCount, int paramCount)
+    {
+        for (int i = 0; i < LOOKUPS; ++i)
+        {
+            // 40503 shares no factor with 2 or 5: every key of a 20,000-key file, in scattered order.
+            const int64_t all = static_cast<int64_t>(sectionCount) * paramCount;
+            const int k = static_cast<int>((static_cast<int64_t>(i) * 40503) % all);
+            const int s = k / paramCount;
+            const int p = k % paramCount;
+            char section[32];
+            char key[32];
+            std::snprintf(section, sizeof section, "section_%04d", s);
+            std::snprintf(key, sizeof key, "key_%04d", p);
+            sections.push_back(section);
+            keys.push_back(std::string(key) + " ");
+            pocoKeys.push_back(std::string(section) + "." + key);
+        }
+    }
+};
+} // namespace
+
+static void IniLookup_qel(benchmark::State& state)
+{
+    const int sections = static_cast<int>(state.range(0));
+    const int params = static_cast<int>(state.range(1));
+    const std::string native = files().ini(sections, params);
+    checkOrSkip(state, native, sections, params);
+    const Lookups lookups(sections, params);
+    config::qelIniFileHandler handler;
+    config::INIFILE* tree = handler.loadIni(platform::fs::toLibraryPath(native).c_str());
+    if (tree == nullptr)
+    {
+        state.SkipWithError("loadIni gave null");
+        return;
+    }
+    qelString value;
+    for (auto _ : state)
+    {
+        int found = 0;
+        for (int i = 0; i < LOOKUPS; ++i)
+        {
+            found += handler.getParam(lookups.sections[i].c_str(), lookups.keys[i].c_str(), tree, value) ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(value);
+        if (found != LOOKUPS)
+        {
+            state.SkipWithError("a look-up failed");
+            break;
+        }
+    }
+    handler.freeMem(tree);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * LOOKUPS);
+}
+BENCHMARK(IniLookup_qel)->Name("IniLookup/qel")->Args({1, 20000})->Args({200, 100})->Unit(benchmark::kMicrosecond);
+
+static void IniLookup_poco(benchmark::State& state)
+{
+    const int sections = static_cast<int>(state.range(0));
+    const int params = static_cast<int>(state.range(1));
+    const std::string path = files().ini(sections, params);
+    checkOrSkip(state, path, sections, params);
+    const Lookups lookups(sections, params);
+    Poco::AutoPtr<Poco::Util::IniFileConfiguration> config(new Poco::Util::IniFileConfiguration(path));
+    std::string value;
+    for (auto _ : state)
+    {
+        int found = 0;
+        for (int i = 0; i < LOOKUPS; ++i)
+        {
+            // The raw string: no ${...} expansion, which this library does not do either.
+            value = config->getRawString(lookups.pocoKeys[i], std::string());
+            found += value.empty() ? 0 : 1;
+        }
+        benchmark::DoNotOptimize(value);
+        if (found != LOOKUPS)
+        {
+            state.SkipWithError("a look-up failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * LOOKUPS);
+}
+BENCHMARK(IniLookup_poco)->Name("IniLookup/poco")->Args({1, 20000})->Args({200, 100})->Unit(benchmark::kMicrosecond);
+
+QEL_BENCH_TARGET("100,000 getParam look-ups, 1 section x 20000 parameters", "IniLookup/qel/1/20000",
+                 "IniLookup/poco/1/20000", 0.5);
+QEL_BENCH_TARGET("100,000 getParam look-ups, 200 sections x 100 parameters", "IniLookup/qel/200/100",
+                 "IniLookup/poco/200/100", 0.5);
 
 namespace
 {

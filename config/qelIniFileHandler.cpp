@@ -1,10 +1,12 @@
 #include "qelIniFileHandler.h"
 
 #include "qelPlatformFs.h"
+#include "internal/qelIniNameIndex.h"
 
 #include <cstring>
 #include <memory>
 #include <string>
+#include <typeinfo>
 
 namespace QELLIB
 {
@@ -166,6 +168,64 @@ bool sectionNameAllowed(const char* text, size_t length)
     return (classesOf(text, length) & (BREAKS_LINE | BREAKS_SECTION_NAME)) == 0;
 }
 
+using internal::hashIniName;
+using internal::IniNameIndex;
+
+// The first record of the name. Records are plain structures whose names may be changed in place,
+// which no index sees: so only a caller that knows no record was renamed (a load in progress,
+// which runs no one else's code) asks the list's index; everyone else scans, and gets the first
+// record of the name whatever was renamed.
+template <class List, class Record>
+Record* findFirst(List& list, const char* text, size_t length, bool scanMisses)
+{
+    const List& view = list; // a non-const get would count as a change
+    if (!scanMisses)
+    {
+        IniNameIndex& index = IniNameIndex::synced(list);
+        const uint32 position = index.find(view, text, length, hashIniName(text, length));
+        return position != IniNameIndex::NONE ? view.List::get(position) : nullptr;
+    }
+    const uint32 count = view.List::size();
+    for (uint32 i = 0; i < count; ++i)
+    {
+        Record* record = view.List::get(i);
+        if (record != nullptr && sameName(record->name, text, length))
+        {
+            return record;
+        }
+    }
+    return nullptr;
+}
+
+INIPARAM* findParamIn(INISECTION& section, const char* name, bool scanMisses)
+{
+    const char* text = name == nullptr ? "" : name;
+    return findFirst<qelListIniParamPtr, INIPARAM>(section.parameters, text, std::strlen(text), scanMisses);
+}
+
+INISECTION* findSectionIn(INIFILE& file, const char* name, bool scanMisses)
+{
+    const char* text = name == nullptr ? "" : name;
+    const size_t length = std::strlen(text);
+    if (sameName(file.name, text, length))
+    {
+        return &file;
+    }
+    return findFirst<qelListIniSectionPtr, INISECTION>(file.sections, text, length, scanMisses);
+}
+
+// Appends the record, and lets an up-to-date index follow instead of being rebuilt.
+template <class List, class Record>
+void append(List& list, Record* record)
+{
+    IniNameIndex* index = IniNameIndex::current(list);
+    list.add(record);
+    if (index != nullptr)
+    {
+        index->follow(list, hashIniName(record->name.c_str(), record->name.size()));
+    }
+}
+
 // Builds the whole file's text, checking each record as it goes, so that the file is opened only
 // for a tree that reads back the same, and then written at once.
 class TextBuilder
@@ -254,6 +314,55 @@ private:
 };
 } // namespace
 
+namespace internal
+{
+uint32 hashIniName(const char* text, size_t length)
+{
+    constexpr uint64 M1 = 0xBF58476D1CE4E5B9ull;
+    constexpr uint64 M2 = 0x94D049BB133111EBull;
+    uint64 h = 0x9E3779B97F4A7C15ull ^ length;
+    for (; length >= 8; text += 8, length -= 8)
+    {
+        h = (h ^ load8(text)) * M1;
+        h ^= h >> 29;
+    }
+    uint64 tail = 0;
+    if (length >= 4)
+    {
+        tail = load4(text) | static_cast<uint64>(load4(text + length - 4)) << 32;
+    }
+    else if (length > 0)
+    {
+        tail = static_cast<uint8>(text[0]) | static_cast<uint64>(static_cast<uint8>(text[length / 2])) << 8 |
+               static_cast<uint64>(static_cast<uint8>(text[length - 1])) << 16;
+    }
+    h = (h ^ tail) * M2;
+    h ^= h >> 31;
+    h *= M1;
+    h ^= h >> 32;
+    return static_cast<uint32>(h);
+}
+
+void IniNameIndex::grow()
+{
+    std::vector<Slot> old(2 * mSlots.size());
+    old.swap(mSlots);
+    const uint32 mask = static_cast<uint32>(mSlots.size()) - 1;
+    for (const Slot& entry : old)
+    {
+        if (entry.position != 0)
+        {
+            uint32 slot = entry.hash & mask;
+            while (mSlots[slot].position != 0)
+            {
+                slot = (slot + 1) & mask;
+            }
+            mSlots[slot] = entry;
+        }
+    }
+}
+} // namespace internal
+
 qelIniFileHandler::qelIniFileHandler()
 {
 }
@@ -284,6 +393,11 @@ INIFILE* qelIniFileHandler::loadIni(const char* path)
         return nullptr;
     }
     INISECTION* current = file;
+    // A handler of this very class runs no one else's code while it loads: nothing can rename a
+    // record of the new tree, so lookups trust the indexes and the section a header names is
+    // found once per header instead of once per line. A derived handler goes through setParam.
+    const bool direct = typeid(*this) == typeid(qelIniFileHandler);
+    INISECTION* target = file;
 
     // Lines are cut out of the block in place: the '=' and the line feed become the NUL ends of
     // the name and the value. One byte more than the block leaves room to end a last line that
@@ -330,6 +444,10 @@ INIFILE* qelIniFileHandler::loadIni(const char* path)
                 if (section != nullptr)
                 {
                     current = section;
+                    if (direct)
+                    {
+                        target = findSectionIn(*file, current->name.c_str(), false);
+                    }
                 }
                 continue;
             }
@@ -338,7 +456,23 @@ INIFILE* qelIniFileHandler::loadIni(const char* path)
             {
                 *equals = '\0';
                 line[length] = '\0';
-                setParam(current->name.c_str(), line, file, equals + 1);
+                if (!direct)
+                {
+                    setParam(current->name.c_str(), line, file, equals + 1);
+                }
+                else if (paramNameAllowed(line, static_cast<size_t>(equals - line)) &&
+                         valueAllowed(equals + 1, static_cast<size_t>(line + length - equals - 1)))
+                {
+                    INIPARAM* param = findParamIn(*target, line, false);
+                    if (param != nullptr)
+                    {
+                        param->value = equals + 1;
+                    }
+                    else
+                    {
+                        createParam(line, equals + 1, target);
+                    }
+                }
             }
         }
         if (ended)
@@ -453,46 +587,12 @@ bool qelIniFileHandler::getParam(const char* section, const char* name, INIFILE*
 
 INIPARAM* qelIniFileHandler::findParam(const char* name, INISECTION* section)
 {
-    if (section == nullptr)
-    {
-        return nullptr;
-    }
-    const char* text = name == nullptr ? "" : name;
-    const size_t length = std::strlen(text);
-    const uint32 count = countOf(section->parameters);
-    for (uint32 i = 0; i < count; ++i)
-    {
-        INIPARAM* param = paramAt(section->parameters, i);
-        if (param != nullptr && sameName(param->name, text, length))
-        {
-            return param;
-        }
-    }
-    return nullptr;
+    return section == nullptr ? nullptr : findParamIn(*section, name, true);
 }
 
 INISECTION* qelIniFileHandler::findSection(const char* name, INIFILE* file)
 {
-    if (file == nullptr)
-    {
-        return nullptr;
-    }
-    const char* text = name == nullptr ? "" : name;
-    const size_t length = std::strlen(text);
-    if (sameName(file->name, text, length))
-    {
-        return file;
-    }
-    const uint32 count = countOf(file->sections);
-    for (uint32 i = 0; i < count; ++i)
-    {
-        INISECTION* section = sectionAt(file->sections, i);
-        if (section != nullptr && sameName(section->name, text, length))
-        {
-            return section;
-        }
-    }
-    return nullptr;
+    return file == nullptr ? nullptr : findSectionIn(*file, name, true);
 }
 
 void qelIniFileHandler::freeMem(INIFILE* file)
@@ -536,7 +636,7 @@ INISECTION* qelIniFileHandler::createSection(const char* name, INIFILE* file)
     }
     std::unique_ptr<INISECTION> section(new INISECTION());
     section->name = name;
-    file->sections.add(section.get());
+    append(file->sections, section.get());
     return section.release();
 }
 
@@ -550,7 +650,7 @@ INIPARAM* qelIniFileHandler::createParam(const char* name, const char* value, IN
     std::unique_ptr<INIPARAM> param(new INIPARAM());
     param->name = name;
     param->value = value;
-    section->parameters.add(param.get());
+    append(section->parameters, param.get());
     return param.release();
 }
 } // namespace config

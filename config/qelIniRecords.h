@@ -4,6 +4,10 @@
 // lists hold pointers and never free them, and qelIniFileHandler::freeMem frees the whole tree at
 // once (records are never removed one by one). Names compare byte-wise; duplicates may exist, and
 // lookups find the first record of a name.
+//
+// Loading looks names up through hash indexes that the lists keep and rebuild after any change
+// made through them; every other look-up scans, so a record renamed in place is always found as
+// the first of its new name.
 
 #include "qelListIniParamPtr.h"
 #include "qelListIniSectionPtr.h"

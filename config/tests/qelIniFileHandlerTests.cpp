@@ -7,9 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdio>
+#include <iterator>
+#include <random>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 using namespace QELLIB;
@@ -533,4 +537,388 @@ TEST_F(IniFileHandlerTest, OperationsGoThroughTheVirtualTable)
     EXPECT_EQ(std::string("3"), out.c_str());
     handler.freeMem(file);
 }
+// Adds nothing, but is another class: its loads go through setParam line by line, as any derived
+// handler's do, instead of the handler's own shortcut.
+class DerivedHandler : public qelIniFileHandler
+{
+};
+
+TEST_F(IniFileHandlerTest, DerivedHandlersLoadTheSameTrees)
+{
+    std::vector<ReadCase> cases = readCases();
+    cases.push_back({"case variants", "[s]\nk=1\nK=2\n[S]\nk=3\n[s]\nK=4\nk=5\n", "[s]k=5|K=4|[S]k=3|[s]", ""});
+    cases.push_back({"repeated headers between parameters", "a=1\n[x]\nb=2\n[]\na=3\n[y]\n[x]\nb=4\nc=5\n[y]\nb=6\n",
+                     "a=3|[x]b=4|c=5|[][y]b=6|[x][y]", ""});
+    std::string dup;
+    std::string dupTree = "[d]";
+    for (int i = 0; i < 3000; ++i)
+    {
+        dup += (i == 0 ? "[d]\n" : "") + std::string("key") + std::to_string(i) + "=" + std::to_string(i) + "\n";
+    }
+    for (int i = 0; i < 3000; i += 7)
+    {
+        dup += "[d]\nkey" + std::to_string(i) + "=again" + std::to_string(i) + "\n";
+    }
+    for (int i = 0; i < 3000; ++i)
+    {
+        dupTree += "key" + std::to_string(i) + "=" + (i % 7 == 0 ? "again" : "") + std::to_string(i) + "|";
+    }
+    for (int i = 0; i < 3000; i += 7)
+    {
+        dupTree += "[d]";
+    }
+    cases.push_back({"many repeated headers and parameters", dup, dupTree, ""});
+
+    DerivedHandler derived;
+    for (const ReadCase& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        const std::string path = mDir.file("same.ini");
+        ASSERT_TRUE(qeltest::writeFileBytes(path, test.bytes));
+        INIFILE* own = keep(mHandler.loadIni(path.c_str()));
+        INIFILE* other = keep(derived.loadIni(path.c_str()));
+        ASSERT_TRUE(own != nullptr && other != nullptr);
+        EXPECT_EQ(test.tree, dump(own));
+        EXPECT_EQ(test.tree, dump(other));
+    }
+}
+
+// The lookups written as the plain scans they stand for: the first record of the name, byte for byte.
+bool named(const qelString& name, const std::string& text)
+{
+    return std::string(name.c_str(), name.size()) == text;
+}
+
+INIPARAM* scanParam(const INISECTION& section, const std::string& name)
+{
+    for (uint32 i = 0; i < section.parameters.size(); ++i)
+    {
+        if (section.parameters[i] != nullptr && named(section.parameters[i]->name, name))
+        {
+            return section.parameters[i];
+        }
+    }
+    return nullptr;
+}
+
+INISECTION* scanSection(INIFILE& file, const std::string& name)
+{
+    if (named(file.name, name))
+    {
+        return &file;
+    }
+    for (uint32 i = 0; i < file.sections.size(); ++i)
+    {
+        if (file.sections[i] != nullptr && named(file.sections[i]->name, name))
+        {
+            return file.sections[i];
+        }
+    }
+    return nullptr;
+}
+
+// Takes the record at a position out of the list, kept in loose to be freed later.
+void takeAt(qelListIniParamPtr& list, uint32 at, std::vector<INIPARAM*>& loose)
+{
+    loose.push_back(static_cast<const qelListIniParamPtr&>(list)[at]);
+    EXPECT_TRUE(list.erase(qelListIniParamPtr::INDEX(at)));
+}
+
+// Each change to a section's list after its index was built, in a section that holds a name twice
+// or more: lookups must find what a scan finds.
+TEST_F(IniFileHandlerTest, ListChangesAreSeenByLookups)
+{
+    using List = qelListIniParamPtr;
+    struct Case
+    {
+        const char* name;
+        std::vector<const char*> names;
+        void (*change)(List& list, std::vector<INIPARAM*>& loose);
+    };
+    const Case cases[] = {
+        {"erase the first", {"a", "k", "k"}, [](List& l, std::vector<INIPARAM*>& o) { takeAt(l, 0, o); }},
+        {"erase the first of two", {"k", "k", "x"}, [](List& l, std::vector<INIPARAM*>& o) { takeAt(l, 0, o); }},
+        {"erase by value",
+         {"a", "k", "k"},
+         [](List& l, std::vector<INIPARAM*>& o) {
+             o.push_back(static_cast<const List&>(l)[0]);
+             l.erase(o.back());
+         }},
+        {"erase a range",
+         {"a", "x", "k", "k"},
+         [](List& l, std::vector<INIPARAM*>&) {
+             List front;
+             l.subList(front, List::INDEX(0), 2);
+             l.erase(List::INDEX(0), List::INDEX(2));
+             l.add(front);
+         }},
+        {"erase then re-add at the end",
+         {"k", "a", "k"},
+         [](List& l, std::vector<INIPARAM*>& o) {
+             takeAt(l, 0, o);
+             l.add(o.back());
+             o.pop_back();
+         }},
+        {"insert before the first match",
+         {"a", "k", "b"},
+         [](List& l, std::vector<INIPARAM*>& o) {
+             takeAt(l, 1, o);
+             l.add(o.back(), List::INDEX(1));
+             l.add(o.back(), List::INDEX(1));
+             o.pop_back();
+         }},
+        {"reverse", {"a", "k", "b", "k", "k"}, [](List& l, std::vector<INIPARAM*>&) { l.reverse(); }},
+        {"replace through []", {"a", "k", "k"}, [](List& l, std::vector<INIPARAM*>&) { std::swap(l[0], l[2]); }},
+        {"replace through get",
+         {"x", "k", "k"},
+         [](List& l, std::vector<INIPARAM*>&) { std::swap(l.get(List::INDEX(0)), l.get(List::INDEX(2))); }},
+        {"sort", {"k", "a", "k", "k", "x"}, [](List& l, std::vector<INIPARAM*>&) { l.sort(); }},
+        {"randomize", {"k", "a", "k", "k", "x", "k"}, [](List& l, std::vector<INIPARAM*>&) { l.randomize(); }},
+        {"unique",
+         {"k", "a", "k"},
+         [](List& l, std::vector<INIPARAM*>&) {
+             l.add(static_cast<const List&>(l)[0]);
+             l.unique();
+         }},
+        {"clear and add back reversed",
+         {"k", "a", "k"},
+         [](List& l, std::vector<INIPARAM*>&) {
+             List copy(l);
+             l.clear();
+             for (uint32 i = copy.size(); i > 0; --i)
+             {
+                 l.add(static_cast<const List&>(copy)[i - 1]);
+             }
+         }},
+        {"assign a reversed copy",
+         {"k", "a", "k"},
+         [](List& l, std::vector<INIPARAM*>&) {
+             List copy(l);
+             copy.reverse();
+             l = copy;
+         }},
+        {"add a list",
+         {"a", "k", "k"},
+         [](List& l, std::vector<INIPARAM*>& o) {
+             takeAt(l, 0, o);
+             List front;
+             front.add(static_cast<const List&>(l)[1]);
+             l.add(front, List::INDEX(0));
+             l.add(front);
+             front.clear();
+             front.add(o.back());
+             l.add(front);
+             o.pop_back();
+         }},
+        {"sub-list of itself",
+         {"k", "a", "k", "x"},
+         [](List& l, std::vector<INIPARAM*>& o) {
+             o.push_back(static_cast<const List&>(l)[0]);
+             o.push_back(static_cast<const List&>(l)[1]);
+             l.subList(l, List::INDEX(2), 2);
+         }},
+    };
+    const std::vector<std::string> probes = {"k", "a", "x", "b"};
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        INIFILE* file = keep(mHandler.createFile());
+        INISECTION* section = mHandler.createSection("s", file);
+        ASSERT_NE(nullptr, section);
+        for (const char* name : test.names)
+        {
+            ASSERT_NE(nullptr, mHandler.createParam(name, name, section));
+        }
+        for (const std::string& name : probes)
+        {
+            mHandler.findParam(name.c_str(), section); // builds the index before the change
+        }
+        std::vector<INIPARAM*> loose;
+        test.change(section->parameters, loose);
+        for (const std::string& name : probes)
+        {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(scanParam(*section, name), mHandler.findParam(name.c_str(), section));
+        }
+        // Records added twice are freed once.
+        section->parameters.unique();
+        for (INIPARAM* param : loose)
+        {
+            file->parameters.add(param);
+        }
+    }
+}
+
+// Random changes of every kind a tree can see (through the handler, through the lists, records
+// renamed in place), each followed by every lookup compared with the scans. A record is renamed
+// in place only to a name no other record holds.
+TEST_F(IniFileHandlerTest, LookupsAgreeWithAScanThroughEveryChange)
+{
+    const std::vector<std::string> sectionNames = {"", "s", "S", "s ", "sec", "SEC", "a long section name 0123456789"};
+    const std::vector<std::string> paramNames = {
+        "", "k", "K", "k ", " k", "key", "Key", "KEY", "key1", "key2", "a", "a parameter name of 32 bytes...."};
+    std::vector<std::string> probes = paramNames;
+    std::vector<std::string> sectionProbes = sectionNames;
+
+    INIFILE* file = keep(mHandler.createFile());
+    ASSERT_NE(nullptr, file);
+    const INIFILE& tree = *file; // read through const lists: a non-const [] counts as a change
+    std::vector<INIPARAM*> looseParams;
+    std::vector<INISECTION*> looseSections;
+    std::mt19937 random(20240611u);
+    auto pick = [&random](size_t count) { return static_cast<uint32>(random() % count); };
+    auto anySection = [&]() -> INISECTION* {
+        const uint32 k = pick(file->sections.size() + 1);
+        return k == 0 ? static_cast<INISECTION*>(file) : tree.sections[k - 1];
+    };
+    int fresh = 0;
+    const char* const OPERATIONS[] = {"createSection",    "createParam",        "setParam",        "erase parameter",
+                                      "re-add parameter", "reverse parameters", "swap parameters", "rename parameter",
+                                      "NUL in a name",    "erase section",      "re-add section",  "rename section",
+                                      "clear parameters"};
+    for (int step = 0; step < 3000; ++step)
+    {
+        const uint32 operation = pick(step < 200 ? 3 : std::size(OPERATIONS));
+        SCOPED_TRACE("step " + std::to_string(step) + ": " + OPERATIONS[operation]);
+        INISECTION* section = anySection();
+        qelListIniParamPtr& params = section->parameters;
+        const std::string value = std::to_string(step);
+        switch (operation)
+        {
+        case 0:
+            ASSERT_NE(nullptr, mHandler.createSection(sectionNames[pick(sectionNames.size())].c_str(), file));
+            break;
+        case 1:
+            ASSERT_NE(nullptr,
+                      mHandler.createParam(paramNames[pick(paramNames.size())].c_str(), value.c_str(), section));
+            break;
+        case 2:
+        {
+            const std::string name = paramNames[pick(paramNames.size())];
+            const std::string sectionName = sectionNames[pick(sectionNames.size())];
+            INISECTION* target = scanSection(*file, sectionName);
+            const uint32 before = target == nullptr ? 0 : target->parameters.size();
+            INIPARAM* existing = target == nullptr ? nullptr : scanParam(*target, name);
+            EXPECT_EQ(target != nullptr, mHandler.setParam(sectionName.c_str(), name.c_str(), file, value.c_str()));
+            if (target != nullptr)
+            {
+                EXPECT_EQ(before + (existing == nullptr ? 1 : 0), target->parameters.size());
+                EXPECT_EQ(existing == nullptr ? target->parameters[before] : existing, scanParam(*target, name));
+                EXPECT_EQ(value, scanParam(*target, name)->value.c_str());
+            }
+            break;
+        }
+        case 3:
+            if (!params.empty())
+            {
+                const uint32 at = pick(params.size());
+                looseParams.push_back(static_cast<const qelListIniParamPtr&>(params)[at]);
+                ASSERT_TRUE(params.erase(qelListIniParamPtr::INDEX(at)));
+            }
+            break;
+        case 4:
+            if (!looseParams.empty())
+            {
+                INIPARAM* param = looseParams.back();
+                looseParams.pop_back();
+                ASSERT_TRUE(params.empty() || pick(2) == 0
+                                ? params.add(param)
+                                : params.add(param, qelListIniParamPtr::INDEX(pick(params.size()))));
+            }
+            break;
+        case 5:
+            params.reverse();
+            break;
+        case 6:
+            if (params.size() >= 2)
+            {
+                std::swap(params[pick(params.size())], params[pick(params.size())]);
+            }
+            break;
+        case 7:
+            if (!params.empty())
+            {
+                if (probes.size() > paramNames.size() + 8)
+                {
+                    probes.erase(probes.begin() + static_cast<std::ptrdiff_t>(paramNames.size()));
+                }
+                probes.push_back("renamed " + std::to_string(fresh++));
+                params[pick(params.size())]->name = probes.back().c_str();
+            }
+            break;
+        case 8:
+            if (!params.empty())
+            {
+                params[pick(params.size())]->name += '\0';
+            }
+            break;
+        case 9:
+            if (!file->sections.empty())
+            {
+                const uint32 at = pick(file->sections.size());
+                looseSections.push_back(tree.sections[at]);
+                ASSERT_TRUE(file->sections.erase(qelListIniSectionPtr::INDEX(at)));
+            }
+            break;
+        case 10:
+            if (!looseSections.empty())
+            {
+                INISECTION* back = looseSections.back();
+                looseSections.pop_back();
+                ASSERT_TRUE(file->sections.empty() || pick(2) == 0
+                                ? file->sections.add(back)
+                                : file->sections.add(back, qelListIniSectionPtr::INDEX(pick(file->sections.size()))));
+            }
+            break;
+        case 11:
+            if (!file->sections.empty())
+            {
+                if (sectionProbes.size() > sectionNames.size() + 8)
+                {
+                    sectionProbes.erase(sectionProbes.begin() + static_cast<std::ptrdiff_t>(sectionNames.size()));
+                }
+                sectionProbes.push_back("renamed section " + std::to_string(fresh++));
+                file->sections[pick(file->sections.size())]->name = sectionProbes.back().c_str();
+            }
+            break;
+        default:
+            for (uint32 i = 0; i < params.size(); ++i)
+            {
+                looseParams.push_back(static_cast<const qelListIniParamPtr&>(params)[i]);
+            }
+            params.clear();
+            break;
+        }
+
+        // Every section name; the parameter names in the section just used, the global one and a few others.
+        for (const std::string& name : sectionProbes)
+        {
+            ASSERT_EQ(scanSection(*file, name), mHandler.findSection(name.c_str(), file)) << "section [" << name << "]";
+        }
+        std::vector<INISECTION*> probed = {file, section};
+        for (int k = 0; k < 3; ++k)
+        {
+            probed.push_back(anySection());
+        }
+        for (INISECTION* checked : probed)
+        {
+            for (const std::string& name : probes)
+            {
+                ASSERT_EQ(scanParam(*checked, name), mHandler.findParam(name.c_str(), checked))
+                    << "section [" << checked->name.c_str() << "], parameter [" << name << "]";
+            }
+        }
+    }
+
+    // Back into the tree, so that freeMem frees them.
+    for (INIPARAM* param : looseParams)
+    {
+        file->parameters.add(param);
+    }
+    for (INISECTION* section : looseSections)
+    {
+        file->sections.add(section);
+    }
+}
+
 } // namespace
