@@ -22,71 +22,21 @@ size_t textLength(const char* text)
     return text == nullptr ? 0 : std::strlen(text);
 }
 
-// A record holds its lists themselves, never a derived class: calls that name the class use the
-// inline size and get instead of going through the virtual table once per element.
-uint32 countOf(const qelListIniParamPtr& list)
+using internal::IniListAccess;
+using internal::IniNameIndex;
+using internal::loadIni4;
+using internal::loadIni8;
+
+// The handler reads the lists' storage itself: reading through the lists' operations would count
+// as handing their records out.
+const std::vector<INIPARAM*>& paramsOf(const INISECTION& section)
 {
-    return list.qelListIniParamPtr::size();
+    return IniListAccess::records(section.parameters);
 }
 
-INIPARAM* paramAt(const qelListIniParamPtr& list, uint32 index)
+const std::vector<INISECTION*>& sectionsOf(const INIFILE& file)
 {
-    return list.qelListIniParamPtr::get(index);
-}
-
-uint32 countOf(const qelListIniSectionPtr& list)
-{
-    return list.qelListIniSectionPtr::size();
-}
-
-INISECTION* sectionAt(const qelListIniSectionPtr& list, uint32 index)
-{
-    return list.qelListIniSectionPtr::get(index);
-}
-
-uint64 load8(const char* bytes)
-{
-    uint64 value;
-    std::memcpy(&value, bytes, sizeof value);
-    return value;
-}
-
-uint32 load4(const char* bytes)
-{
-    uint32 value;
-    std::memcpy(&value, bytes, sizeof value);
-    return value;
-}
-
-// Names of one file mostly share their beginning and differ near the end ("key17 ", "key18 "):
-// sizes first, then the last word, without a library call for the short names a file holds.
-bool sameName(const qelString& name, const char* text, size_t length)
-{
-    if (name.size() != length)
-    {
-        return false;
-    }
-    const char* bytes = name.c_str();
-    if (length >= 8)
-    {
-        if (load8(bytes + length - 8) != load8(text + length - 8))
-        {
-            return false;
-        }
-        return length <= 16 ? load8(bytes) == load8(text) : std::memcmp(bytes, text, length - 8) == 0;
-    }
-    if (length >= 4)
-    {
-        return load4(bytes + length - 4) == load4(text + length - 4) && load4(bytes) == load4(text);
-    }
-    for (size_t i = 0; i < length; ++i)
-    {
-        if (bytes[i] != text[i])
-        {
-            return false;
-        }
-    }
-    return true;
+    return IniListAccess::records(file.sections);
 }
 
 // What each byte would do to a line read back: a line feed splits it, 0x1A ends the file and a
@@ -169,61 +119,56 @@ bool sectionNameAllowed(const char* text, size_t length)
 }
 
 using internal::hashIniName;
-using internal::IniNameIndex;
 
-// The first record of the name. Records are plain structures whose names may be changed in place,
-// which no index sees: so only a caller that knows no record was renamed (a load in progress,
-// which runs no one else's code) asks the list's index; everyone else scans, and gets the first
-// record of the name whatever was renamed.
-template <class List, class Record>
-Record* findFirst(List& list, const char* text, size_t length, bool scanMisses)
-{
-    const List& view = list; // a non-const get would count as a change
-    if (!scanMisses)
-    {
-        IniNameIndex& index = IniNameIndex::synced(list);
-        const uint32 position = index.find(view, text, length, hashIniName(text, length));
-        return position != IniNameIndex::NONE ? view.List::get(position) : nullptr;
-    }
-    const uint32 count = view.List::size();
-    for (uint32 i = 0; i < count; ++i)
-    {
-        Record* record = view.List::get(i);
-        if (record != nullptr && sameName(record->name, text, length))
-        {
-            return record;
-        }
-    }
-    return nullptr;
-}
-
-INIPARAM* findParamIn(INISECTION& section, const char* name, bool scanMisses)
+INIPARAM* findParamIn(INISECTION& section, const char* name)
 {
     const char* text = name == nullptr ? "" : name;
-    return findFirst<qelListIniParamPtr, INIPARAM>(section.parameters, text, std::strlen(text), scanMisses);
+    return IniNameIndex::first(section.parameters, text, std::strlen(text));
 }
 
-INISECTION* findSectionIn(INIFILE& file, const char* name, bool scanMisses)
+INISECTION* findSectionIn(INIFILE& file, const char* name)
 {
     const char* text = name == nullptr ? "" : name;
     const size_t length = std::strlen(text);
-    if (sameName(file.name, text, length))
+    if (internal::sameIniName(file.name, text, length))
     {
         return &file;
     }
-    return findFirst<qelListIniSectionPtr, INISECTION>(file.sections, text, length, scanMisses);
+    return IniNameIndex::first(file.sections, text, length);
 }
 
-// Appends the record, and lets an up-to-date index follow instead of being rebuilt.
-template <class List, class Record>
-void append(List& list, Record* record)
+// The creations themselves, for the handler's own use: the record is not handed out.
+INISECTION* newSection(const char* name, INIFILE* file)
 {
-    IniNameIndex* index = IniNameIndex::current(list);
-    list.add(record);
-    if (index != nullptr)
+    if (file == nullptr || !sectionNameAllowed(name == nullptr ? "" : name, textLength(name)))
     {
-        index->follow(list, hashIniName(record->name.c_str(), record->name.size()));
+        return nullptr;
     }
+    std::unique_ptr<INISECTION> section(new INISECTION());
+    section->name = name;
+    IniNameIndex::append(file->sections, section.get());
+    return section.release();
+}
+
+INIPARAM* newParam(const char* name, const char* value, INISECTION* section)
+{
+    if (section == nullptr || !paramNameAllowed(name == nullptr ? "" : name, textLength(name)) ||
+        !valueAllowed(value == nullptr ? "" : value, textLength(value)))
+    {
+        return nullptr;
+    }
+    std::unique_ptr<INIPARAM> param(new INIPARAM());
+    param->name = name;
+    param->value = value;
+    IniNameIndex::append(section->parameters, param.get());
+    return param.release();
+}
+
+// A handler of this very class: its operations are the ones defined here, so it may call its own
+// lookups and creations directly instead of through the virtual table.
+bool isPlain(const qelIniFileHandler& handler)
+{
+    return typeid(handler) == typeid(qelIniFileHandler);
 }
 
 // Builds the whole file's text, checking each record as it goes, so that the file is opened only
@@ -233,10 +178,8 @@ class TextBuilder
 public:
     bool addParams(const INISECTION& section)
     {
-        const uint32 count = countOf(section.parameters);
-        for (uint32 i = 0; i < count; ++i)
+        for (const INIPARAM* param : paramsOf(section))
         {
-            const INIPARAM* param = paramAt(section.parameters, i);
             if (param == nullptr)
             {
                 continue;
@@ -282,10 +225,8 @@ public:
     void reserveFor(const INIFILE& file)
     {
         size_t size = paramsSize(file) + 2;
-        const uint32 count = countOf(file.sections);
-        for (uint32 i = 0; i < count; ++i)
+        for (const INISECTION* section : sectionsOf(file))
         {
-            const INISECTION* section = sectionAt(file.sections, i);
             if (section != nullptr)
             {
                 size += section->name.size() + 6 + paramsSize(*section);
@@ -298,10 +239,8 @@ private:
     static size_t paramsSize(const INISECTION& section)
     {
         size_t size = 0;
-        const uint32 count = countOf(section.parameters);
-        for (uint32 i = 0; i < count; ++i)
+        for (const INIPARAM* param : paramsOf(section))
         {
-            const INIPARAM* param = paramAt(section.parameters, i);
             if (param != nullptr)
             {
                 size += param->name.size() + param->value.size() + 3;
@@ -323,13 +262,13 @@ uint32 hashIniName(const char* text, size_t length)
     uint64 h = 0x9E3779B97F4A7C15ull ^ length;
     for (; length >= 8; text += 8, length -= 8)
     {
-        h = (h ^ load8(text)) * M1;
+        h = (h ^ loadIni8(text)) * M1;
         h ^= h >> 29;
     }
     uint64 tail = 0;
     if (length >= 4)
     {
-        tail = load4(text) | static_cast<uint64>(load4(text + length - 4)) << 32;
+        tail = loadIni4(text) | static_cast<uint64>(loadIni4(text + length - 4)) << 32;
     }
     else if (length > 0)
     {
@@ -343,23 +282,33 @@ uint32 hashIniName(const char* text, size_t length)
     return static_cast<uint32>(h);
 }
 
-void IniNameIndex::grow()
+void IniNameIndex::add(size_t position, uint32 hash)
 {
-    std::vector<Slot> old(2 * mSlots.size());
-    old.swap(mSlots);
-    const uint32 mask = static_cast<uint32>(mSlots.size()) - 1;
-    for (const Slot& entry : old)
+    if (2 * (mUsed + 1) > mSlots.size())
     {
-        if (entry.position != 0)
+        std::vector<Slot> old(2 * mSlots.size());
+        old.swap(mSlots);
+        for (const Slot& entry : old)
         {
-            uint32 slot = entry.hash & mask;
-            while (mSlots[slot].position != 0)
+            if (entry.position != 0)
             {
-                slot = (slot + 1) & mask;
+                uint32 slot = entry.hash & mask();
+                while (mSlots[slot].position != 0)
+                {
+                    slot = (slot + 1) & mask();
+                }
+                mSlots[slot] = entry;
             }
-            mSlots[slot] = entry;
         }
     }
+    uint32 slot = hash & mask();
+    while (mSlots[slot].position != 0)
+    {
+        slot = (slot + 1) & mask();
+    }
+    mSlots[slot].hash = hash;
+    mSlots[slot].position = static_cast<uint32>(position) + 1;
+    ++mUsed;
 }
 } // namespace internal
 
@@ -393,10 +342,10 @@ INIFILE* qelIniFileHandler::loadIni(const char* path)
         return nullptr;
     }
     INISECTION* current = file;
-    // A handler of this very class runs no one else's code while it loads: nothing can rename a
-    // record of the new tree, so lookups trust the indexes and the section a header names is
-    // found once per header instead of once per line. A derived handler goes through setParam.
-    const bool direct = typeid(*this) == typeid(qelIniFileHandler);
+    // A handler of this very class makes and finds the records itself, handing none out, and finds
+    // the section a header names once per header instead of once per line. A derived handler
+    // goes through createSection and setParam, which it may have replaced.
+    const bool direct = isPlain(*this);
     INISECTION* target = file;
 
     // Lines are cut out of the block in place: the '=' and the line feed become the NUL ends of
@@ -440,13 +389,13 @@ INIFILE* qelIniFileHandler::loadIni(const char* path)
                     }
                 }
                 line[kept] = '\0';
-                INISECTION* section = createSection(line, file);
+                INISECTION* section = direct ? newSection(line, file) : createSection(line, file);
                 if (section != nullptr)
                 {
                     current = section;
                     if (direct)
                     {
-                        target = findSectionIn(*file, current->name.c_str(), false);
+                        target = findSectionIn(*file, current->name.c_str());
                     }
                 }
                 continue;
@@ -463,14 +412,14 @@ INIFILE* qelIniFileHandler::loadIni(const char* path)
                 else if (paramNameAllowed(line, static_cast<size_t>(equals - line)) &&
                          valueAllowed(equals + 1, static_cast<size_t>(line + length - equals - 1)))
                 {
-                    INIPARAM* param = findParamIn(*target, line, false);
+                    INIPARAM* param = findParamIn(*target, line);
                     if (param != nullptr)
                     {
                         param->value = equals + 1;
                     }
                     else
                     {
-                        createParam(line, equals + 1, target);
+                        newParam(line, equals + 1, target);
                     }
                 }
             }
@@ -519,10 +468,8 @@ bool qelIniFileHandler::saveIni(const char* path, INIFILE* file)
         }
         builder.endLine();
     }
-    const uint32 count = countOf(file->sections);
-    for (uint32 i = 0; i < count; ++i)
+    for (const INISECTION* section : sectionsOf(*file))
     {
-        const INISECTION* section = sectionAt(file->sections, i);
         if (section != nullptr)
         {
             if (!builder.addHeader(*section) || !builder.addParams(*section))
@@ -551,18 +498,19 @@ bool qelIniFileHandler::setParam(const char* section, const char* name, INIFILE*
     {
         return false;
     }
-    INISECTION* found = findSection(section, file);
+    const bool direct = isPlain(*this);
+    INISECTION* found = direct ? findSectionIn(*file, section) : findSection(section, file);
     if (found == nullptr)
     {
         return false;
     }
-    INIPARAM* param = findParam(name, found);
+    INIPARAM* param = direct ? findParamIn(*found, name) : findParam(name, found);
     if (param != nullptr)
     {
         param->value = value;
         return true;
     }
-    return createParam(name, value, found) != nullptr;
+    return (direct ? newParam(name, value, found) : createParam(name, value, found)) != nullptr;
 }
 
 bool qelIniFileHandler::getParam(const char* section, const char* name, INIFILE* file, qelString& out)
@@ -571,12 +519,13 @@ bool qelIniFileHandler::getParam(const char* section, const char* name, INIFILE*
     {
         return false;
     }
-    INISECTION* found = findSection(section, file);
+    const bool direct = isPlain(*this);
+    INISECTION* found = direct ? findSectionIn(*file, section) : findSection(section, file);
     if (found == nullptr)
     {
         return false;
     }
-    INIPARAM* param = findParam(name, found);
+    INIPARAM* param = direct ? findParamIn(*found, name) : findParam(name, found);
     if (param == nullptr)
     {
         return false;
@@ -587,12 +536,30 @@ bool qelIniFileHandler::getParam(const char* section, const char* name, INIFILE*
 
 INIPARAM* qelIniFileHandler::findParam(const char* name, INISECTION* section)
 {
-    return section == nullptr ? nullptr : findParamIn(*section, name, true);
+    if (section == nullptr)
+    {
+        return nullptr;
+    }
+    INIPARAM* param = findParamIn(*section, name);
+    if (param != nullptr)
+    {
+        IniNameIndex::taint(section->parameters, param);
+    }
+    return param;
 }
 
 INISECTION* qelIniFileHandler::findSection(const char* name, INIFILE* file)
 {
-    return file == nullptr ? nullptr : findSectionIn(*file, name, true);
+    if (file == nullptr)
+    {
+        return nullptr;
+    }
+    INISECTION* section = findSectionIn(*file, name);
+    if (section != nullptr && section != file)
+    {
+        IniNameIndex::taint(file->sections, section);
+    }
+    return section;
 }
 
 void qelIniFileHandler::freeMem(INIFILE* file)
@@ -601,25 +568,24 @@ void qelIniFileHandler::freeMem(INIFILE* file)
     {
         return;
     }
-    for (uint32 i = 0; i < countOf(file->parameters); ++i)
+    for (INIPARAM* param : paramsOf(*file))
     {
-        delete paramAt(file->parameters, i);
+        delete param;
     }
-    file->parameters.clear();
-    for (uint32 i = 0; i < countOf(file->sections); ++i)
+    IniListAccess::records(file->parameters).clear();
+    for (INISECTION* section : sectionsOf(*file))
     {
-        INISECTION* section = sectionAt(file->sections, i);
         if (section != nullptr)
         {
-            for (uint32 k = 0; k < countOf(section->parameters); ++k)
+            for (INIPARAM* param : paramsOf(*section))
             {
-                delete paramAt(section->parameters, k);
+                delete param;
             }
-            section->parameters.clear();
+            IniListAccess::records(section->parameters).clear();
             delete section;
         }
     }
-    file->sections.clear();
+    IniListAccess::records(file->sections).clear();
     delete file;
 }
 
@@ -630,28 +596,22 @@ INIFILE* qelIniFileHandler::createFile()
 
 INISECTION* qelIniFileHandler::createSection(const char* name, INIFILE* file)
 {
-    if (file == nullptr || !sectionNameAllowed(name == nullptr ? "" : name, textLength(name)))
+    INISECTION* section = newSection(name, file);
+    if (section != nullptr)
     {
-        return nullptr;
+        IniNameIndex::taint(file->sections, section);
     }
-    std::unique_ptr<INISECTION> section(new INISECTION());
-    section->name = name;
-    append(file->sections, section.get());
-    return section.release();
+    return section;
 }
 
 INIPARAM* qelIniFileHandler::createParam(const char* name, const char* value, INISECTION* section)
 {
-    if (section == nullptr || !paramNameAllowed(name == nullptr ? "" : name, textLength(name)) ||
-        !valueAllowed(value == nullptr ? "" : value, textLength(value)))
+    INIPARAM* param = newParam(name, value, section);
+    if (param != nullptr)
     {
-        return nullptr;
+        IniNameIndex::taint(section->parameters, param);
     }
-    std::unique_ptr<INIPARAM> param(new INIPARAM());
-    param->name = name;
-    param->value = value;
-    append(section->parameters, param.get());
-    return param.release();
+    return param;
 }
 } // namespace config
 } // namespace QELLIB

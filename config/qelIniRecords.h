@@ -5,9 +5,12 @@
 // once (records are never removed one by one). Names compare byte-wise; duplicates may exist, and
 // lookups find the first record of a name.
 //
-// Loading looks names up through hash indexes that the lists keep and rebuild after any change
-// made through them; every other look-up scans, so a record renamed in place is always found as
-// the first of its new name.
+// Lookups go through hash indexes that the lists keep, in constant time on average, as long as
+// nobody outside the handler holds a record of the list: a list whose records were handed out
+// through its own operations is scanned from then on, and a record the handler returned is
+// compared by its current name at every lookup. So a record renamed in place is always found as
+// the first of its new name, and a tree that is loaded and then read through getParam, setParam
+// and a few findParam and findSection calls is looked up in constant time.
 
 #include "qelListIniParamPtr.h"
 #include "qelListIniSectionPtr.h"

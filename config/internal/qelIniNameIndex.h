@@ -1,11 +1,20 @@
 #pragma once
 // A hash index of the names in one list of INI records (parameters of a section, or sections of a
-// tree): name to the position of the first record of that name. It holds hashes and positions
-// only and compares against the records' names themselves, so a record renamed in place is no
-// longer found under its old name. The list owns it and counts its own changes; an index whose
-// count differs is rebuilt before use.
+// tree): every record's position under the hash of its name, and the lookup of the first record
+// of a name through it.
+//
+// Records are plain structures whose names their holders may change in place, which no index
+// sees. So the index answers only for names nobody outside the handler can have changed:
+// - a list that handed records out through its own operations is scanned, for good;
+// - a record the handler itself handed out (findParam, findSection, createParam, createSection)
+//   is "tainted": its slot stops answering, and every lookup compares its current name instead.
+// The list changes only through the handler's appends while it is not handed out, which keep the
+// index up to date, so positions stay valid.
 
+#include "qelIniRecords.h"
+#include "qelString.h"
 #include "qelTypes.h"
+#include "internal/qelListStorage.h"
 
 #include <cstring>
 #include <vector>
@@ -18,97 +27,175 @@ namespace internal
 {
 uint32 hashIniName(const char* text, size_t length);
 
+inline uint64 loadIni8(const char* bytes)
+{
+    uint64 value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
+
+inline uint32 loadIni4(const char* bytes)
+{
+    uint32 value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
+
+// Byte-wise equality of a record's name and a text. Names of one file mostly share their beginning
+// and differ near the end ("key17 ", "key18 "): sizes first, then the last word, without a library
+// call for the short names a file holds.
+inline bool sameIniName(const qelString& name, const char* text, size_t length)
+{
+    if (name.size() != length)
+    {
+        return false;
+    }
+    const char* bytes = name.c_str();
+    if (length >= 8)
+    {
+        if (loadIni8(bytes + length - 8) != loadIni8(text + length - 8))
+        {
+            return false;
+        }
+        return length <= 16 ? loadIni8(bytes) == loadIni8(text) : std::memcmp(bytes, text, length - 8) == 0;
+    }
+    if (length >= 4)
+    {
+        return loadIni4(bytes + length - 4) == loadIni4(text + length - 4) && loadIni4(bytes) == loadIni4(text);
+    }
+    for (size_t i = 0; i < length; ++i)
+    {
+        if (bytes[i] != text[i])
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+template <class List>
+struct IniRecordOf;
+template <>
+struct IniRecordOf<qelListIniParamPtr>
+{
+    using type = INIPARAM;
+};
+template <>
+struct IniRecordOf<qelListIniSectionPtr>
+{
+    using type = INISECTION;
+};
+
+// The records of a list and whether it was handed out, for the handler and the index only.
+struct IniListAccess
+{
+    template <class List>
+    static std::vector<typename IniRecordOf<List>::type*>& records(const List& list)
+    {
+        return QELLIB::internal::ListStorage<List, typename IniRecordOf<List>::type*>::of(const_cast<List&>(list));
+    }
+
+    template <class List>
+    static bool handedOut(const List& list)
+    {
+        return list.mHandedOut.load(std::memory_order_relaxed);
+    }
+
+    template <class List>
+    static void handOut(const List& list)
+    {
+        list.handOut();
+    }
+
+    template <class List>
+    static std::unique_ptr<IniNameIndex>& index(List& list)
+    {
+        return list.mIndex;
+    }
+};
+
 class IniNameIndex
 {
 public:
     static constexpr uint32 NONE = 0xFFFFFFFFu;
 
-    // The list's index, rebuilt when the list changed since it was last brought up to date.
+    // The first record of the name in the list, null for none.
     template <class List>
-    static IniNameIndex& synced(List& list)
+    static auto* first(List& list, const char* text, size_t length)
     {
-        if (!list.mIndex)
+        auto& records = IniListAccess::records(list);
+        if (IniListAccess::handedOut(list))
         {
-            list.mIndex.reset(new IniNameIndex());
+            return scan(records, text, length);
         }
-        IniNameIndex& index = *list.mIndex;
-        if (!index.mBuilt || index.mSyncedAt != list.mChanges)
-        {
-            index.rebuild(list);
-        }
-        return index;
+        const uint32 found = of(list).find(records, text, length, hashIniName(text, length));
+        return found == NONE ? nullptr : records[found];
     }
 
-    // The list's index when it is up to date, else null: taken before an append, which it can
-    // then follow (follow) instead of being rebuilt.
-    template <class List>
-    static IniNameIndex* current(List& list)
+    // Appends a record the handler made, and lets the index follow.
+    template <class List, class Record>
+    static void append(List& list, Record* record)
     {
-        IniNameIndex* index = list.mIndex.get();
-        return index != nullptr && index->mBuilt && index->mSyncedAt == list.mChanges ? index : nullptr;
+        auto& records = IniListAccess::records(list);
+        records.push_back(record);
+        IniNameIndex* index = IniListAccess::index(list).get();
+        if (index != nullptr && !IniListAccess::handedOut(list))
+        {
+            index->add(records.size() - 1, hashIniName(record->name.c_str(), record->name.size()));
+        }
     }
 
-    // Takes in the record appended last, if its name is new.
-    template <class List>
-    void follow(List& list, uint32 hash)
+    // The record at that position goes to someone who may rename it.
+    template <class List, class Record>
+    static void taint(List& list, Record* record)
     {
-        const List& view = list; // a non-const get would count as a change
-        const uint32 position = view.List::size() - 1;
-        if (view.List::get(position) != nullptr)
+        if (IniListAccess::handedOut(list))
         {
-            add(view, position, hash);
+            return;
         }
-        mSyncedAt = list.mChanges;
-    }
-
-    template <class List>
-    uint32 find(const List& list, const char* text, size_t length, uint32 hash) const
-    {
-        if (mSlots.empty())
+        auto& records = IniListAccess::records(list);
+        IniNameIndex& index = of(list);
+        // An untainted record still has the name it was indexed under.
+        const uint32 hash = hashIniName(record->name.c_str(), record->name.size());
+        for (uint32 slot = hash & index.mask();; slot = (slot + 1) & index.mask())
         {
-            return NONE;
-        }
-        const uint32 mask = static_cast<uint32>(mSlots.size()) - 1;
-        for (uint32 slot = hash & mask;; slot = (slot + 1) & mask)
-        {
-            const Slot& entry = mSlots[slot];
+            Slot& entry = index.mSlots[slot];
             if (entry.position == 0)
             {
-                return NONE;
+                return; // tainted already (under its new name)
             }
-            if (entry.hash == hash && entry.position - 1 < list.List::size())
+            if (!entry.tainted && records[entry.position - 1] == record)
             {
-                const auto* record = list.List::get(entry.position - 1);
-                if (record != nullptr && record->name.size() == length &&
-                    std::memcmp(record->name.c_str(), text, length) == 0)
-                {
-                    return entry.position - 1;
-                }
+                entry.tainted = true;
+                index.mTainted.push_back(entry.position - 1);
+                return;
             }
         }
     }
 
-    template <class List>
-    void rebuild(const List& list)
+    // The first position whose record holds the name.
+    template <class Record>
+    uint32 find(const std::vector<Record*>& records, const char* text, size_t length, uint32 hash) const
     {
-        const uint32 count = list.List::size();
-        uint32 capacity = 16;
-        while (capacity < 2 * count)
+        uint32 best = NONE;
+        for (uint32 slot = hash & mask(); mSlots[slot].position != 0; slot = (slot + 1) & mask())
         {
-            capacity *= 2;
-        }
-        mSlots.assign(capacity, Slot());
-        mUsed = 0;
-        for (uint32 i = 0; i < count; ++i)
-        {
-            const auto* record = list.List::get(i);
-            if (record != nullptr)
+            const Slot& entry = mSlots[slot];
+            const uint32 position = entry.position - 1;
+            if (entry.hash == hash && !entry.tainted && position < best &&
+                sameIniName(records[position]->name, text, length))
             {
-                add(list, i, hashIniName(record->name.c_str(), record->name.size()));
+                best = position;
             }
         }
-        mSyncedAt = list.mChanges;
-        mBuilt = true;
+        for (uint32 position : mTainted)
+        {
+            if (position < best && records[position] != nullptr && sameIniName(records[position]->name, text, length))
+            {
+                best = position;
+            }
+        }
+        return best;
     }
 
 private:
@@ -116,39 +203,184 @@ private:
     {
         uint32 hash = 0;
         uint32 position = 0; // one more than the record's, 0 for a free slot
+        bool tainted = false;
     };
 
-    // Records the position unless an earlier record has the same name.
     template <class List>
-    void add(const List& list, uint32 position, uint32 hash)
+    static IniNameIndex& of(List& list)
     {
-        const auto* record = list.List::get(position);
-        if (find(list, record->name.c_str(), record->name.size(), hash) != NONE)
+        std::unique_ptr<IniNameIndex>& index = IniListAccess::index(list);
+        if (!index)
         {
-            return;
+            index.reset(new IniNameIndex());
+            const auto& records = IniListAccess::records(list);
+            for (size_t i = 0; i < records.size(); ++i)
+            {
+                if (records[i] != nullptr)
+                {
+                    index->add(i, hashIniName(records[i]->name.c_str(), records[i]->name.size()));
+                }
+            }
         }
-        if (2 * (mUsed + 1) > mSlots.size())
-        {
-            grow();
-        }
-        const uint32 mask = static_cast<uint32>(mSlots.size()) - 1;
-        uint32 slot = hash & mask;
-        while (mSlots[slot].position != 0)
-        {
-            slot = (slot + 1) & mask;
-        }
-        mSlots[slot].hash = hash;
-        mSlots[slot].position = position + 1;
-        ++mUsed;
+        return *index;
     }
 
-    void grow();
+    template <class Record>
+    static Record* scan(const std::vector<Record*>& records, const char* text, size_t length)
+    {
+        for (Record* record : records)
+        {
+            if (record != nullptr && sameIniName(record->name, text, length))
+            {
+                return record;
+            }
+        }
+        return nullptr;
+    }
 
-    std::vector<Slot> mSlots;
+    uint32 mask() const { return static_cast<uint32>(mSlots.size()) - 1; }
+    void add(size_t position, uint32 hash);
+
+    std::vector<Slot> mSlots = std::vector<Slot>(16);
     uint32 mUsed = 0;
-    uint64 mSyncedAt = 0;
-    bool mBuilt = false;
+    std::vector<uint32> mTainted; // positions of tainted records, in the order they were tainted
 };
 } // namespace internal
 } // namespace config
 } // namespace QELLIB
+
+// The list operations that hand records or the list's order out: each marks the list, then does
+// what every list does.
+#define QEL_INI_RECORD_LIST_MEMBERS(List, Record)                                                                      \
+    List::List() {}                                                                                                    \
+    List::List(const List& other) : qelListT(other)                                                                    \
+    {                                                                                                                  \
+        other.handOut();                                                                                               \
+        handOut();                                                                                                     \
+    }                                                                                                                  \
+    List::~List() = default;                                                                                           \
+    List& List::operator=(const List& other)                                                                           \
+    {                                                                                                                  \
+        other.handOut();                                                                                               \
+        handOut();                                                                                                     \
+        qelListT::operator=(other);                                                                                    \
+        return *this;                                                                                                  \
+    }                                                                                                                  \
+    void List::sort(const qelIComparator& comparator)                                                                  \
+    {                                                                                                                  \
+        handOut();                                                                                                     \
+        qelListT::sort(comparator);                                                                                    \
+    }                                                                                                                  \
+    void List::clear()                                                                                                 \
+    {                                                                                                                  \
+        handOut();                                                                                                     \
+        qelListT::clear();                                                                                             \
+    }                                                                                                                  \
+    bool List::erase(Record* const& value)                                                                             \
+    {                                                                                                                  \
+        handOut();                                                                                                     \
+        return qelListT::erase(value);                                                                                 \
+    }                                                                                                                  \
+    bool List::erase(INDEX first, INDEX last)                                                                          \
+    {                                                                                                                  \
+        handOut();                                                                                                     \
+        return qelListT::erase(first, last);                                                                           \
+    }                                                                                                                  \
+    bool List::erase(INDEX index)                                                                                      \
+    {                                                                                                                  \
+        handOut();                                                                                                     \
+        return qelListT::erase(index);                                                                                 \
+    }                                                                                                                  \
+    void List::reverse()                                                                                               \
+    {                                                                                                                  \
+        handOut();                                                                                                     \
+        qelListT::reverse();                                                                                           \
+    }                                                                                                                  \
+    bool List::add(const List& other)                                                                                  \
+    {                                                                                                                  \
+        other.handOut();                                                                                               \
+        handOut();                                                                                                     \
+        return qelListT::add(other);                                                                                   \
+    }                                                                                                                  \
+    bool List::add(const List& other, INDEX index)                                                                     \
+    {                                                                                                                  \
+        other.handOut();                                                                                               \
+        handOut();                                                                                                     \
+        return qelListT::add(other, index);                                                                            \
+    }                                                                                                                  \
+    bool List::add(Record* const& value)                                                                               \
+    {                                                                                                                  \
+        handOut();                                                                                                     \
+        return qelListT::add(value);                                                                                   \
+    }                                                                                                                  \
+    bool List::add(Record* const& value, INDEX index)                                                                  \
+    {                                                                                                                  \
+        handOut();                                                                                                     \
+        return qelListT::add(value, index);                                                                            \
+    }                                                                                                                  \
+    bool List::subList(List& out, INDEX start, uint32 count) const                                                     \
+    {                                                                                                                  \
+        handOut();                                                                                                     \
+        out.handOut();                                                                                                 \
+        return qelListT::subList(out, start, count);                                                                   \
+    }                                                                                                                  \
+    void List::randomize()                                                                                             \
+    {                                                                                                                  \
+        handOut();                                                                                                     \
+        qelListT::randomize();                                                                                         \
+    }                                                                                                                  \
+    void List::unique()                                                                                                \
+    {                                                                                                                  \
+        handOut();                                                                                                     \
+        qelListT::unique();                                                                                            \
+    }                                                                                                                  \
+    Record** List::min(const qelIComparator& comparator)                                                               \
+    {                                                                                                                  \
+        handOut();                                                                                                     \
+        return qelListT::min(comparator);                                                                              \
+    }                                                                                                                  \
+    Record* const* List::min(const qelIComparator& comparator) const                                                   \
+    {                                                                                                                  \
+        handOut();                                                                                                     \
+        return qelListT::min(comparator);                                                                              \
+    }                                                                                                                  \
+    Record** List::max(const qelIComparator& comparator)                                                               \
+    {                                                                                                                  \
+        handOut();                                                                                                     \
+        return qelListT::max(comparator);                                                                              \
+    }                                                                                                                  \
+    Record* const* List::max(const qelIComparator& comparator) const                                                   \
+    {                                                                                                                  \
+        handOut();                                                                                                     \
+        return qelListT::max(comparator);                                                                              \
+    }                                                                                                                  \
+    List::INDEX List::getMinIndex(const qelIComparator& comparator)                                                    \
+    {                                                                                                                  \
+        handOut();                                                                                                     \
+        return qelListT::getMinIndex(comparator);                                                                      \
+    }                                                                                                                  \
+    List::INDEX List::getMinIndex(const qelIComparator& comparator) const                                              \
+    {                                                                                                                  \
+        handOut();                                                                                                     \
+        return qelListT::getMinIndex(comparator);                                                                      \
+    }                                                                                                                  \
+    List::INDEX List::getMaxIndex(const qelIComparator& comparator)                                                    \
+    {                                                                                                                  \
+        handOut();                                                                                                     \
+        return qelListT::getMaxIndex(comparator);                                                                      \
+    }                                                                                                                  \
+    List::INDEX List::getMaxIndex(const qelIComparator& comparator) const                                              \
+    {                                                                                                                  \
+        handOut();                                                                                                     \
+        return qelListT::getMaxIndex(comparator);                                                                      \
+    }                                                                                                                  \
+    void List::getMinMaxIndex(const qelIComparator& comparator, INDEX& minIndex, INDEX& maxIndex) const                \
+    {                                                                                                                  \
+        handOut();                                                                                                     \
+        qelListT::getMinMaxIndex(comparator, minIndex, maxIndex);                                                      \
+    }                                                                                                                  \
+    void List::sort()                                                                                                  \
+    {                                                                                                                  \
+        handOut();                                                                                                     \
+        qelListT::sort();                                                                                              \
+    }

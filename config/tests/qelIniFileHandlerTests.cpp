@@ -749,6 +749,217 @@ TEST_F(IniFileHandlerTest, ListChangesAreSeenByLookups)
     }
 }
 
+// A loaded tree changed only through the handler and through the records it returned (renamed in
+// place, often to a name another record holds), checked after every step against a model the test
+// keeps itself. The lists are never read, so lookups keep answering through their indexes.
+TEST_F(IniFileHandlerTest, RecordsRenamedInPlaceAreFoundByTheirNewNames)
+{
+    struct Param
+    {
+        INIPARAM* record; // null until the handler returned it
+        std::string name;
+        std::string value;
+    };
+    struct Section
+    {
+        INISECTION* record;
+        std::string name;
+        std::vector<Param> params;
+    };
+    const std::vector<std::string> names = {"", "a", "b", "c", "k1", "k2", "key 17", "a name longer than sixteen"};
+    std::mt19937 random(20261216u);
+    auto pick = [&random](size_t count) { return static_cast<uint32>(random() % count); };
+    int values = 0;
+
+    // The model's rules are the loader's: a header appends a section, and its lines go to the first
+    // section of its name (the global one for the empty name), replacing a value or appending.
+    Section global{nullptr, "", {}};
+    std::vector<Section> sections;
+    auto sectionNamed = [&](const std::string& name) -> Section* {
+        if (name.empty())
+        {
+            return &global;
+        }
+        for (Section& section : sections)
+        {
+            if (section.name == name)
+            {
+                return &section;
+            }
+        }
+        return nullptr;
+    };
+    auto paramNamed = [](Section& section, const std::string& name) -> Param* {
+        for (Param& param : section.params)
+        {
+            if (param.name == name)
+            {
+                return &param;
+            }
+        }
+        return nullptr;
+    };
+    auto setInModel = [&](Section& section, const std::string& name, const std::string& value) {
+        Param* param = paramNamed(section, name);
+        if (param != nullptr)
+        {
+            param->value = value;
+        }
+        else
+        {
+            section.params.push_back({nullptr, name, value});
+        }
+    };
+    std::string text;
+    Section* target = &global;
+    for (int line = 0; line < 400; ++line)
+    {
+        if (pick(8) == 0)
+        {
+            const std::string name = names[pick(names.size())];
+            text += "[" + name + "]\n";
+            sections.push_back({nullptr, name, {}});
+            target = sectionNamed(name);
+            continue;
+        }
+        const std::string name = names[1 + pick(names.size() - 1)];
+        const std::string value = "v" + std::to_string(values++);
+        text += name + "=" + value + "\n";
+        setInModel(*target, name, value);
+    }
+    INIFILE* file = load(text);
+    ASSERT_NE(nullptr, file);
+    global.record = file;
+
+    std::vector<Section*> held;  // sections the handler returned
+    std::vector<INIPARAM*> heldParams;
+    auto linkSection = [&](Section& section, INISECTION* record) {
+        if (section.record == nullptr)
+        {
+            section.record = record;
+            held.push_back(&section);
+        }
+        EXPECT_EQ(section.record, record) << "section [" << section.name << "]";
+    };
+    for (int step = 0; step < 2000; ++step)
+    {
+        const std::string sectionName = names[pick(names.size())];
+        const std::string name = names[pick(names.size())];
+        const uint32 operation = pick(6);
+        SCOPED_TRACE("step " + std::to_string(step) + ", operation " + std::to_string(operation));
+        Section* expected = sectionNamed(sectionName);
+        switch (operation)
+        {
+        case 0: // findSection and findParam hand records out
+        {
+            INISECTION* section = mHandler.findSection(sectionName.c_str(), file);
+            ASSERT_EQ(expected == nullptr, section == nullptr);
+            if (expected == nullptr)
+            {
+                break;
+            }
+            if (expected != &global)
+            {
+                linkSection(*expected, section);
+            }
+            INIPARAM* param = mHandler.findParam(name.c_str(), section);
+            Param* expectedParam = paramNamed(*expected, name);
+            ASSERT_EQ(expectedParam == nullptr, param == nullptr);
+            if (param != nullptr)
+            {
+                if (expectedParam->record == nullptr)
+                {
+                    expectedParam->record = param;
+                    heldParams.push_back(param);
+                }
+                EXPECT_EQ(expectedParam->record, param);
+            }
+            break;
+        }
+        case 1: // a parameter it returned renamed in place
+            if (!heldParams.empty())
+            {
+                INIPARAM* param = heldParams[pick(heldParams.size())];
+                param->name = name.c_str();
+                auto rename = [&](Section& section) {
+                    for (Param& entry : section.params)
+                    {
+                        if (entry.record == param)
+                        {
+                            entry.name = name;
+                        }
+                    }
+                };
+                rename(global);
+                for (Section& section : sections)
+                {
+                    rename(section);
+                }
+            }
+            break;
+        case 2: // a section it returned renamed in place
+            if (!held.empty())
+            {
+                Section* section = held[pick(held.size())];
+                section->record->name = sectionName.c_str();
+                section->name = sectionName;
+            }
+            break;
+        case 3:
+        {
+            const std::string value = "v" + std::to_string(values++);
+            EXPECT_EQ(expected != nullptr, mHandler.setParam(sectionName.c_str(), name.c_str(), file, value.c_str()));
+            if (expected != nullptr)
+            {
+                setInModel(*expected, name, value);
+            }
+            break;
+        }
+        case 4:
+            if (!held.empty())
+            {
+                Section* section = held[pick(held.size())];
+                const std::string value = "v" + std::to_string(values++);
+                INIPARAM* param = mHandler.createParam(name.c_str(), value.c_str(), section->record);
+                ASSERT_NE(nullptr, param);
+                section->params.push_back({param, name, value});
+                heldParams.push_back(param);
+            }
+            break;
+        default:
+        {
+            INISECTION* section = mHandler.createSection(sectionName.c_str(), file);
+            ASSERT_NE(nullptr, section);
+            sections.push_back({nullptr, sectionName, {}});
+            // The vector may have moved: held pointers are taken anew.
+            held.clear();
+            for (Section& entry : sections)
+            {
+                if (entry.record != nullptr)
+                {
+                    held.push_back(&entry);
+                }
+            }
+            linkSection(sections.back(), section);
+            break;
+        }
+        }
+
+        for (const std::string& s : names)
+        {
+            Section* inModel = sectionNamed(s);
+            for (const std::string& k : names)
+            {
+                Param* param = inModel == nullptr ? nullptr : paramNamed(*inModel, k);
+                qelString out("untouched");
+                ASSERT_EQ(param != nullptr, mHandler.getParam(s.c_str(), k.c_str(), file, out))
+                    << "[" << s << "] " << k;
+                EXPECT_STREQ(param == nullptr ? "untouched" : param->value.c_str(), out.c_str()) << "[" << s << "] " << k;
+            }
+        }
+    }
+}
+
 // Random changes of every kind a tree can see (through the handler, through the lists, records
 // renamed in place), each followed by every lookup compared with the scans. A record is renamed
 // in place only to a name no other record holds.
