@@ -1,33 +1,24 @@
 #include "qelNetLogger.h"
 
-#include "qelConsoleLogger.h"
+#include "qelPlatformFs.h"
 
 #include <cstdarg>
 #include <cstdio>
-#include <new>
 
 namespace QELLIB
 {
 namespace net
 {
-namespace
-{
-// Never destroyed: other threads may still log while the statics go at exit.
-qelConsoleLogger& consoleLogger()
-{
-    alignas(qelConsoleLogger) static unsigned char storage[sizeof(qelConsoleLogger)];
-    static qelConsoleLogger* const logger = new (storage) qelConsoleLogger();
-    return *logger;
-}
-} // namespace
-
+// The text goes straight to standard output, whose own lock keeps each text whole among
+// concurrent calls and the application's printf: a console logger of this file's own would add a
+// second lock that orders nothing more.
 void qelNetLogger::log(const char* text)
 {
     if (text == nullptr || text[0] == '\0')
     {
         return;
     }
-    consoleLogger().print(text);
+    platform::fs::StdFile::standardOutput().writeText(text); // errors are ignored, as printf's
 }
 
 void qelNetLogger::logArgs(const char* format, ...)
@@ -36,8 +27,7 @@ void qelNetLogger::logArgs(const char* format, ...)
     {
         return;
     }
-    // Formatted on the caller's own stack, outside the lock: only the write is serialised, and it
-    // takes the console's lock, so lines of concurrent calls still never mix.
+    // Formatted on the caller's own stack, outside any lock: only the write is serialised.
     char text[FORMAT_BUFFER_SIZE];
     va_list arguments;
     va_start(arguments, format);

@@ -1,7 +1,7 @@
 #pragma once
-// The network classes' log: text to the process's standard output through one console logger that
-// is built on first use and never destroyed, so a thread that logs while the process's statics are
-// being destroyed at exit is still safe.
+// The network classes' log: text to the process's standard output, in its place among the
+// application's printf output. The output is never destroyed, so a thread that logs while the
+// process's statics are being destroyed at exit is still safe.
 
 #include "qelTypes.h"
 
@@ -20,8 +20,8 @@ public:
     // Prints the text as it is (no prefix, no line end added); null or empty prints nothing.
     static void log(const char* text);
     // Formats (vsnprintf) into a buffer of the call's own, cut at MAX_FORMATTED_LENGTH characters,
-    // and logs the result under the console logger's lock, so concurrent lines never mix; a null
-    // format prints nothing.
+    // and logs the result in one write under standard output's lock, so concurrent lines never mix;
+    // a null format prints nothing.
     static void logArgs(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
     qelNetLogger() = delete;

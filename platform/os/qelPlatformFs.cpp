@@ -237,6 +237,7 @@ StdFile* StdFile::overStream(std::FILE* stream, bool canRead, bool canWrite)
     // Outside the share registry: the runtime's streams were never opened through it.
     StdFile* file = new StdFile(fileno(stream), canRead, canWrite, false, internal::ShareToken());
     file->mStream = stream;
+    file->mLock.useStream(stream);
     file->mKernelCopy = false; // the C stream buffers: its descriptor's offset does not say where it stands
     return file;
 }
@@ -261,7 +262,7 @@ StdFile& StdFile::standardError()
 
 StdFile::~StdFile()
 {
-    std::lock_guard<std::mutex> guard(mLock);
+    std::lock_guard<Lock> guard(mLock);
     if (mDescriptor >= 0)
     {
         closeLocked(); // a failure has nobody left to hear it: close() is the way to learn it
@@ -282,7 +283,7 @@ int StdFile::readStream(char* out, size_t count, size_t& done)
     while (done < count)
     {
         errno = 0;
-        size_t got = std::fread(out + done, 1, count - done, mStream);
+        size_t got = fread_unlocked(out + done, 1, count - done, mStream);
         done += got;
         if (done == count)
         {
@@ -309,7 +310,7 @@ int StdFile::writeStream(const char* in, size_t count, size_t& written)
     while (written < count)
     {
         errno = 0;
-        written += std::fwrite(in + written, 1, count - written, mStream);
+        written += fwrite_unlocked(in + written, 1, count - written, mStream);
         if (written == count)
         {
             break;
@@ -795,7 +796,7 @@ int StdFile::closeLocked()
 
 size_t StdFile::read(void* buffer, size_t count)
 {
-    std::lock_guard<std::mutex> guard(mLock);
+    std::lock_guard<Lock> guard(mLock);
     size_t done = 0;
     internal::succeedOrSetLastError(readLocked(buffer, count, done));
     return done;
@@ -803,7 +804,7 @@ size_t StdFile::read(void* buffer, size_t count)
 
 size_t StdFile::write(const void* buffer, size_t count)
 {
-    std::lock_guard<std::mutex> guard(mLock);
+    std::lock_guard<Lock> guard(mLock);
     size_t written = 0;
     internal::succeedOrSetLastError(writeLocked(buffer, count, written));
     return written;
@@ -813,13 +814,13 @@ size_t StdFile::copyTo(StdFile& out, size_t count)
 {
     if (&out == this)
     {
-        std::lock_guard<std::mutex> guard(mLock);
+        std::lock_guard<Lock> guard(mLock);
         internal::succeedOrSetLastError(markFailed(EINVAL));
         return 0;
     }
     std::lock(mLock, out.mLock);
-    std::lock_guard<std::mutex> mine(mLock, std::adopt_lock);
-    std::lock_guard<std::mutex> theirs(out.mLock, std::adopt_lock);
+    std::lock_guard<Lock> mine(mLock, std::adopt_lock);
+    std::lock_guard<Lock> theirs(out.mLock, std::adopt_lock);
     size_t moved = 0;
     internal::succeedOrSetLastError(copyLocked(out, count, moved));
     return moved;
@@ -827,7 +828,7 @@ size_t StdFile::copyTo(StdFile& out, size_t count)
 
 sint32 StdFile::readByte()
 {
-    std::lock_guard<std::mutex> guard(mLock);
+    std::lock_guard<Lock> guard(mLock);
     sint32 byte;
     internal::succeedOrSetLastError(readByteLocked(byte));
     return byte;
@@ -835,7 +836,7 @@ sint32 StdFile::readByte()
 
 sint32 StdFile::unreadByte(sint32 byte)
 {
-    std::lock_guard<std::mutex> guard(mLock);
+    std::lock_guard<Lock> guard(mLock);
     if (byte == END_OF_FILE || mPushedBack != END_OF_FILE || !internal::succeedOrSetLastError(beginRead()))
     {
         return END_OF_FILE;
@@ -852,7 +853,7 @@ char* StdFile::readLine(char* buffer, sint32 size)
         setLastError(EINVAL);
         return nullptr;
     }
-    std::lock_guard<std::mutex> guard(mLock);
+    std::lock_guard<Lock> guard(mLock);
     bool errorBefore = mError;
     mError = false;
     sint32 stored = 0;
@@ -914,7 +915,7 @@ bool StdFile::writeText(const char* text)
         setLastError(EINVAL);
         return false;
     }
-    std::lock_guard<std::mutex> guard(mLock);
+    std::lock_guard<Lock> guard(mLock);
     size_t length = std::strlen(text);
     if (length == 0)
     {
@@ -959,7 +960,7 @@ sint32 StdFile::printList(const char* format, va_list arguments)
         setLastError(EINVAL);
         return -1;
     }
-    std::lock_guard<std::mutex> guard(mLock);
+    std::lock_guard<Lock> guard(mLock);
     int error;
     if (length == 0)
     {
@@ -975,7 +976,7 @@ sint32 StdFile::printList(const char* format, va_list arguments)
 
 bool StdFile::seek(sint64 offset, SeekOrigin origin)
 {
-    std::lock_guard<std::mutex> guard(mLock);
+    std::lock_guard<Lock> guard(mLock);
     if (mDescriptor < 0)
     {
         setLastError(EBADF);
@@ -1028,14 +1029,14 @@ bool StdFile::seek(sint64 offset, SeekOrigin origin)
 
 sint64 StdFile::tell()
 {
-    std::lock_guard<std::mutex> guard(mLock);
+    std::lock_guard<Lock> guard(mLock);
     sint64 position = 0;
     return internal::succeedOrSetLastError(tellLocked(position)) ? position : -1;
 }
 
 sint64 StdFile::getSize()
 {
-    std::lock_guard<std::mutex> guard(mLock);
+    std::lock_guard<Lock> guard(mLock);
     if (mDescriptor < 0)
     {
         setLastError(EBADF);
@@ -1056,19 +1057,19 @@ sint64 StdFile::getSize()
 
 bool StdFile::eof() const
 {
-    std::lock_guard<std::mutex> guard(mLock);
+    std::lock_guard<Lock> guard(mLock);
     return mEof;
 }
 
 bool StdFile::error() const
 {
-    std::lock_guard<std::mutex> guard(mLock);
+    std::lock_guard<Lock> guard(mLock);
     return mError;
 }
 
 void StdFile::clearError()
 {
-    std::lock_guard<std::mutex> guard(mLock);
+    std::lock_guard<Lock> guard(mLock);
     mEof = false;
     mError = false;
     if (mStream != nullptr)
@@ -1079,7 +1080,7 @@ void StdFile::clearError()
 
 bool StdFile::flush()
 {
-    std::lock_guard<std::mutex> guard(mLock);
+    std::lock_guard<Lock> guard(mLock);
     if (mDescriptor < 0)
     {
         setLastError(EBADF);
@@ -1090,7 +1091,7 @@ bool StdFile::flush()
 
 bool StdFile::sync()
 {
-    std::lock_guard<std::mutex> guard(mLock);
+    std::lock_guard<Lock> guard(mLock);
     if (mDescriptor < 0)
     {
         setLastError(EBADF);
@@ -1129,7 +1130,7 @@ bool statusOf(int descriptor, struct stat& info)
 
 bool StdFile::getIdentity(uint64& device, uint64& inode)
 {
-    std::lock_guard<std::mutex> guard(mLock);
+    std::lock_guard<Lock> guard(mLock);
     struct stat info;
     if (!statusOf(mDescriptor, info))
     {
@@ -1142,14 +1143,14 @@ bool StdFile::getIdentity(uint64& device, uint64& inode)
 
 bool StdFile::isRegularFile()
 {
-    std::lock_guard<std::mutex> guard(mLock);
+    std::lock_guard<Lock> guard(mLock);
     struct stat info;
     return statusOf(mDescriptor, info) && S_ISREG(info.st_mode);
 }
 
 bool StdFile::truncate(sint64 length)
 {
-    std::lock_guard<std::mutex> guard(mLock);
+    std::lock_guard<Lock> guard(mLock);
     if (mDescriptor < 0)
     {
         setLastError(EBADF);
@@ -1174,7 +1175,7 @@ bool StdFile::truncate(sint64 length)
 
 bool StdFile::close()
 {
-    std::lock_guard<std::mutex> guard(mLock);
+    std::lock_guard<Lock> guard(mLock);
     return internal::succeedOrSetLastError(closeLocked());
 }
 } // namespace fs

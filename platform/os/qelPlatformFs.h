@@ -172,7 +172,40 @@ private:
     int readStream(char* out, size_t count, size_t& done);
     int writeStream(const char* in, size_t count, size_t& written);
 
-    mutable std::mutex mLock;
+    // A file's lock: its own mutex, or for a standard stream the stream's own lock (recursive), so
+    // that the library's writes and the application's printf calls are ordered by one lock and a
+    // write to standard output takes that one lock only.
+    class Lock
+    {
+    public:
+        void lock()
+        {
+            if (mStream != nullptr)
+            {
+                flockfile(mStream);
+                return;
+            }
+            mMutex.lock();
+        }
+        void unlock()
+        {
+            if (mStream != nullptr)
+            {
+                funlockfile(mStream);
+                return;
+            }
+            mMutex.unlock();
+        }
+        bool try_lock() { return mStream != nullptr ? ftrylockfile(mStream) == 0 : mMutex.try_lock(); }
+        // Set once, before the file is shared; unlike mStream it stays when the file is closed.
+        void useStream(std::FILE* stream) { mStream = stream; }
+
+    private:
+        std::FILE* mStream = nullptr;
+        std::mutex mMutex;
+    };
+
+    mutable Lock mLock;
     int mDescriptor;
     std::FILE* mStream = nullptr;                 // a standard stream: reads and writes go through it, unbuffered here
     std::unique_ptr<internal::ShareToken> mShare; // the open's entry in the share registry
