@@ -1,6 +1,7 @@
 // Whole-image operations of the image manager on a 2048 x 2048 image at 24 bits per pixel (12 MiB):
-// conversion to 8-bit gray levels against a plain loop computing the same levels, and a quarter
-// turn, a vertical flip and the negative against Magick++ on the same pixels, limited to one thread.
+// conversion to 8-bit gray levels against a plain loop computing the same levels, a quarter turn
+// against a tiled loop on the raw bytes, and a quarter turn, a vertical flip and the negative
+// against Magick++ on the same pixels, limited to one thread.
 // Each side applies its operation again and again to the image it holds (a square image keeps its
 // size when turned); both sides are checked to give the same pixels before timing.
 
@@ -12,6 +13,7 @@
 #include <Magick++.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -142,6 +144,66 @@ void ImageOperations_Rotate90(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * SIDE * SIDE * 3);
 }
 BENCHMARK(ImageOperations_Rotate90)->Unit(benchmark::kMillisecond);
+
+// The quarter turn a competent user writes on raw bytes: square tiles so that both the rows read
+// and the columns written stay cached (32 pixels a side measured fastest here, ahead of 16, 24, 48
+// and 64), each source column of a tile written as part of one target row, three bytes a pixel.
+void plainRotate90(const uint8* in, uint8* out, uint32 width, uint32 height)
+{
+    constexpr uint32 TILE = 32;
+    for (uint32 y0 = 0; y0 < height; y0 += TILE)
+    {
+        const uint32 y1 = std::min(height, y0 + TILE);
+        for (uint32 x0 = 0; x0 < width; x0 += TILE)
+        {
+            const uint32 x1 = std::min(width, x0 + TILE);
+            for (uint32 x = x0; x < x1; ++x)
+            {
+                for (uint32 y = y0; y < y1; ++y)
+                {
+                    // Clockwise: (x, y) goes to (height - 1 - y, x) of the height x width image.
+                    std::memcpy(out + (static_cast<size_t>(x) * height + (height - 1 - y)) * 3,
+                                in + (static_cast<size_t>(y) * width + x) * 3, 3);
+                }
+            }
+        }
+    }
+}
+
+// Turns its own copy of the pixels again and again as the manager turns the image: a new
+// uninitialised buffer each time that then replaces the old one. Checked against rotate first.
+void PlainLoop_Rotate90(benchmark::State& state)
+{
+    qelNativeImage source;
+    if (!makeSource(source))
+    {
+        state.SkipWithError("cannot allocate the image");
+        return;
+    }
+    constexpr size_t BYTES = static_cast<size_t>(SIDE) * SIDE * 3;
+    std::unique_ptr<uint8[]> pixels(new uint8[BYTES]);
+    std::memcpy(pixels.get(), source.getImageBuffer().getBuffer(), BYTES);
+    {
+        std::unique_ptr<uint8[]> turned(new uint8[BYTES]);
+        plainRotate90(pixels.get(), turned.get(), SIDE, SIDE);
+        if (!qelImageManager::getInstance().rotate(source, 90) || source.getImageBuffer().getSize() != BYTES ||
+            std::memcmp(source.getImageBuffer().getBuffer(), turned.get(), BYTES) != 0)
+        {
+            state.SkipWithError("the plain loop and rotate disagree");
+            return;
+        }
+    }
+    for (auto _ : state)
+    {
+        std::unique_ptr<uint8[]> turned(new uint8[BYTES]);
+        plainRotate90(pixels.get(), turned.get(), SIDE, SIDE);
+        pixels = std::move(turned);
+        benchmark::DoNotOptimize(pixels.get());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * SIDE * SIDE * 3);
+}
+BENCHMARK(PlainLoop_Rotate90)->Unit(benchmark::kMillisecond);
 
 void ImageOperations_FlipVertical(benchmark::State& state)
 {
@@ -278,9 +340,11 @@ BENCHMARK(Magick_Negative)->Unit(benchmark::kMillisecond);
 } // namespace
 
 QEL_BENCH_TARGET("convert to 8-bit gray levels, 2048 x 2048 at 24 bits", "ImageOperations_ConvertToGray8",
-                 "PlainLoop_ConvertToGray8", 2.0);
+                 "PlainLoop_ConvertToGray8", 1.2);
 QEL_BENCH_TARGET("rotate by 90 a 2048 x 2048 24-bit image", "ImageOperations_Rotate90", "Magick_Rotate90", 1.0,
                  "at most Magick++'s time, one thread");
+QEL_BENCH_TARGET("rotate by 90 a 2048 x 2048 24-bit image, against a tiled loop", "ImageOperations_Rotate90",
+                 "PlainLoop_Rotate90", 1.2);
 QEL_BENCH_TARGET("flip top to bottom a 2048 x 2048 24-bit image", "ImageOperations_FlipVertical", "Magick_FlipVertical",
                  1.0, "at most Magick++'s time, one thread");
 QEL_BENCH_TARGET("negative of a 2048 x 2048 24-bit image", "ImageOperations_Negative", "Magick_Negative", 1.0,

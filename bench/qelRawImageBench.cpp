@@ -201,4 +201,4 @@ BENCHMARK(PlainLoop_LoadBgrBottomUp)->Unit(benchmark::kMillisecond);
 } // namespace
 
 QEL_BENCH_TARGET("loadRawImage of a 4096 x 4096 Bgr file stored bottom to top", "RawImage_LoadBgrBottomUp",
-                 "PlainLoop_LoadBgrBottomUp", 1.3);
+                 "PlainLoop_LoadBgrBottomUp", 1.2);

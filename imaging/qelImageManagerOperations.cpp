@@ -7,7 +7,6 @@
 #include "qelImageManager.h"
 
 #include "qelColor.h"
-#include "qelMathUtils.h"
 #include "qelNativeImage.h"
 #include "internal/qelGrayLevel.h"
 
@@ -67,20 +66,55 @@ void swapPixels(qelImage& image, uint32 x1, uint32 y1, uint32 x2, uint32 y2)
     image.setColor(x2, y2, first);
 }
 
-// The pixels of a 24-bit image stored as gray levels, by the rule every 8-bit image keeps.
-void rgbToGray(const uint8* in, uint8* out, uint32 pixels)
+// The luminance of an opaque colour, split by component: getGrayscale at alpha 255 adds the three
+// weighted terms in this order and truncates, and each term depends on one component only, so
+// summing these terms in the same order gives the same level without its divisions.
+struct OpaqueLuminance
 {
-    for (uint32 i = 0; i < pixels; ++i, in += 3)
+    double red[256];
+    double green[256];
+    double blue[256];
+
+    OpaqueLuminance()
     {
-        const uint8 red = in[0];
-        if (red == in[1] && red == in[2])
+        const double alpha = 255;
+        for (int level = 0; level < 256; ++level)
         {
-            out[i] = red;
+            red[level] = 0.3 * level * alpha / 255;
+            green[level] = 0.59 * level * alpha / 255;
+            blue[level] = 0.11 * level * alpha / 255;
         }
-        else
+    }
+
+    // The level one byte keeps for an opaque colour: a gray keeps its own.
+    uint8 levelOf(uint8 r, uint8 g, uint8 b) const
+    {
+        double level = red[r] + green[g];
+        level += blue[b];
+        const uint8 luminance = static_cast<uint8>(level);
+        return r == g && r == b ? r : luminance;
+    }
+};
+
+const OpaqueLuminance& opaqueLuminance()
+{
+    static const OpaqueLuminance table;
+    return table;
+}
+
+// The pixels of a 24- or 32-bit image stored as gray levels, by the rule every 8-bit image keeps.
+template <uint32 BytesPerPixel>
+void colorToGray(const uint8* in, uint8* out, uint32 pixels)
+{
+    const OpaqueLuminance& table = opaqueLuminance();
+    for (uint32 i = 0; i < pixels; ++i, in += BytesPerPixel)
+    {
+        if (BytesPerPixel == 4 && in[3] != 255)
         {
-            out[i] = qelColor(red, in[1], in[2], 255).getGrayscale();
+            out[i] = qelColor(in[0], in[1], in[2], in[3]).getGrayscale();
+            continue;
         }
+        out[i] = table.levelOf(in[0], in[1], in[2]);
     }
 }
 
@@ -99,10 +133,124 @@ bool convertBytes(const qelNativeImage& source, qelNativeImage& target)
     }
     if (sourceBytes == 3 && targetBytes == 1)
     {
-        rgbToGray(in, out, pixels);
+        colorToGray<3>(in, out, pixels);
+        return true;
+    }
+    if (sourceBytes == 4 && targetBytes == 1)
+    {
+        colorToGray<4>(in, out, pixels);
         return true;
     }
     return false;
+}
+
+// Where pixel (x, y) of a width x height image goes when it turns clockwise by 90, 180 or 270
+// degrees: the geometry of qelMathUtils::rotatePoint, kept inline for the per-pixel loops.
+inline void turnedPoint(uint32 width, uint32 height, uint32 angle, uint32 x, uint32 y, uint32& outX, uint32& outY)
+{
+    if (angle == 90)
+    {
+        outX = height - 1 - y;
+        outY = x;
+    }
+    else if (angle == 180)
+    {
+        outX = width - 1 - x;
+        outY = height - 1 - y;
+    }
+    else
+    {
+        outX = y;
+        outY = width - 1 - x;
+    }
+}
+
+// Side of the square tiles a quarter turn walks, in pixels: a source tile and the tile it becomes
+// fit the first-level cache together, and with rows a power of two apart (the usual widths) the
+// 32 rows read and the 32 rows written still find room in its sets, where 64 would evict each other.
+constexpr uint32 TILE_SIDE = 32;
+
+// A quarter turn of whole pixels of N bytes from `in` (width x height) into `out` (height x
+// width), tile by tile. Each source column of a tile becomes part of one target row.
+template <size_t N>
+void turnQuarter(const uint8* in, uint8* out, uint32 width, uint32 height, bool clockwise)
+{
+    const size_t sourceRow = static_cast<size_t>(width) * N;
+    const size_t targetRow = static_cast<size_t>(height) * N;
+    for (uint32 y0 = 0; y0 < height; y0 += TILE_SIDE)
+    {
+        const uint32 y1 = std::min(height, y0 + TILE_SIDE);
+        for (uint32 x0 = 0; x0 < width; x0 += TILE_SIDE)
+        {
+            const uint32 x1 = std::min(width, x0 + TILE_SIDE);
+            for (uint32 x = x0; x < x1; ++x)
+            {
+                const uint8* from = in + y0 * sourceRow + static_cast<size_t>(x) * N;
+                if (clockwise)
+                {
+                    // (x, y) goes to (height - 1 - y, x): the column runs right to left.
+                    uint8* to = out + x * targetRow + static_cast<size_t>(height - 1 - y0) * N;
+                    for (uint32 y = y0; y < y1; ++y, from += sourceRow, to -= N)
+                    {
+                        std::memcpy(to, from, N);
+                    }
+                }
+                else
+                {
+                    // (x, y) goes to (y, width - 1 - x): the column runs left to right.
+                    uint8* to = out + (width - 1 - x) * targetRow + static_cast<size_t>(y0) * N;
+                    for (uint32 y = y0; y < y1; ++y, from += sourceRow, to += N)
+                    {
+                        std::memcpy(to, from, N);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A half turn: the pixel order reversed.
+template <size_t N>
+void turnHalf(const uint8* in, uint8* out, size_t pixels)
+{
+    uint8* to = out + pixels * N;
+    for (size_t i = 0; i < pixels; ++i, in += N)
+    {
+        to -= N;
+        std::memcpy(to, in, N);
+    }
+}
+
+template <size_t N>
+void turnPixels(const uint8* in, uint8* out, uint32 width, uint32 height, uint32 angle)
+{
+    if (angle == 180)
+    {
+        turnHalf<N>(in, out, static_cast<size_t>(width) * height);
+    }
+    else
+    {
+        turnQuarter<N>(in, out, width, height, angle == 90);
+    }
+}
+
+// Mirrors every row of whole pixels of N bytes left to right, in place.
+template <size_t N>
+void mirrorRows(uint8* bytes, uint32 width, uint32 height)
+{
+    const size_t rowSize = static_cast<size_t>(width) * N;
+    for (uint32 y = 0; y < height; ++y)
+    {
+        uint8* left = bytes + y * rowSize;
+        uint8* right = left + rowSize - N;
+        for (uint32 x = 0; x < width / 2; ++x, left += N, right -= N)
+        {
+            uint8 held[N];
+            std::memcpy(held, left, N);
+            std::memcpy(left, right, N);
+            std::memcpy(right, held, N);
+        }
+    }
 }
 } // namespace
 
@@ -285,23 +433,26 @@ bool qelImageManager::rotate(qelImage& image, uint32 angle)
     {
         return false;
     }
-    const sint32 degrees = static_cast<sint32>(angle);
     qelNativeImage* native = wholeNative(image);
     const qelNativeImage* from = wholeNative(turned);
     if (native != nullptr && from != nullptr && bytesPerPixelOf(*native) == bytesPerPixelOf(*from))
     {
-        const uint32 bytesPerPixel = bytesPerPixelOf(*native);
         const uint8* in = from->getImageBuffer().getBuffer();
         uint8* out = native->getImageBuffer().getBuffer();
-        for (uint32 y = 0; y < height; ++y)
+        switch (bytesPerPixelOf(*native))
         {
-            for (uint32 x = 0; x < width; ++x, in += bytesPerPixel)
-            {
-                uint32 outX = 0;
-                uint32 outY = 0;
-                qelMathUtils::rotatePoint(width, height, degrees, x, y, outX, outY);
-                std::memcpy(out + (static_cast<size_t>(outY) * newWidth + outX) * bytesPerPixel, in, bytesPerPixel);
-            }
+        case 1:
+            turnPixels<1>(in, out, width, height, angle);
+            break;
+        case 2:
+            turnPixels<2>(in, out, width, height, angle);
+            break;
+        case 3:
+            turnPixels<3>(in, out, width, height, angle);
+            break;
+        default:
+            turnPixels<4>(in, out, width, height, angle);
+            break;
         }
         return true;
     }
@@ -313,7 +464,7 @@ bool qelImageManager::rotate(qelImage& image, uint32 angle)
             turned.getColor(x, y, color);
             uint32 outX = 0;
             uint32 outY = 0;
-            qelMathUtils::rotatePoint(width, height, degrees, x, y, outX, outY);
+            turnedPoint(width, height, angle, x, y, outX, outY);
             image.setColor(outX, outY, color);
         }
     }
@@ -343,14 +494,20 @@ bool qelImageManager::flip(FlipDirection direction, qelImage& image)
             }
             return true;
         }
-        for (uint32 y = 0; y < height; ++y)
+        switch (bytesPerPixel)
         {
-            uint8* row = bytes + y * rowSize;
-            for (uint32 x = 0; x < width / 2; ++x)
-            {
-                uint8* left = row + x * bytesPerPixel;
-                std::swap_ranges(left, left + bytesPerPixel, row + (width - 1 - x) * bytesPerPixel);
-            }
+        case 1:
+            mirrorRows<1>(bytes, width, height);
+            break;
+        case 2:
+            mirrorRows<2>(bytes, width, height);
+            break;
+        case 3:
+            mirrorRows<3>(bytes, width, height);
+            break;
+        default:
+            mirrorRows<4>(bytes, width, height);
+            break;
         }
         return true;
     }

@@ -3,11 +3,11 @@
 
 #include "qelFiles.h"
 #include "qelImageManager.h"
-#include "qelMemory.h"
 #include "qelMemoryBuffer.h"
 #include "qelNativeImage.h"
 #include "qelPlatformFs.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -78,26 +78,125 @@ void copyPixels(const uint8* from, uint8* to, uint32 size, uint32 bytesPerPixel,
     }
 }
 
-// Exchanges the first and third byte of every whole pixel in place.
-void swapRedAndBlue(uint8* pixels, uint32 size, uint32 bytesPerPixel)
+// Exchanges the first and third byte of every pixel in place.
+template <uint32 N>
+void swapRedAndBlue(uint8* pixels, size_t count)
 {
-    const uint32 end = size - size % bytesPerPixel;
-    for (uint32 i = 0; i < end; i += bytesPerPixel)
+    for (size_t i = 0; i < count; ++i, pixels += N)
     {
-        const uint8 first = pixels[i];
-        pixels[i] = pixels[i + 2];
-        pixels[i + 2] = first;
+        const uint8 first = pixels[0];
+        pixels[0] = pixels[2];
+        pixels[2] = first;
     }
 }
 
-// Turns the rows upside down; a pair whose temporary cannot be had stays in place.
-void flipRows(uint8* pixels, uint32 rowSize, uint32 height)
+// Exchanges two rows of pixels, the first and third byte of each pixel exchanged on the way.
+template <uint32 N>
+void swapRowsRedAndBlue(uint8* a, uint8* b, size_t count)
 {
-    for (uint32 r = 0; r < height / 2; ++r)
+    for (size_t i = 0; i < count; ++i, a += N, b += N)
     {
-        qelMemory::swap(pixels + static_cast<size_t>(r) * rowSize,
-                        pixels + static_cast<size_t>(height - 1 - r) * rowSize, rowSize);
+        uint8 held[N];
+        std::memcpy(held, a, N);
+        a[0] = b[2];
+        a[1] = b[1];
+        a[2] = b[0];
+        if (N == 4)
+        {
+            a[3] = b[N - 1];
+        }
+        b[0] = held[2];
+        b[1] = held[1];
+        b[2] = held[0];
+        if (N == 4)
+        {
+            b[3] = held[N - 1];
+        }
     }
+}
+
+// Turns the rows of a block upside down, exchanging the first and third byte of every pixel when
+// asked; the middle row of an odd count is only exchanged in itself.
+void finishBlock(uint8* rows, uint32 rowCount, uint32 width, uint32 bytesPerPixel, bool swap, bool upsideDown)
+{
+    const size_t rowSize = static_cast<size_t>(width) * bytesPerPixel;
+    if (!upsideDown)
+    {
+        if (swap)
+        {
+            if (bytesPerPixel == 3)
+            {
+                swapRedAndBlue<3>(rows, static_cast<size_t>(width) * rowCount);
+            }
+            else
+            {
+                swapRedAndBlue<4>(rows, static_cast<size_t>(width) * rowCount);
+            }
+        }
+        return;
+    }
+    for (uint32 r = 0; r < rowCount / 2; ++r)
+    {
+        uint8* top = rows + r * rowSize;
+        uint8* bottom = rows + (rowCount - 1 - r) * rowSize;
+        if (!swap)
+        {
+            std::swap_ranges(top, top + rowSize, bottom);
+        }
+        else if (bytesPerPixel == 3)
+        {
+            swapRowsRedAndBlue<3>(top, bottom, width);
+        }
+        else
+        {
+            swapRowsRedAndBlue<4>(top, bottom, width);
+        }
+    }
+    if (swap && rowCount % 2 == 1)
+    {
+        uint8* middle = rows + (rowCount / 2) * rowSize;
+        if (bytesPerPixel == 3)
+        {
+            swapRedAndBlue<3>(middle, width);
+        }
+        else
+        {
+            swapRedAndBlue<4>(middle, width);
+        }
+    }
+}
+
+// Rows read at a time: a block this large is still in the cache when its rows are put in order.
+constexpr size_t BLOCK_BYTES = 128 * 1024;
+
+// Reads height rows of the file into the pixel buffer in blocks, each block then put in place
+// while it is still cached: the red and blue bytes exchanged when asked and, for a file stored
+// bottom row first, the block's rows written from the bottom of the image up and turned over.
+bool readRows(platform::fs::StdFile& file, uint8* pixels, uint32 width, uint32 height, uint32 bytesPerPixel,
+              bool swap, bool bottomUp)
+{
+    const size_t rowSize = static_cast<size_t>(width) * bytesPerPixel;
+    if (!swap && !bottomUp)
+    {
+        const size_t size = rowSize * height;
+        return file.read(pixels, size) == size;
+    }
+    const uint32 blockRows = static_cast<uint32>(std::max<size_t>(1, BLOCK_BYTES / rowSize));
+    for (uint32 done = 0; done < height;)
+    {
+        const uint32 rows = std::min(blockRows, height - done);
+        // File rows done .. done + rows - 1 are image rows done .. (top down) or, bottom up,
+        // height - 1 - done .. height - done - rows, which start at row height - done - rows.
+        uint8* block = pixels + static_cast<size_t>(bottomUp ? height - done - rows : done) * rowSize;
+        const size_t size = rowSize * rows;
+        if (file.read(block, size) != size)
+        {
+            return false;
+        }
+        finishBlock(block, rows, width, bytesPerPixel, swap, bottomUp);
+        done += rows;
+    }
+    return true;
 }
 } // namespace
 
@@ -130,20 +229,12 @@ bool qelImageManager::loadRawImage(const char* path, ComponentOrder order, FileO
         return false;
     }
     qelMemoryBuffer& pixels = image.getImageBuffer();
-    const uint32 size = pixels.getSize();
-    if (size != fileSize || file->read(pixels.getBuffer(), size) != size)
+    if (pixels.getSize() != fileSize)
     {
         return false;
     }
-    if (swapsRedAndBlue(order))
-    {
-        swapRedAndBlue(pixels.getBuffer(), size, bytesPerPixel);
-    }
-    if (orientation == FileOrientation::bottom_to_top)
-    {
-        flipRows(pixels.getBuffer(), width * bytesPerPixel, height);
-    }
-    return true;
+    return readRows(*file, pixels.getBuffer(), width, height, bytesPerPixel, swapsRedAndBlue(order),
+                    orientation == FileOrientation::bottom_to_top);
 }
 
 bool qelImageManager::saveRawImage(const char* path, ComponentOrder order, FileOrientation orientation,
@@ -171,10 +262,13 @@ bool qelImageManager::saveRawImage(const char* path, ComponentOrder order, FileO
     }
     if (size != 0)
     {
-        copyPixels(pixels.getBuffer(), copy.get(), size, bytesPerPixel, swapsRedAndBlue(order));
-        if (orientation == FileOrientation::bottom_to_top)
+        // Row by row into the row the file's orientation gives it.
+        const size_t rowSize = static_cast<size_t>(width) * bytesPerPixel;
+        const bool bottomUp = orientation == FileOrientation::bottom_to_top;
+        for (uint32 r = 0; r < height; ++r)
         {
-            flipRows(copy.get(), width * bytesPerPixel, height);
+            copyPixels(pixels.getBuffer() + r * rowSize, copy.get() + (bottomUp ? height - 1 - r : r) * rowSize,
+                       static_cast<uint32>(rowSize), bytesPerPixel, swapsRedAndBlue(order));
         }
     }
     std::unique_ptr<platform::fs::StdFile> file = platform::fs::StdFile::open(path, "wb");

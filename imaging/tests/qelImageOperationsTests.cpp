@@ -10,6 +10,8 @@
 #include "qelImageMagick.h"
 #include "qelImageManager.h"
 #include "qelImageTestBytes.h"
+#include "qelMathUtils.h"
+#include "qelMemoryBuffer.h"
 #include "qelNativeImage.h"
 #include "qelRawImage.h"
 #include "qelTestTempDir.h"
@@ -196,6 +198,46 @@ int levelOf(uint32 color)
     return c.getGrayscale();
 }
 
+// Shapes around the tiles the byte paths may walk: one pixel, single rows and columns, odd sizes,
+// sizes one off a multiple of 32 or 64 and several tiles with ragged edges.
+const uint32 kShapes[][2] = {{1, 1},   {1, 70},  {70, 1},   {2, 3},    {31, 33},  {32, 32},
+                             {33, 31}, {64, 65}, {97, 45}, {130, 67}, {131, 200}, {200, 97}};
+
+std::string shapeName(uint32 width, uint32 height)
+{
+    return std::to_string(width) + "x" + std::to_string(height);
+}
+
+// The native kinds: the plain class works on its bytes, the derived one through colours, and the
+// bytes of both can be read back.
+std::unique_ptr<qelNativeImage> makeNative(Kind kind)
+{
+    if (kind == Kind::Derived)
+    {
+        return std::make_unique<DerivedImage>();
+    }
+    return std::make_unique<qelNativeImage>();
+}
+const Kind kNativeKinds[] = {Kind::Native, Kind::Derived};
+
+// Creates the image in the layout with random bytes.
+void randomBytes(qelNativeImage& image, const Layout& layout, uint32 width, uint32 height, uint32 seed)
+{
+    ASSERT_TRUE(image.create(layout.mode, layout.bits, width, height));
+    std::mt19937 random(seed);
+    qelMemoryBuffer& buffer = image.getImageBuffer();
+    for (uint32 i = 0; i < buffer.getSize(); ++i)
+    {
+        buffer[i] = static_cast<uint8>(random());
+    }
+}
+
+std::vector<uint8> bytesOfImage(const qelNativeImage& image)
+{
+    const qelMemoryBuffer& buffer = image.getImageBuffer();
+    return std::vector<uint8>(buffer.getBuffer(), buffer.getBuffer() + buffer.getSize());
+}
+
 // ---------------------------------------------------------------------------------------------
 // copy and convert
 
@@ -234,6 +276,92 @@ TEST(ImageOperations, ConvertCarriesEveryPixelThroughItsColour)
             }
         }
     }
+}
+
+// Random colours with every fourth pixel an opaque gray and, at 32 bits, every other pixel opaque,
+// so that both sides of the gray rule and of the alpha weighting are met.
+void grayTestBytes(qelNativeImage& image, const Layout& layout, uint32 width, uint32 height, uint32 seed)
+{
+    randomBytes(image, layout, width, height, seed);
+    const uint32 bytesPerPixel = layout.bits / 8u;
+    uint8* pixel = image.getImageBuffer().getBuffer();
+    for (uint32 i = 0; bytesPerPixel >= 3 && i < width * height; ++i, pixel += bytesPerPixel)
+    {
+        if (i % 4 == 0)
+        {
+            pixel[1] = pixel[0];
+            pixel[2] = pixel[0];
+        }
+        if (bytesPerPixel == 4 && i % 2 == 0)
+        {
+            pixel[3] = 255;
+        }
+    }
+}
+
+TEST(ImageOperations, ConvertToGrayMatchesTheColourRuleOnEveryShape)
+{
+    for (const Layout& layout : kLayouts)
+    {
+        for (const auto& shape : kShapes)
+        {
+            for (Kind kind : kNativeKinds)
+            {
+                const uint32 width = shape[0];
+                const uint32 height = shape[1];
+                SCOPED_TRACE(std::string(layout.name) + ", " + shapeName(width, height) + ", " + kindName(kind));
+                std::unique_ptr<qelNativeImage> source = makeNative(kind);
+                grayTestBytes(*source, layout, width, height, width * 1000 + height);
+                qelNativeImage target;
+
+                ASSERT_TRUE(manager().convert(*source, Mode::Grayscale, 8, target));
+
+                std::vector<uint8> expected;
+                for (uint32 y = 0; y < height; ++y)
+                {
+                    for (uint32 x = 0; x < width; ++x)
+                    {
+                        qelColor color;
+                        source->getColor(x, y, color);
+                        expected.push_back(static_cast<uint8>(levelOf(packed(color))));
+                    }
+                }
+                EXPECT_TRUE(expected == bytesOfImage(target));
+            }
+        }
+    }
+}
+
+TEST(ImageOperations, ConvertToGrayOfEveryOpaqueColour)
+{
+    // 4096 x 4096 pixels: every red, green and blue combination once.
+    qelNativeImage source;
+    ASSERT_TRUE(source.create(Mode::Rgb, 24, 4096, 4096));
+    uint8* pixel = source.getImageBuffer().getBuffer();
+    for (uint32 i = 0; i < 4096u * 4096u; ++i, pixel += 3)
+    {
+        pixel[0] = static_cast<uint8>(i >> 16);
+        pixel[1] = static_cast<uint8>(i >> 8);
+        pixel[2] = static_cast<uint8>(i);
+    }
+    qelNativeImage target;
+    ASSERT_TRUE(manager().convert(source, Mode::Grayscale, 8, target));
+    ASSERT_EQ(4096u * 4096u, target.getImageBuffer().getSize());
+
+    const uint8* level = target.getImageBuffer().getBuffer();
+    uint32 wrong = 0;
+    for (uint32 i = 0; i < 4096u * 4096u; ++i)
+    {
+        const qelColor color(static_cast<unsigned char>(i >> 16), static_cast<unsigned char>(i >> 8),
+                             static_cast<unsigned char>(i), 255);
+        const int expected = levelOf(packed(color));
+        if (level[i] != expected && ++wrong <= 5)
+        {
+            ADD_FAILURE() << "colour " << (i >> 16) << ", " << ((i >> 8) & 255) << ", " << (i & 255) << ": level "
+                          << int(level[i]) << ", expected " << expected;
+        }
+    }
+    EXPECT_EQ(0u, wrong);
 }
 
 TEST(ImageOperations, CopyKeepsTheSourceLayout)
@@ -706,6 +834,53 @@ TEST(ImageOperations, RotateByOtherAnglesOrOfAnEmptyImage)
     }
 }
 
+TEST(ImageOperations, RotateMatchesAPlainLoopOnEveryShape)
+{
+    const uint32 angles[] = {90, 180, 270};
+    for (const Layout& layout : kLayouts)
+    {
+        for (const auto& shape : kShapes)
+        {
+            for (uint32 angle : angles)
+            {
+                for (Kind kind : kNativeKinds)
+                {
+                    const uint32 width = shape[0];
+                    const uint32 height = shape[1];
+                    SCOPED_TRACE(std::string(layout.name) + ", " + shapeName(width, height) + ", " +
+                                 std::to_string(angle) + ", " + kindName(kind));
+                    std::unique_ptr<qelNativeImage> image = makeNative(kind);
+                    randomBytes(*image, layout, width, height, width * 1000 + height + angle);
+                    const std::vector<uint8> before = bytesOfImage(*image);
+
+                    ASSERT_TRUE(manager().rotate(*image, angle));
+
+                    // Each pixel's bytes, one at a time, to where the geometry library puts it.
+                    const uint32 newWidth = angle == 180 ? width : height;
+                    const size_t bytesPerPixel = layout.bits / 8u;
+                    std::vector<uint8> expected(before.size());
+                    for (uint32 y = 0; y < height; ++y)
+                    {
+                        for (uint32 x = 0; x < width; ++x)
+                        {
+                            uint32 outX = 0;
+                            uint32 outY = 0;
+                            ASSERT_TRUE(qelMathUtils::rotatePoint(width, height, static_cast<sint32>(angle), x, y,
+                                                                  outX, outY));
+                            std::memcpy(&expected[(static_cast<size_t>(outY) * newWidth + outX) * bytesPerPixel],
+                                        &before[(static_cast<size_t>(y) * width + x) * bytesPerPixel], bytesPerPixel);
+                        }
+                    }
+                    ASSERT_EQ(newWidth, image->getWidth());
+                    ASSERT_EQ(angle == 180 ? height : width, image->getHeight());
+                    EXPECT_EQ(layout.bits, image->getBitsPerPixel());
+                    EXPECT_TRUE(expected == bytesOfImage(*image));
+                }
+            }
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // flip
 
@@ -749,6 +924,47 @@ TEST(ImageOperations, FlipMirrorsAndTwiceRestores)
                     EXPECT_EQ(expected, pixelsOf(*image));
                     ASSERT_TRUE(manager().flip(direction, *image));
                     EXPECT_EQ(before, pixelsOf(*image));
+                }
+            }
+        }
+    }
+}
+
+TEST(ImageOperations, FlipMatchesAPlainLoopOnEveryShape)
+{
+    const FlipDirection directions[] = {FlipDirection::Horizontal, FlipDirection::Vertical};
+    for (const Layout& layout : kLayouts)
+    {
+        for (const auto& shape : kShapes)
+        {
+            for (const FlipDirection& direction : directions)
+            {
+                for (Kind kind : kNativeKinds)
+                {
+                    const uint32 width = shape[0];
+                    const uint32 height = shape[1];
+                    SCOPED_TRACE(std::string(layout.name) + ", " + shapeName(width, height) + ", " +
+                                 direction.toString() + ", " + kindName(kind));
+                    std::unique_ptr<qelNativeImage> image = makeNative(kind);
+                    randomBytes(*image, layout, width, height, width * 1000 + height);
+                    const std::vector<uint8> before = bytesOfImage(*image);
+
+                    ASSERT_TRUE(manager().flip(direction, *image));
+
+                    const bool vertical = direction == FlipDirection::Vertical;
+                    const size_t bytesPerPixel = layout.bits / 8u;
+                    std::vector<uint8> expected(before.size());
+                    for (uint32 y = 0; y < height; ++y)
+                    {
+                        for (uint32 x = 0; x < width; ++x)
+                        {
+                            const uint32 toX = vertical ? x : width - 1 - x;
+                            const uint32 toY = vertical ? height - 1 - y : y;
+                            std::memcpy(&expected[(static_cast<size_t>(toY) * width + toX) * bytesPerPixel],
+                                        &before[(static_cast<size_t>(y) * width + x) * bytesPerPixel], bytesPerPixel);
+                        }
+                    }
+                    EXPECT_TRUE(expected == bytesOfImage(*image));
                 }
             }
         }

@@ -314,6 +314,66 @@ TEST(qelRawFiles, LoadRawImageReadsEveryOrderAndOrientation)
     }
 }
 
+TEST(qelRawFiles, LoadAndSaveMatchAPlainLoopOnEveryShape)
+{
+    // Rows from 1 byte to beyond 128 KiB, counts odd and even, so that files are read in one
+    // piece or in several with a ragged last one, and a row may be longer than a piece.
+    const uint32 shapes[][2] = {{1, 1}, {1, 7}, {7, 1}, {5, 3}, {3, 4}, {5000, 13}, {50000, 3}, {1, 100001}};
+    qeltest::TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const std::string path = dir.file("pixels.raw");
+    const std::string saved = dir.file("saved.raw");
+    for (const auto& shape : shapes)
+    {
+        for (const ComponentOrder& order : kOrders)
+        {
+            for (const FileOrientation& orientation : kOrientations)
+            {
+                const uint32 width = shape[0];
+                const uint32 height = shape[1];
+                SCOPED_TRACE(nameOf(order, orientation) + ", " + std::to_string(width) + "x" +
+                             std::to_string(height));
+                const uint32 bpp = bytesPerPixel(order);
+                std::mt19937 random(width * 7 + height);
+                Bytes file(static_cast<size_t>(width) * height * bpp);
+                for (unsigned char& byte : file)
+                {
+                    byte = static_cast<unsigned char>(random());
+                }
+                ASSERT_TRUE(writeFile(path, file));
+
+                qelNativeImage image;
+                ASSERT_TRUE(manager().loadRawImage(libraryPath(path).c_str(), order, orientation, width, height,
+                                                   image));
+
+                // Each file pixel's bytes to its row, blue and red exchanged for the orders that
+                // store blue first.
+                const bool swap = order == ComponentOrder::Bgr || order == ComponentOrder::Bgra;
+                Bytes expected(file.size());
+                for (uint32 r = 0; r < height; ++r)
+                {
+                    const uint32 y = rowOfFileRow(orientation, height, r);
+                    for (uint32 x = 0; x < width; ++x)
+                    {
+                        const unsigned char* from = &file[(static_cast<size_t>(r) * width + x) * bpp];
+                        unsigned char* to = &expected[(static_cast<size_t>(y) * width + x) * bpp];
+                        for (uint32 b = 0; b < bpp; ++b)
+                        {
+                            to[b] = from[swap && b != 1 && b != 3 ? 2 - b : b];
+                        }
+                    }
+                }
+                const qelMemoryBuffer& pixels = image.getImageBuffer();
+                ASSERT_EQ(pixels.getSize(), expected.size());
+                EXPECT_TRUE(Bytes(pixels.getBuffer(), pixels.getBuffer() + pixels.getSize()) == expected);
+
+                ASSERT_TRUE(manager().saveRawImage(saved.c_str(), order, orientation, image));
+                EXPECT_TRUE(readFile(saved) == file);
+            }
+        }
+    }
+}
+
 TEST(qelRawFiles, TwelveBytesAreTwoByTwoBgrButNotTwoByThreeRgb)
 {
     qeltest::TempDir dir;
