@@ -1,7 +1,7 @@
 // qelHash against libcrypto (EVP), zlib's crc32 and ISA-L's crc32_gzip_refl on the same bytes, at
 // three levels: the block functions on a 1 MiB buffer in cache (Core), hash() from a buffer input
 // stream into a buffer output stream (Buffer), and hash() over a 256 MiB file in the page cache
-// (File) against fread of 64 KiB. The targets are declared at the end of this file. Each
+// (File) against fread of 256 KiB. The targets are declared at the end of this file. Each
 // *_qelHashPortable case forces the portable code and each *_qelHash128 the 128-bit carry-less path
 // (no target). The BM_File_ReadOnly cases read the file without hashing: the part of the File level
 // both sides pay.
@@ -37,7 +37,9 @@ namespace
 {
 constexpr size_t BUFFER_SIZE = 1u << 20;
 constexpr size_t FILE_SIZE = 256u << 20;
-constexpr size_t FREAD_SIZE = 64u << 10;
+// What the references fread at a time: the size at which the reads cost least here (64 KiB takes
+// about a third longer), the same as hash() asks a file for.
+constexpr size_t FREAD_SIZE = 256u << 10;
 
 enum class Algo
 {
@@ -543,8 +545,9 @@ const char* referenceName(Algo algo)
 }();
 
 // Throughput targets as time ratios: at least 0.95x means at most 1/0.95 of the reference's time.
-// CRC-32 against ISA-L holds where the processor has VPCLMULQDQ with AVX-512 (the Core and File
-// levels); against zlib, on every level.
+// CRC-32 against ISA-L holds where the processor has VPCLMULQDQ with AVX-512, through hash() on
+// buffer streams and on a file; the block function alone against it is a diagnostic, it tells
+// whether a miss lies in the kernel or around it. Against zlib, on every level.
 QEL_BENCH_TARGET("MD5, 1 MiB in cache", "BM_Core_Md5_qelHash", "BM_Core_Md5_OpenSSL", 1 / 0.95,
                  "at least 0.95x its throughput");
 QEL_BENCH_TARGET("SHA-1, 1 MiB in cache", "BM_Core_Sha1_qelHash", "BM_Core_Sha1_OpenSSL", 1 / 0.95,
@@ -557,10 +560,12 @@ QEL_BENCH_TARGET("MD5, 256 MiB file", "BM_File_Md5_qelHash", "BM_File_Md5_OpenSS
                  "at least 0.95x its throughput");
 QEL_BENCH_TARGET("SHA-1, 256 MiB file", "BM_File_Sha1_qelHash", "BM_File_Sha1_OpenSSL", 1 / 0.95,
                  "at least 0.95x its throughput");
-QEL_BENCH_TARGET("CRC-32, 1 MiB in cache (ISA-L)", "BM_Core_Crc32_qelHash", "BM_Core_Crc32_ISAL", 1 / 0.8,
-                 "at least 0.8x its throughput");
-QEL_BENCH_TARGET("CRC-32, 256 MiB file (ISA-L)", "BM_File_Crc32_qelHash", "BM_File_Crc32_ISAL", 1 / 0.8,
-                 "at least 0.8x its throughput");
+QEL_BENCH_TARGET("CRC-32, 1 MiB in cache, public API (buffer streams)", "BM_Buffer_Crc32_qelHash",
+                 "BM_Buffer_Crc32_ISAL", 1 / 0.8, "at least 0.8x ISA-L's throughput");
+QEL_BENCH_TARGET("CRC-32, 256 MiB file, public API", "BM_File_Crc32_qelHash", "BM_File_Crc32_ISAL", 1 / 0.8,
+                 "at least 0.8x ISA-L's throughput");
+QEL_BENCH_TARGET("CRC-32, 1 MiB in cache, kernel only (diagnostic)", "BM_Core_Crc32_qelHash", "BM_Core_Crc32_ISAL",
+                 1 / 0.8, "at least 0.8x ISA-L's throughput");
 QEL_BENCH_TARGET("CRC-32, 1 MiB in cache (zlib)", "BM_Core_Crc32_qelHash", "BM_Core_Crc32_zlib", 1 / 1.5,
                  "at least 1.5x its throughput");
 QEL_BENCH_TARGET("CRC-32, buffer streams (zlib)", "BM_Buffer_Crc32_qelHash", "BM_Buffer_Crc32_zlib", 1 / 1.5,

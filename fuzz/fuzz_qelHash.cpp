@@ -41,21 +41,6 @@ struct Script
     uint32 stallAt = 0;
 };
 
-// CRC-32/ISO-HDLC one bit at a time: no table, nothing shared with the library.
-uint32 bitwiseCrc32(const uint8* data, size_t size)
-{
-    uint32 crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < size; ++i)
-    {
-        crc ^= data[i];
-        for (int bit = 0; bit < 8; ++bit)
-        {
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-        }
-    }
-    return ~crc;
-}
-
 std::vector<uint8> bigEndian(uint32 value)
 {
     return {static_cast<uint8>(value >> 24), static_cast<uint8>(value >> 16), static_cast<uint8>(value >> 8),
@@ -122,14 +107,14 @@ void fuzzFunction(hash::qelIHashFunction& function, const std::vector<uint8>& da
     check(hashWhole(function, fast.delivered) == fast.digest);
     if (isCrc)
     {
-        check(portable.digest == bigEndian(bitwiseCrc32(portable.delivered.data(), portable.delivered.size())));
+        check(portable.digest == bigEndian(qeltest::bitwiseCrc32(portable.delivered.data(), portable.delivered.size())));
     }
 }
 
 // The block functions straight on the fuzzer's bytes: any alignment, any tail, CRC-32 in two parts.
 void fuzzCores(const uint8* data, size_t size, size_t split)
 {
-    const uint32 expected = bitwiseCrc32(data, size);
+    const uint32 expected = qeltest::bitwiseCrc32(data, size);
     for (bool portable : {true, false})
     {
         hash::internal::forcePortable(portable);

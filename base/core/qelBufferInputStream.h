@@ -7,6 +7,11 @@
 
 namespace QELLIB
 {
+namespace internal
+{
+struct BufferStreamBytes;
+}
+
 class QEL_API qelBufferInputStream : public qelInputStream
 {
 public:
@@ -24,9 +29,9 @@ public:
     uint32 read(uint8* buffer, uint32 count) override;
     uint8 read() override;
     uint32 skip(uint32 count) override;
-
 private:
-    friend class qelStreamUtils; // copies between two buffer streams without a detour
+    friend class qelStreamUtils;          // copies between two buffer streams without a detour
+    friend struct internal::BufferStreamBytes; // the hash functions read the bytes in place
 
     const uint8* mBuffer; // null when closed
     uint32 mSize;

@@ -1,6 +1,6 @@
 #pragma once
-// Streams that misbehave on purpose, for the hash tests and the hash fuzz target. Header-only and
-// free of GoogleTest.
+// Streams that misbehave on purpose, and a plain CRC-32 to check against, for the hash tests and the
+// hash fuzz target. Header-only and free of GoogleTest.
 //
 // ScriptedInput serves a byte vector; each read delivers at most the next size of a script (cycled)
 // or of a callback, so a caller sees short reads, empty reads while size() still reports bytes,
@@ -19,6 +19,21 @@
 
 namespace qeltest
 {
+// CRC-32/ISO-HDLC one bit at a time: no table or folding shared with the library.
+inline QELLIB::uint32 bitwiseCrc32(const QELLIB::uint8* data, size_t size)
+{
+    QELLIB::uint32 crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < size; ++i)
+    {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit)
+        {
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+    }
+    return ~crc;
+}
+
 class ScriptedInput : public QELLIB::qelInputStream
 {
 public:
