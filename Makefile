@@ -4,6 +4,8 @@
 PREFIX ?= $(CURDIR)/dist
 JOBS := $(shell nproc)
 # Each benchmark runs in five rounds interleaved at random with the others; the table uses medians.
+# The whole run is pinned to one core (BENCH_CPU), so that a benchmark and its reference share it.
+BENCH_CPU ?= 1
 BENCH_ARGS ?= --benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_enable_random_interleaving=true
 
 .PHONY: all test bench fuzz clean
@@ -25,7 +27,7 @@ bench:
 	scripts/setup.sh bench
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQEL_TESTS=OFF -DQEL_BENCH=ON
 	cmake --build build/bench -j $(JOBS)
-	build/bench/bench/qelBench $(BENCH_ARGS)
+	taskset -c $(BENCH_CPU) build/bench/bench/qelBench $(BENCH_ARGS)
 
 fuzz:
 	scripts/fuzz.sh
