@@ -6,6 +6,9 @@
 #include "internal/qelPlatformRetry.h"
 #include "internal/qelPlatformShareRegistry.h"
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -224,6 +227,49 @@ std::unique_ptr<StdFile> StdFile::openNative(int folder, const std::string& nati
     std::unique_ptr<StdFile> file(new StdFile(descriptor, reads, writes, text, std::move(opened.token)));
     opened.takeDescriptor();
     return file;
+}
+
+// The thread sanitizer does not see the runtime's stream locks: what they order is told to it.
+void StdFile::Lock::lock()
+{
+    if (mStream == nullptr)
+    {
+        mMutex.lock();
+        return;
+    }
+    flockfile(mStream);
+#if defined(__SANITIZE_THREAD__)
+    __tsan_acquire(mStream);
+#endif
+}
+
+void StdFile::Lock::unlock()
+{
+    if (mStream == nullptr)
+    {
+        mMutex.unlock();
+        return;
+    }
+#if defined(__SANITIZE_THREAD__)
+    __tsan_release(mStream);
+#endif
+    funlockfile(mStream);
+}
+
+bool StdFile::Lock::try_lock()
+{
+    if (mStream == nullptr)
+    {
+        return mMutex.try_lock();
+    }
+    if (ftrylockfile(mStream) != 0)
+    {
+        return false;
+    }
+#if defined(__SANITIZE_THREAD__)
+    __tsan_acquire(mStream);
+#endif
+    return true;
 }
 
 StdFile::StdFile(int descriptor, bool canRead, bool canWrite, bool text, internal::ShareToken&& share)

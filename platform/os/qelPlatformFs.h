@@ -178,25 +178,9 @@ private:
     class Lock
     {
     public:
-        void lock()
-        {
-            if (mStream != nullptr)
-            {
-                flockfile(mStream);
-                return;
-            }
-            mMutex.lock();
-        }
-        void unlock()
-        {
-            if (mStream != nullptr)
-            {
-                funlockfile(mStream);
-                return;
-            }
-            mMutex.unlock();
-        }
-        bool try_lock() { return mStream != nullptr ? ftrylockfile(mStream) == 0 : mMutex.try_lock(); }
+        void lock();
+        void unlock();
+        bool try_lock();
         // Set once, before the file is shared; unlike mStream it stays when the file is closed.
         void useStream(std::FILE* stream) { mStream = stream; }
 
