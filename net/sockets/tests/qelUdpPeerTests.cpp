@@ -644,11 +644,14 @@ QEL_TEST_CHILD_ROLE(udpEchoSenders)
     std::atomic<int> echoed{0};
     std::atomic<int> strangers{0};
     std::atomic<int> failures{0};
+    // Every sender's socket stays open until all have sent: a port one of them freed could go to
+    // a later one, whose datagrams would then join the first one's connection.
+    std::vector<Sender> senders(STRESS_SENDERS);
     std::vector<std::thread> threads;
     for (int index = 0; index < STRESS_SENDERS; ++index)
     {
         threads.emplace_back([&, index] {
-            Sender sender;
+            Sender& sender = senders[static_cast<size_t>(index)];
             // A short wait per answer: a dropped datagram costs no more than that.
             if (!sender.open(250))
             {
