@@ -181,6 +181,6 @@ BENCHMARK(AddShortStrings_stdVectorOfQelString)->Unit(benchmark::kMillisecond);
 
 QEL_BENCH_TARGET("sort(), qelListString", "SortStrings_qelListString", "SortStrings_stdVector", 1.6);
 // 1,000,000 short texts, each copied in from a const reference as add() takes it.
-QEL_BENCH_TARGET("strings into qelListString", "AddShortStrings_qelListString", "AddShortStrings_stdVector", 1.5);
+QEL_BENCH_TARGET("strings into qelListString", "AddShortStrings_qelListString", "AddShortStrings_stdVector", 1.3);
 QEL_BENCH_TARGET("strings into qelListString, list's own share", "AddShortStrings_qelListString",
                  "AddShortStrings_stdVectorOfQelString", 1.2);

@@ -407,13 +407,13 @@ void ReplaceInPlace_stdString(benchmark::State& state)
 
 BENCHMARK(Build_qelString);
 BENCHMARK(Build_stdString);
-QEL_BENCH_TARGET("qelString: build and destroy short strings", "Build_qelString", "Build_stdString", 1.3);
+QEL_BENCH_TARGET("qelString: build and destroy short strings", "Build_qelString", "Build_stdString", 1.15);
 BENCHMARK(Append_qelString);
 BENCHMARK(Append_stdString);
-QEL_BENCH_TARGET("qelString: append texts and characters", "Append_qelString", "Append_stdString", 1.3);
+QEL_BENCH_TARGET("qelString: append texts and characters", "Append_qelString", "Append_stdString", 1.2);
 BENCHMARK(AppendString_qelString);
 BENCHMARK(AppendString_stdString);
-QEL_BENCH_TARGET("qelString: append a qelString", "AppendString_qelString", "AppendString_stdString", 1.3);
+QEL_BENCH_TARGET("qelString: append a qelString", "AppendString_qelString", "AppendString_stdString", 1.2);
 BENCHMARK(Find_qelString);
 BENCHMARK(Find_stdString);
 QEL_BENCH_TARGET("qelString: find every occurrence", "Find_qelString", "Find_stdString", 1.3);

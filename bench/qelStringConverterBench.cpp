@@ -272,13 +272,13 @@ void ToXML_plainLoop(benchmark::State& state)
 }
 } // namespace
 
-// Every integer overload: within 1.5x std::to_string and ahead of POCO's formatter.
+// Every integer overload: within 1.3x std::to_string and ahead of POCO's formatter.
 #define QEL_TO_STRING_BENCH(Label, T) \
     BENCHMARK_TEMPLATE(ToString_qel, T)->Name("ToString" #Label "/qel"); \
     BENCHMARK_TEMPLATE(ToString_stdToString, T)->Name("ToString" #Label "/stdToString"); \
     BENCHMARK_TEMPLATE(ToString_poco, T)->Name("ToString" #Label "/poco"); \
     QEL_BENCH_TARGET("toString(" #T ") vs std::to_string", "ToString" #Label "/qel", "ToString" #Label "/stdToString", \
-                     1.5); \
+                     1.3); \
     QEL_BENCH_TARGET("toString(" #T ") vs POCO", "ToString" #Label "/qel", "ToString" #Label "/poco", 1.0)
 
 QEL_TO_STRING_BENCH(SInt8, sint8);

@@ -1,3 +1,5 @@
+// The library's exported copies of the members the header defines for inlining only.
+#define QEL_STRING_EXPORTED_COPIES
 #include "qelString.h"
 
 #include "qelISerializer.h"
@@ -42,11 +44,6 @@ inline Text textOf(const std::string& text, bool mayHoldNul)
     }
     const void* nul = std::memchr(text.data(), '\0', text.size());
     return Text{text.data(), nul == nullptr ? text.size() : static_cast<const char*>(nul) - text.data()};
-}
-
-inline std::string copyOf(const Text& text)
-{
-    return std::string(text.data, text.size);
 }
 
 // c must outlive the result: pass the caller's own parameter.
@@ -203,33 +200,14 @@ void mapBytes(std::string& text, Mapping mapping)
 }
 } // namespace
 
-qelString::qelString() : mMayHoldNul(false)
+void qelString::cutAtFirstNul()
 {
+    const void* nul = std::memchr(mText.data(), '\0', mText.size());
+    if (nul != nullptr)
+    {
+        mText.resize(static_cast<std::size_t>(static_cast<const char*>(nul) - mText.data()));
+    }
 }
-
-qelString::qelString(const qelString& other)
-    : qelISerializable(other), qelIHashable(other), mText(copyOf(textOf(other.mText, other.mMayHoldNul))),
-      mMayHoldNul(false)
-{
-}
-
-qelString::qelString(qelString&& other) noexcept
-    : qelISerializable(other), qelIHashable(other), mText(std::move(other.mText)), mMayHoldNul(other.mMayHoldNul)
-{
-    // A moved-from std::string is only valid, not necessarily empty.
-    other.mText.clear();
-    other.mMayHoldNul = false;
-}
-
-qelString::qelString(const char* text) : mText(copyOf(textOf(text))), mMayHoldNul(false)
-{
-}
-
-qelString::qelString(char c) : mText(1, c), mMayHoldNul(c == '\0')
-{
-}
-
-qelString::~qelString() = default;
 
 const qelString& qelString::operator=(const qelString& other)
 {

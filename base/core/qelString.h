@@ -21,11 +21,30 @@
 #include "qelISerializable.h"
 #include "qelTypes.h"
 
+#include <cstddef>
 #include <string>
+#include <utility>
+
+// The constructors and the destructor are inline for inlining only (gnu_inline): no program or
+// library emits a copy of its own, and a call the compiler does not inline goes to the copy that
+// qelString.cpp compiles from the same bodies and the library exports, as it did before these
+// were inline. They are declared inline in the class, so that serializeTo is the key function for
+// every compiler and the virtual table and type information are emitted by the library alone.
+#ifdef QEL_STRING_EXPORTED_COPIES
+#define QEL_STRING_INLINE
+#else
+#define QEL_STRING_INLINE inline __attribute__((gnu_inline))
+#endif
+#ifdef __clang__
+#pragma clang diagnostic push
+// Clang calls this "externally available": exactly what is meant.
+#pragma clang diagnostic ignored "-Wgnu-inline-cpp-without-extern"
+#endif
 
 namespace QELLIB
 {
 class qelISerializer;
+class qelStringConverter;
 namespace internal
 {
 struct StringStorage;
@@ -34,12 +53,12 @@ struct StringStorage;
 class QEL_API qelString : public virtual qelISerializable, public virtual qelIHashable
 {
 public:
-    qelString();
-    qelString(const qelString& other);
-    qelString(qelString&& other) noexcept; // takes every byte; other becomes empty
-    qelString(const char* text);
-    qelString(char c); // one byte, also when c is NUL
-    ~qelString() override;
+    QEL_STRING_INLINE qelString();
+    QEL_STRING_INLINE qelString(const qelString& other);
+    QEL_STRING_INLINE qelString(qelString&& other) noexcept; // takes every byte; other becomes empty
+    QEL_STRING_INLINE qelString(const char* text);
+    QEL_STRING_INLINE qelString(char c); // one byte, also when c is NUL
+    QEL_STRING_INLINE ~qelString() override;
 
     const qelString& operator=(const qelString& other);     // self-assignment keeps every byte
     const qelString& operator=(qelString&& other) noexcept; // as the move; self-move keeps every byte
@@ -142,12 +161,18 @@ public:
 
 private:
     friend struct internal::StringStorage;
+    friend class qelStringConverter;
     struct NoNul
     {
     };
     // size bytes that the library's own code knows hold no NUL; inline, as the number texts are
     // built this way and a call would cost as much as the digits.
     qelString(const char* bytes, std::size_t size, NoNul) : mText(bytes, size), mMayHoldNul(false) {}
+    // size bytes, each '-', that the caller overwrites in place with bytes that are not NUL.
+    qelString(std::size_t size, NoNul) : mText(size, '-'), mMayHoldNul(false) {}
+
+    // Drops the bytes from the first NUL on: a copy's text ends there.
+    void cutAtFirstNul();
 
     // The other string's side of a comparison or an append, when it may hold a NUL byte.
     bool equalsTextOf(const qelString& other) const;
@@ -160,6 +185,40 @@ private:
     // for its first NUL; set by every way a NUL can get in (writes through operator[] included).
     bool mMayHoldNul;
 };
+
+QEL_STRING_INLINE qelString::qelString() : mMayHoldNul(false)
+{
+}
+
+// The whole text object is copied, the fast path; only a text that may hold a NUL is cut after.
+QEL_STRING_INLINE qelString::qelString(const qelString& other)
+    : qelISerializable(other), qelIHashable(other), mText(other.mText), mMayHoldNul(false)
+{
+    if (other.mMayHoldNul)
+    {
+        cutAtFirstNul();
+    }
+}
+
+QEL_STRING_INLINE qelString::qelString(qelString&& other) noexcept
+    : qelISerializable(other), qelIHashable(other), mText(std::move(other.mText)), mMayHoldNul(other.mMayHoldNul)
+{
+    // A moved-from std::string is only valid, not necessarily empty.
+    other.mText.clear();
+    other.mMayHoldNul = false;
+}
+
+QEL_STRING_INLINE qelString::qelString(const char* text) : mText(text != nullptr ? text : ""), mMayHoldNul(false)
+{
+}
+
+QEL_STRING_INLINE qelString::qelString(char c) : mText(1, c), mMayHoldNul(c == '\0')
+{
+}
+
+QEL_STRING_INLINE qelString::~qelString()
+{
+}
 
 // Inline where a call into the library would cost as much as the work: accessors, and comparisons
 // and appends whose other text holds no NUL byte (char_traits<char> compares bytes as unsigned,
@@ -259,3 +318,8 @@ inline bool qelString::operator>=(const qelString& other) const
     return compareWith(other) >= 0;
 }
 } // namespace QELLIB
+
+#ifdef __clang__
+#pragma clang diagnostic pop
+#endif
+#undef QEL_STRING_INLINE

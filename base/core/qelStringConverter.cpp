@@ -1,8 +1,9 @@
+// The library's exported copies of the members the header defines for inlining only.
+#define QEL_STRING_CONVERTER_EXPORTED_COPIES
 #include "qelStringConverter.h"
 
 #include "qelNumbers.h"
 #include "qelPlatformText.h"
-#include "internal/qelStringStorage.h"
 
 #include <tinyxml.h>
 
@@ -168,83 +169,6 @@ char* appendLiteral(char* out, const char* literal, std::size_t length)
 {
     std::memcpy(out, literal, length);
     return out + length;
-}
-
-// Two decimal digits per division: the digit pairs 00 to 99.
-const char DIGIT_PAIRS[201] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-                              "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-                              "8081828384858687888990919293949596979899";
-
-// A value below 100,000 (every 8- and 16-bit one) without a loop: all five digits are written and
-// the text starts where its length says, as the lengths come in no order a branch predictor could
-// learn.
-qelString shortText(unsigned magnitude, bool negative)
-{
-    char buffer[6];
-    const unsigned low = magnitude % 10000U;
-    const unsigned high = (low / 100U) * 2;
-    const unsigned pair = (low % 100U) * 2;
-    buffer[0] = '0';
-    buffer[1] = static_cast<char>('0' + magnitude / 10000U);
-    buffer[2] = DIGIT_PAIRS[high];
-    buffer[3] = DIGIT_PAIRS[high + 1];
-    buffer[4] = DIGIT_PAIRS[pair];
-    buffer[5] = DIGIT_PAIRS[pair + 1];
-    const unsigned digits =
-        1U + (magnitude >= 10U) + (magnitude >= 100U) + (magnitude >= 1000U) + (magnitude >= 10000U);
-    const unsigned first = 6U - digits - static_cast<unsigned>(negative);
-    buffer[first] = negative ? '-' : buffer[first];
-    return internal::StringStorage::ofBytes(buffer + first, 6U - first);
-}
-
-// The magnitude and sign of a narrow signed value, without a branch.
-qelString shortSignedText(int value)
-{
-    const int sign = value >> 31; // -1 or 0
-    return shortText(static_cast<unsigned>((value ^ sign) - sign), sign != 0);
-}
-
-// The digits are written from the end of a buffer at their known size, and the result is built
-// from them once: no search for the end.
-template <typename T>
-qelString integerText(T value)
-{
-    using U = std::make_unsigned_t<T>;
-    bool negative = false;
-    U magnitude = static_cast<U>(value);
-    if constexpr (std::is_signed_v<T>)
-    {
-        negative = value < 0;
-        if (negative)
-        {
-            magnitude = static_cast<U>(U(0) - magnitude);
-        }
-    }
-    char buffer[24];
-    char* const end = buffer + sizeof(buffer);
-    char* out = end;
-    while (magnitude >= 100U)
-    {
-        const unsigned pair = static_cast<unsigned>(magnitude % 100U) * 2;
-        magnitude /= 100U;
-        *--out = DIGIT_PAIRS[pair + 1];
-        *--out = DIGIT_PAIRS[pair];
-    }
-    if (magnitude >= 10U)
-    {
-        const unsigned pair = static_cast<unsigned>(magnitude) * 2;
-        *--out = DIGIT_PAIRS[pair + 1];
-        *--out = DIGIT_PAIRS[pair];
-    }
-    else
-    {
-        *--out = static_cast<char>('0' + magnitude);
-    }
-    if (negative)
-    {
-        *--out = '-';
-    }
-    return internal::StringStorage::ofBytes(out, static_cast<std::size_t>(end - out));
 }
 
 // The text of %.6g from its six significant digits (the first not 0) and the decimal exponent
@@ -522,46 +446,6 @@ qelStringConverter::~qelStringConverter()
 }
 
 // ---- numbers to text ----
-
-qelString qelStringConverter::toString(uint8 value)
-{
-    return shortText(value, false);
-}
-
-qelString qelStringConverter::toString(sint8 value)
-{
-    return shortSignedText(value);
-}
-
-qelString qelStringConverter::toString(uint16 value)
-{
-    return shortText(value, false);
-}
-
-qelString qelStringConverter::toString(sint16 value)
-{
-    return shortSignedText(value);
-}
-
-qelString qelStringConverter::toString(uint32 value)
-{
-    return integerText(value);
-}
-
-qelString qelStringConverter::toString(sint32 value)
-{
-    return integerText(value);
-}
-
-qelString qelStringConverter::toString(uint64 value)
-{
-    return integerText(value);
-}
-
-qelString qelStringConverter::toString(sint64 value)
-{
-    return integerText(value);
-}
 
 // A stream inserts a float as a double.
 qelString qelStringConverter::toString(float32 value)

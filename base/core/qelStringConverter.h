@@ -12,6 +12,20 @@
 #include "qelString.h"
 #include "qelTypes.h"
 
+#include <type_traits>
+
+// The integer toString forms are inline for inlining only, as qelString's constructors are (see
+// qelString.h): qelStringConverter.cpp compiles the library's exported copies from these bodies.
+#ifdef QEL_STRING_CONVERTER_EXPORTED_COPIES
+#define QEL_STRING_CONVERTER_INLINE
+#else
+#define QEL_STRING_CONVERTER_INLINE inline __attribute__((gnu_inline))
+#endif
+#ifdef __clang__
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wgnu-inline-cpp-without-extern"
+#endif
+
 namespace QELLIB
 {
 class QEL_API qelStringConverter
@@ -27,14 +41,14 @@ public:
 
     // Decimal text as an output stream writes it; the 8-bit types as numbers, never as
     // characters. uint32/sint32 are unsigned int/int here, so these forms serve both.
-    static qelString toString(uint8 value);
-    static qelString toString(sint8 value);
-    static qelString toString(uint16 value);
-    static qelString toString(sint16 value);
-    static qelString toString(uint32 value);
-    static qelString toString(sint32 value);
-    static qelString toString(uint64 value);
-    static qelString toString(sint64 value);
+    QEL_STRING_CONVERTER_INLINE static qelString toString(uint8 value);
+    QEL_STRING_CONVERTER_INLINE static qelString toString(sint8 value);
+    QEL_STRING_CONVERTER_INLINE static qelString toString(uint16 value);
+    QEL_STRING_CONVERTER_INLINE static qelString toString(sint16 value);
+    QEL_STRING_CONVERTER_INLINE static qelString toString(uint32 value);
+    QEL_STRING_CONVERTER_INLINE static qelString toString(sint32 value);
+    QEL_STRING_CONVERTER_INLINE static qelString toString(uint64 value);
+    QEL_STRING_CONVERTER_INLINE static qelString toString(sint64 value);
     // General notation with 6 significant digits ("%g"), as an output stream writes it.
     static qelString toString(float32 value);
     static qelString toString(float64 value);
@@ -141,5 +155,129 @@ public:
     static qelString fromUTF8(const qelString& text);
     static qelString toUTF8(uint8 c);
     static qelString toUTF8(const qelString& text);
+
+private:
+    // The number of decimal digits of value.
+    template <typename U>
+    static unsigned decimalLength(U value);
+    // The decimal digits of value, written backwards so that the last one is at end[-1].
+    template <typename U>
+    static void writeDecimal(char* end, U value);
+    // The decimal text of value, built in place in the result's own bytes.
+    template <typename T>
+    static qelString decimalText(T value);
 };
+
+template <typename U>
+inline unsigned qelStringConverter::decimalLength(U value)
+{
+    unsigned length = 1;
+    while (value >= 10000U)
+    {
+        value /= 10000U;
+        length += 4;
+    }
+    return length + (value >= 10U) + (value >= 100U) + (value >= 1000U);
+}
+
+template <typename U>
+inline void qelStringConverter::writeDecimal(char* end, U value)
+{
+    // Two digits per division: the pairs 00 to 99.
+    static constexpr char pairs[201] = "0001020304050607080910111213141516171819"
+                                       "2021222324252627282930313233343536373839"
+                                       "4041424344454647484950515253545556575859"
+                                       "6061626364656667686970717273747576777879"
+                                       "8081828384858687888990919293949596979899";
+    while (value >= 100U)
+    {
+        const unsigned pair = static_cast<unsigned>(value % 100U) * 2;
+        value /= 100U;
+        *--end = pairs[pair + 1];
+        *--end = pairs[pair];
+    }
+    if (value >= 10U)
+    {
+        const unsigned pair = static_cast<unsigned>(value) * 2;
+        end[-1] = pairs[pair + 1];
+        end[-2] = pairs[pair];
+    }
+    else
+    {
+        end[-1] = static_cast<char>('0' + value);
+    }
+}
+
+template <typename T>
+inline qelString qelStringConverter::decimalText(T value)
+{
+    using U = std::conditional_t<(sizeof(T) > sizeof(uint32)), uint64, uint32>;
+    bool negative = false;
+    U magnitude = static_cast<U>(value);
+    if constexpr (std::is_signed_v<T> && sizeof(T) < sizeof(int))
+    {
+        // Negated as an int, the narrow magnitude keeps its known range: fewer digit tests.
+        const int wide = value;
+        negative = wide < 0;
+        magnitude = static_cast<U>(negative ? -wide : wide);
+    }
+    else if constexpr (std::is_signed_v<T>)
+    {
+        negative = value < 0;
+        if (negative)
+        {
+            magnitude = U(0) - magnitude;
+        }
+    }
+    const unsigned length = decimalLength(magnitude);
+    // The bytes start as '-': a negative text keeps its first one.
+    qelString text(length + (negative ? 1U : 0U), qelString::NoNul{});
+    writeDecimal(text.mText.data() + text.mText.size(), magnitude);
+    return text;
+}
+
+QEL_STRING_CONVERTER_INLINE qelString qelStringConverter::toString(uint8 value)
+{
+    return decimalText(value);
+}
+
+QEL_STRING_CONVERTER_INLINE qelString qelStringConverter::toString(sint8 value)
+{
+    return decimalText(value);
+}
+
+QEL_STRING_CONVERTER_INLINE qelString qelStringConverter::toString(uint16 value)
+{
+    return decimalText(value);
+}
+
+QEL_STRING_CONVERTER_INLINE qelString qelStringConverter::toString(sint16 value)
+{
+    return decimalText(value);
+}
+
+QEL_STRING_CONVERTER_INLINE qelString qelStringConverter::toString(uint32 value)
+{
+    return decimalText(value);
+}
+
+QEL_STRING_CONVERTER_INLINE qelString qelStringConverter::toString(sint32 value)
+{
+    return decimalText(value);
+}
+
+QEL_STRING_CONVERTER_INLINE qelString qelStringConverter::toString(uint64 value)
+{
+    return decimalText(value);
+}
+
+QEL_STRING_CONVERTER_INLINE qelString qelStringConverter::toString(sint64 value)
+{
+    return decimalText(value);
+}
 } // namespace QELLIB
+
+#ifdef __clang__
+#pragma clang diagnostic pop
+#endif
+#undef QEL_STRING_CONVERTER_INLINE

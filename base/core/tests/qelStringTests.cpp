@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__ELF__)
+#include <dlfcn.h>
+#endif
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -20,6 +24,7 @@
 #include <new>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -242,6 +247,10 @@ TEST(qelString, ArgumentsStopAtTheFirstNulHoweverItGotIn)
         {"char assignment", [] { qelString s("xy"); s = '\0'; return s; }, ""},
         {"appended char", [] { qelString s("ab"); s += '\0'; s += 'c'; return s; }, "ab"},
         {"write through []", [] { qelString s("abc"); s[1] = '\0'; return s; }, "a"},
+        {"write through [] of another byte", [] { qelString s("abc"); s[1] = 'X'; return s; }, "aXc"},
+        {"NUL written then overwritten", [] { qelString s("abc"); s[1] = '\0'; s[1] = 'b'; return s; }, "abc"},
+        {"on the heap, NUL far in", [] { qelString s(std::string(40, 'x').c_str()); s[30] = '\0'; return s; },
+         std::string(30, 'x')},
         {"moved in", [] { qelString s = withBytes(std::string("a\0b", 3)); qelString t(std::move(s)); return t; }, "a"},
         {"move-assigned in",
          [] { qelString s = withBytes(std::string("a\0b", 3)); qelString t("zzz"); t = std::move(s); return t; }, "a"},
@@ -895,3 +904,44 @@ TEST(qelString, VirtualSlotsOfTheHelpers)
 static_assert(std::has_virtual_destructor<qelIHashable>::value, "hashables may be deleted through the interface");
 static_assert(std::is_base_of<qelISerializable, qelString>::value && std::is_base_of<qelIHashable, qelString>::value,
               "qelString is serializable and hashable");
+
+#if defined(__ELF__)
+// The constructors, the destructor and the integer toString forms are inline, but programs built
+// against an earlier header call them out of line, and the virtual table and type information
+// must come from one place: each symbol is defined by the library itself.
+TEST(qelString, LibraryKeepsItsExportedSymbols)
+{
+    Dl_info library{};
+    ASSERT_NE(0, dladdr(reinterpret_cast<void*>(&qelString::equals), &library));
+    void* handle = dlopen(library.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(nullptr, handle);
+
+    const std::string member = "_ZN6QELLIB9qelString";
+    std::vector<std::string> names = {"_ZTVN6QELLIB9qelStringE", "_ZTTN6QELLIB9qelStringE", "_ZTIN6QELLIB9qelStringE",
+                                      member + "D0Ev", member + "D1Ev", member + "D2Ev"};
+    // Complete-object and base-object forms of each constructor.
+    for (const char* parameters : {"Ev", "ERKS0_", "EOS0_", "EPKc", "Ec"})
+    {
+        names.push_back(member + "C1" + parameters);
+        names.push_back(member + "C2" + parameters);
+    }
+    // A built-in type's name is its one-letter mangling.
+    for (const char* type : {typeid(uint8).name(), typeid(sint8).name(), typeid(uint16).name(),
+                             typeid(sint16).name(), typeid(uint32).name(), typeid(sint32).name(),
+                             typeid(uint64).name(), typeid(sint64).name()})
+    {
+        names.push_back(std::string("_ZN6QELLIB18qelStringConverter8toStringE") + type);
+    }
+
+    for (const std::string& name : names)
+    {
+        SCOPED_TRACE(name);
+        void* symbol = dlsym(handle, name.c_str());
+        ASSERT_NE(nullptr, symbol);
+        Dl_info where{};
+        ASSERT_NE(0, dladdr(symbol, &where));
+        EXPECT_STREQ(library.dli_fname, where.dli_fname);
+    }
+    dlclose(handle);
+}
+#endif
