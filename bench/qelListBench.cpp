@@ -268,11 +268,11 @@ QEL_BENCH_TARGET("sort(comparator), qelListUInt32", "SortComparatorUInt32_qelLis
                  1.3);
 
 // 1,000,000 add(value) into an empty list, then the sum through operator[]; the vector grows from
-// empty by push_back.
+// empty by push_back. Neither side reserves. One pair per list of numbers.
 #define QEL_LIST_ADD_SUM(Kind, List, T) \
     BENCHMARK_TEMPLATE2(addAndSumList, List, T)->Name("AddSum" #Kind "_qelList")->Unit(benchmark::kMillisecond); \
     BENCHMARK_TEMPLATE(addAndSumVector, T)->Name("AddSum" #Kind "_stdVector")->Unit(benchmark::kMillisecond); \
-    QEL_BENCH_TARGET("add + sum, " #List, "AddSum" #Kind "_qelList", "AddSum" #Kind "_stdVector", 1.3)
+    QEL_BENCH_TARGET("add + sum, " #List, "AddSum" #Kind "_qelList", "AddSum" #Kind "_stdVector", 1.2)
 
 QEL_LIST_ADD_SUM(UInt8, qelListUInt8, uint8);
 QEL_LIST_ADD_SUM(UInt16, qelListUInt16, uint16);

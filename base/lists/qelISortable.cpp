@@ -2,15 +2,7 @@
 
 namespace QELLIB
 {
-qelISortable::qelISortable()
-{
-}
-
 qelISortable::qelISortable(const qelISortable&)
-{
-}
-
-qelISortable::~qelISortable()
 {
 }
 

@@ -10,10 +10,11 @@ class qelIComparator;
 class QEL_API qelISortable
 {
 public:
-    // No state: copies and assignments copy nothing.
-    qelISortable();
+    // No state: copies and assignments copy nothing. Built and destroyed inline, so that the compiler
+    // sees all that a list's constructor and destructor do (qelListT.h says why).
+    qelISortable() {}
     qelISortable(const qelISortable& other);
-    virtual ~qelISortable();
+    virtual ~qelISortable() {}
     qelISortable& operator=(const qelISortable& other);
 
     // Puts x before y wherever comparator.compare(&x, &y) < 0; not stable.

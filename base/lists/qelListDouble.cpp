@@ -6,10 +6,6 @@ namespace QELLIB
 {
 template class qelListT<qelListDouble, float64>;
 
-qelListDouble::qelListDouble()
-{
-}
-
 qelListDouble::qelListDouble(const qelListDouble& other) : qelListT(other)
 {
 }

@@ -13,7 +13,7 @@ extern template class qelListT<qelListDouble, float64>;
 class QEL_API qelListDouble : public qelListT<qelListDouble, float64>
 {
 public:
-    qelListDouble();
+    qelListDouble() {}
     qelListDouble(const qelListDouble& other);
     ~qelListDouble() override = default;
     qelListDouble& operator=(const qelListDouble& other);

@@ -6,10 +6,6 @@ namespace QELLIB
 {
 template class qelListT<qelListFloat, float32>;
 
-qelListFloat::qelListFloat()
-{
-}
-
 qelListFloat::qelListFloat(const qelListFloat& other) : qelListT(other)
 {
 }

@@ -13,7 +13,7 @@ extern template class qelListT<qelListFloat, float32>;
 class QEL_API qelListFloat : public qelListT<qelListFloat, float32>
 {
 public:
-    qelListFloat();
+    qelListFloat() {}
     qelListFloat(const qelListFloat& other);
     ~qelListFloat() override = default;
     qelListFloat& operator=(const qelListFloat& other);

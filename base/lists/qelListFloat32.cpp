@@ -6,10 +6,6 @@ namespace QELLIB
 {
 template class qelListT<qelListFloat32, float32>;
 
-qelListFloat32::qelListFloat32()
-{
-}
-
 qelListFloat32::qelListFloat32(const qelListFloat32& other) : qelListT(other)
 {
 }

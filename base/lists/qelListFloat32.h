@@ -13,7 +13,7 @@ extern template class qelListT<qelListFloat32, float32>;
 class QEL_API qelListFloat32 : public qelListT<qelListFloat32, float32>
 {
 public:
-    qelListFloat32();
+    qelListFloat32() {}
     qelListFloat32(const qelListFloat32& other);
     ~qelListFloat32() override = default;
     qelListFloat32& operator=(const qelListFloat32& other);

@@ -6,10 +6,6 @@ namespace QELLIB
 {
 template class qelListT<qelListFloat64, float64>;
 
-qelListFloat64::qelListFloat64()
-{
-}
-
 qelListFloat64::qelListFloat64(const qelListFloat64& other) : qelListT(other)
 {
 }

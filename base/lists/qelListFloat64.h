@@ -13,7 +13,7 @@ extern template class qelListT<qelListFloat64, float64>;
 class QEL_API qelListFloat64 : public qelListT<qelListFloat64, float64>
 {
 public:
-    qelListFloat64();
+    qelListFloat64() {}
     qelListFloat64(const qelListFloat64& other);
     ~qelListFloat64() override = default;
     qelListFloat64& operator=(const qelListFloat64& other);

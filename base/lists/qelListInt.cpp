@@ -6,10 +6,6 @@ namespace QELLIB
 {
 template class qelListT<qelListInt, int>;
 
-qelListInt::qelListInt()
-{
-}
-
 qelListInt::qelListInt(const qelListInt& other) : qelListT(other)
 {
 }

@@ -13,7 +13,7 @@ extern template class qelListT<qelListInt, int>;
 class QEL_API qelListInt : public qelListT<qelListInt, int>
 {
 public:
-    qelListInt();
+    qelListInt() {}
     qelListInt(const qelListInt& other);
     ~qelListInt() override = default;
     qelListInt& operator=(const qelListInt& other);

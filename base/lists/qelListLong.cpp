@@ -6,10 +6,6 @@ namespace QELLIB
 {
 template class qelListT<qelListLong, sint32>;
 
-qelListLong::qelListLong()
-{
-}
-
 qelListLong::qelListLong(const qelListLong& other) : qelListT(other)
 {
 }

@@ -13,7 +13,7 @@ extern template class qelListT<qelListLong, sint32>;
 class QEL_API qelListLong : public qelListT<qelListLong, sint32>
 {
 public:
-    qelListLong();
+    qelListLong() {}
     qelListLong(const qelListLong& other);
     ~qelListLong() override = default;
     qelListLong& operator=(const qelListLong& other);

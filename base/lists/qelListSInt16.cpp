@@ -6,10 +6,6 @@ namespace QELLIB
 {
 template class qelListT<qelListSInt16, sint16>;
 
-qelListSInt16::qelListSInt16()
-{
-}
-
 qelListSInt16::qelListSInt16(const qelListSInt16& other) : qelListT(other)
 {
 }

@@ -13,7 +13,7 @@ extern template class qelListT<qelListSInt16, sint16>;
 class QEL_API qelListSInt16 : public qelListT<qelListSInt16, sint16>
 {
 public:
-    qelListSInt16();
+    qelListSInt16() {}
     qelListSInt16(const qelListSInt16& other);
     ~qelListSInt16() override = default;
     qelListSInt16& operator=(const qelListSInt16& other);

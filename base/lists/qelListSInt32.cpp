@@ -6,10 +6,6 @@ namespace QELLIB
 {
 template class qelListT<qelListSInt32, sint32>;
 
-qelListSInt32::qelListSInt32()
-{
-}
-
 qelListSInt32::qelListSInt32(const qelListSInt32& other) : qelListT(other)
 {
 }

@@ -13,7 +13,7 @@ extern template class qelListT<qelListSInt32, sint32>;
 class QEL_API qelListSInt32 : public qelListT<qelListSInt32, sint32>
 {
 public:
-    qelListSInt32();
+    qelListSInt32() {}
     qelListSInt32(const qelListSInt32& other);
     ~qelListSInt32() override = default;
     qelListSInt32& operator=(const qelListSInt32& other);

@@ -6,10 +6,6 @@ namespace QELLIB
 {
 template class qelListT<qelListSInt64, sint64>;
 
-qelListSInt64::qelListSInt64()
-{
-}
-
 qelListSInt64::qelListSInt64(const qelListSInt64& other) : qelListT(other)
 {
 }

@@ -13,7 +13,7 @@ extern template class qelListT<qelListSInt64, sint64>;
 class QEL_API qelListSInt64 : public qelListT<qelListSInt64, sint64>
 {
 public:
-    qelListSInt64();
+    qelListSInt64() {}
     qelListSInt64(const qelListSInt64& other);
     ~qelListSInt64() override = default;
     qelListSInt64& operator=(const qelListSInt64& other);

@@ -6,10 +6,6 @@ namespace QELLIB
 {
 template class qelListT<qelListSInt8, sint8>;
 
-qelListSInt8::qelListSInt8()
-{
-}
-
 qelListSInt8::qelListSInt8(const qelListSInt8& other) : qelListT(other)
 {
 }

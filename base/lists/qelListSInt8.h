@@ -13,7 +13,7 @@ extern template class qelListT<qelListSInt8, sint8>;
 class QEL_API qelListSInt8 : public qelListT<qelListSInt8, sint8>
 {
 public:
-    qelListSInt8();
+    qelListSInt8() {}
     qelListSInt8(const qelListSInt8& other);
     ~qelListSInt8() override = default;
     qelListSInt8& operator=(const qelListSInt8& other);

@@ -14,20 +14,24 @@
 //     class QEL_API qelListThing : public qelListT<qelListThing, qelThing>
 //     {
 //     public:
-//         qelListThing();
+//         qelListThing() {}
 //         qelListThing(const qelListThing& other);
 //         ~qelListThing() override = default;
 //         qelListThing& operator=(const qelListThing& other);
 //     };
 //
 // and, in qelListThing.cpp, after #include "internal/qelListTImpl.h" (qelBase's lists, not
-// installed): template class qelListT<qelListThing, qelThing>; and the other three members, which
+// installed): template class qelListT<qelListThing, qelThing>; and the other two members, which
 // only forward to qelListT. The destructor stays in the class: a class without an out-of-line
 // virtual member has its virtual table in every program that uses it, which is what lets the
-// compiler see which operation a call on a list of known class reaches. The element type needs a
-// copy constructor, assignment, == and != (equality) and < (the order of sort()); pointer
-// elements are ordered by address. Elements that change place are moved where the type has a
-// move (growth needs a noexcept one), copied otherwise.
+// compiler see which operation a call on a list of known class reaches. The default constructor
+// stays in the class too, and the destructor and constructor it reaches are inline down to
+// qelISortable: a list whose address goes to a function the compiler cannot see may be changed by
+// any store of a byte, so add(value) on a list of 8-bit numbers would store and reload the end of
+// the storage on every element instead of keeping it in a register. The element type needs a copy
+// constructor, assignment, == and != (equality) and < (the order of sort()); pointer elements are
+// ordered by address. Elements that change place are moved where the type has a move (growth needs
+// a noexcept one), copied otherwise.
 //
 // Behaviour at the edges:
 // - Positions are compared with the size() that an operation starts with. Refusals answer false
@@ -52,7 +56,9 @@
 #include "qelISortable.h"
 #include "qelTypes.h"
 
+#include <cstddef>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace QELLIB
@@ -145,12 +151,23 @@ private:
     friend struct internal::ListStorage<L, T>;
 
     [[noreturn]] static void failIndex(uint32 index, uint32 size);
+    // The size elements at data with twice the room, value appended (value may be one of them).
+    static std::vector<T> grown(const T* data, std::size_t size, const T& value);
 
     std::vector<T> mData;
 };
 
 // The members that loops call per element, inline so that a caller that knows the list's class
-// pays neither a call nor the virtual table for them.
+// pays neither a call nor the virtual table for them; the constructor and destructor too, so that
+// such a caller's list stays its own (see above).
+
+template <class L, class T>
+inline qelListT<L, T>::qelListT() : qelISortable(), mData()
+{
+}
+
+template <class L, class T>
+inline qelListT<L, T>::~qelListT() = default;
 
 template <class L, class T>
 inline void qelListT<L, T>::clear()
@@ -173,6 +190,17 @@ inline uint32 qelListT<L, T>::size() const
 template <class L, class T>
 inline bool qelListT<L, T>::add(const T& value)
 {
+    if constexpr (std::is_trivially_copyable<T>::value)
+    {
+        // Full: growing through a call that is given the elements, not the list, keeps the list's
+        // address out of calls, so a loop of add keeps the storage's pointers in registers.
+        if (mData.size() == mData.capacity())
+        {
+            std::vector<T> bigger = grown(mData.data(), mData.size(), value);
+            mData.swap(bigger);
+            return true;
+        }
+    }
     mData.push_back(value);
     return true;
 }

@@ -6,10 +6,6 @@ namespace QELLIB
 {
 template class qelListT<qelListUInt16, uint16>;
 
-qelListUInt16::qelListUInt16()
-{
-}
-
 qelListUInt16::qelListUInt16(const qelListUInt16& other) : qelListT(other)
 {
 }

@@ -13,7 +13,7 @@ extern template class qelListT<qelListUInt16, uint16>;
 class QEL_API qelListUInt16 : public qelListT<qelListUInt16, uint16>
 {
 public:
-    qelListUInt16();
+    qelListUInt16() {}
     qelListUInt16(const qelListUInt16& other);
     ~qelListUInt16() override = default;
     qelListUInt16& operator=(const qelListUInt16& other);

@@ -6,10 +6,6 @@ namespace QELLIB
 {
 template class qelListT<qelListUInt32, uint32>;
 
-qelListUInt32::qelListUInt32()
-{
-}
-
 qelListUInt32::qelListUInt32(const qelListUInt32& other) : qelListT(other)
 {
 }

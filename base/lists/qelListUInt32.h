@@ -13,7 +13,7 @@ extern template class qelListT<qelListUInt32, uint32>;
 class QEL_API qelListUInt32 : public qelListT<qelListUInt32, uint32>
 {
 public:
-    qelListUInt32();
+    qelListUInt32() {}
     qelListUInt32(const qelListUInt32& other);
     ~qelListUInt32() override = default;
     qelListUInt32& operator=(const qelListUInt32& other);

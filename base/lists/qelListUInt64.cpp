@@ -6,10 +6,6 @@ namespace QELLIB
 {
 template class qelListT<qelListUInt64, uint64>;
 
-qelListUInt64::qelListUInt64()
-{
-}
-
 qelListUInt64::qelListUInt64(const qelListUInt64& other) : qelListT(other)
 {
 }

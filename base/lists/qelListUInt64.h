@@ -13,7 +13,7 @@ extern template class qelListT<qelListUInt64, uint64>;
 class QEL_API qelListUInt64 : public qelListT<qelListUInt64, uint64>
 {
 public:
-    qelListUInt64();
+    qelListUInt64() {}
     qelListUInt64(const qelListUInt64& other);
     ~qelListUInt64() override = default;
     qelListUInt64& operator=(const qelListUInt64& other);

@@ -6,10 +6,6 @@ namespace QELLIB
 {
 template class qelListT<qelListUInt8, uint8>;
 
-qelListUInt8::qelListUInt8()
-{
-}
-
 qelListUInt8::qelListUInt8(const qelListUInt8& other) : qelListT(other)
 {
 }

@@ -13,7 +13,7 @@ extern template class qelListT<qelListUInt8, uint8>;
 class QEL_API qelListUInt8 : public qelListT<qelListUInt8, uint8>
 {
 public:
-    qelListUInt8();
+    qelListUInt8() {}
     qelListUInt8(const qelListUInt8& other);
     ~qelListUInt8() override = default;
     qelListUInt8& operator=(const qelListUInt8& other);

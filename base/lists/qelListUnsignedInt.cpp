@@ -6,10 +6,6 @@ namespace QELLIB
 {
 template class qelListT<qelListUnsignedInt, unsigned int>;
 
-qelListUnsignedInt::qelListUnsignedInt()
-{
-}
-
 qelListUnsignedInt::qelListUnsignedInt(const qelListUnsignedInt& other) : qelListT(other)
 {
 }

@@ -13,7 +13,7 @@ extern template class qelListT<qelListUnsignedInt, unsigned int>;
 class QEL_API qelListUnsignedInt : public qelListT<qelListUnsignedInt, unsigned int>
 {
 public:
-    qelListUnsignedInt();
+    qelListUnsignedInt() {}
     qelListUnsignedInt(const qelListUnsignedInt& other);
     ~qelListUnsignedInt() override = default;
     qelListUnsignedInt& operator=(const qelListUnsignedInt& other);

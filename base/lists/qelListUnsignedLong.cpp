@@ -6,10 +6,6 @@ namespace QELLIB
 {
 template class qelListT<qelListUnsignedLong, uint32>;
 
-qelListUnsignedLong::qelListUnsignedLong()
-{
-}
-
 qelListUnsignedLong::qelListUnsignedLong(const qelListUnsignedLong& other) : qelListT(other)
 {
 }

@@ -13,7 +13,7 @@ extern template class qelListT<qelListUnsignedLong, uint32>;
 class QEL_API qelListUnsignedLong : public qelListT<qelListUnsignedLong, uint32>
 {
 public:
-    qelListUnsignedLong();
+    qelListUnsignedLong() {}
     qelListUnsignedLong(const qelListUnsignedLong& other);
     ~qelListUnsignedLong() override = default;
     qelListUnsignedLong& operator=(const qelListUnsignedLong& other);

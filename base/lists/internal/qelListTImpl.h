@@ -22,18 +22,10 @@
 namespace QELLIB
 {
 template <class L, class T>
-qelListT<L, T>::qelListT() : qelISortable(), mData()
-{
-}
-
-template <class L, class T>
 qelListT<L, T>::qelListT(const qelListT& other) : qelISortable(other), mData()
 {
     qelListT::add(static_cast<const L&>(other));
 }
-
-template <class L, class T>
-qelListT<L, T>::~qelListT() = default;
 
 template <class L, class T>
 qelListT<L, T>& qelListT<L, T>::operator=(const qelListT& other)
@@ -55,6 +47,17 @@ void qelListT<L, T>::failIndex(uint32 index, uint32 size)
     std::fprintf(stderr, "qelList: index %u is out of range (size %u)\n", index, size);
     std::fflush(stderr);
     std::abort();
+}
+
+template <class L, class T>
+std::vector<T> qelListT<L, T>::grown(const T* data, std::size_t size, const T& value)
+{
+    // The growth of std::vector: double, at least one. The old elements outlive the copy of value.
+    std::vector<T> bigger;
+    bigger.reserve(size + std::max<std::size_t>(size, 1));
+    bigger.insert(bigger.end(), data, data + size);
+    bigger.push_back(value);
+    return bigger;
 }
 
 // The address of an element of a list of objects, which the sorts of such a list rearrange

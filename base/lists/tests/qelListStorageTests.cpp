@@ -2,11 +2,14 @@
 // change place and copy none; growth is geometric. And derived lists that replace an operation:
 // the list's own operations, also those defined inline in the header, call the replacement.
 
+#include "internal/qelListStorage.h"
 #include "internal/qelListTImpl.h"
 #include "qelIComparator.h"
+#include "qelListDouble.h"
 #include "qelListInt.h"
 #include "qelListString.h"
 #include "qelListT.h"
+#include "qelListUInt8.h"
 #include "qelString.h"
 
 #include <gtest/gtest.h>
@@ -132,6 +135,53 @@ std::vector<int> range(int count)
     return ids;
 }
 } // namespace
+
+// add(value) of one of the list's own elements appends that value, also when the list is full and
+// the add moves the elements to new storage before the old one is released.
+template <class L, class T>
+void expectAddsOwnElement(T (*valueAt)(uint32))
+{
+    for (uint32 count : {1u, 2u, 3u, 4u, 7u, 8u, 16u, 100u, 128u})
+    {
+        for (bool last : {false, true})
+        {
+            SCOPED_TRACE(std::to_string(count) + (last ? " elements, the last added" : " elements, the first added"));
+            L list;
+            for (uint32 i = 0; i < count; ++i)
+            {
+                list.add(valueAt(i));
+            }
+            const std::vector<T>& storage = QELLIB::internal::ListStorage<L, T>::of(list);
+            // Powers of two fill the storage exactly, so the add below grows it.
+            const bool full = storage.size() == storage.capacity();
+            EXPECT_EQ((count & (count - 1)) == 0, full);
+            const uint32 source = last ? count - 1 : 0;
+            EXPECT_TRUE(list.add(list[source]));
+            ASSERT_EQ(count + 1, list.size());
+            for (uint32 i = 0; i < count; ++i)
+            {
+                EXPECT_EQ(valueAt(i), list[i]) << "at " << i;
+            }
+            EXPECT_EQ(valueAt(source), list[count]);
+        }
+    }
+}
+
+TEST(qelListStorage, AddingOwnElementAppendsItsValueWhileGrowing)
+{
+    {
+        SCOPED_TRACE("qelListUInt8");
+        expectAddsOwnElement<qelListUInt8, uint8>([](uint32 i) { return static_cast<uint8>(i * 37 + 1); });
+    }
+    {
+        SCOPED_TRACE("qelListInt");
+        expectAddsOwnElement<qelListInt, int>([](uint32 i) { return static_cast<int>(i * 7919) - 5000; });
+    }
+    {
+        SCOPED_TRACE("qelListDouble");
+        expectAddsOwnElement<qelListDouble, float64>([](uint32 i) { return 0.5 + i * 1.25; });
+    }
+}
 
 // Each add(value) copies its argument once; growing moves what the list holds, and the moves add
 // up to less than twice the elements (a growth by a fixed step would move quadratically many).
