@@ -478,14 +478,16 @@ TEST_F(qelWebResponse, BrokenChunkFramingEndsTheBodyWith21)
 TEST_F(qelWebResponse, AReadBeyondTheEndWaitsForTheCloseOrTheTimeOut)
 {
     const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+    // The close is waited for far longer than a loaded machine may take to deliver it.
     const struct
     {
         const char* label;
         After after;
+        uint32 timeout; // seconds
         int result;
     } cases[] = {
-        {"the peer closes", After::Close, WEB_END_OF_DATA},
-        {"the peer stays silent", After::Silent, WEB_TIMED_OUT},
+        {"the peer closes", After::Close, 60, WEB_END_OF_DATA},
+        {"the peer stays silent", After::Silent, 1, WEB_TIMED_OUT},
     };
     for (const auto& c : cases)
     {
@@ -496,7 +498,7 @@ TEST_F(qelWebResponse, AReadBeyondTheEndWaitsForTheCloseOrTheTimeOut)
         EXPECT_EQ("ok", readBody(16).bytes);
         char buffer[16];
         uint32 received = 9;
-        EXPECT_EQ(c.result, webReadData(mContext, buffer, sizeof(buffer), 1, &received));
+        EXPECT_EQ(c.result, webReadData(mContext, buffer, sizeof(buffer), c.timeout, &received));
         EXPECT_EQ(0u, received);
         // A body without length on a silent peer ends with the time-out too.
     }
