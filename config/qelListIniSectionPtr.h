@@ -43,8 +43,6 @@ public:
     using qelListT::add;
     using qelListT::erase;
     using qelListT::get;
-    using qelListT::getMaxIndex;
-    using qelListT::getMinIndex;
     using qelListT::max;
     using qelListT::min;
     using qelListT::sort;

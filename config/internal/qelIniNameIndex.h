@@ -102,12 +102,6 @@ struct IniListAccess
     }
 
     template <class List>
-    static void handOut(const List& list)
-    {
-        list.handOut();
-    }
-
-    template <class List>
     static std::unique_ptr<IniNameIndex>& index(List& list)
     {
         return list.mIndex;
