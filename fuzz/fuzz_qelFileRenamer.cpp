@@ -1,7 +1,7 @@
 // Previews renames in both modes with fuzzer-chosen rule texts and names, in an empty scratch
-// folder made once per process (nothing is renamed). Besides crashes, hangs and reads past the
-// input, this aborts when, for short texts, the new names differ from those of a plain recursive
-// transcription of the rule, or when a preview refuses where the rule does not.
+// folder made once per process and removed at exit (nothing is renamed). Besides crashes, hangs and
+// reads past the input, this aborts when, for short texts, the new names differ from those of a
+// plain recursive transcription of the rule, or when a preview refuses where the rule does not.
 //
 // Input: a mode byte (bit 0: replace), then NUL-ended texts: the pattern or the replace-from text,
 // the replace-to text, then the names up to an empty one or the end.
@@ -18,7 +18,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 using namespace QELLIB;
@@ -58,10 +60,24 @@ std::vector<std::string> splitTexts(const uint8_t* data, std::size_t size)
     return texts;
 }
 
+// Made once per process and removed, with anything in it, when the process exits.
+struct Scratch
+{
+    std::string native;
+    std::string library;
+
+    Scratch() : native(qelfuzz::makeScratchFolder()), library(platform::fs::toLibraryPath(native)) {}
+    ~Scratch()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(native, ignored);
+    }
+};
+
 const std::string& scratchFolder()
 {
-    static const std::string folder = platform::fs::toLibraryPath(qelfuzz::makeScratchFolder());
-    return folder;
+    static const Scratch scratch;
+    return scratch.library;
 }
 } // namespace
 

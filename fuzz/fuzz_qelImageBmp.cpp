@@ -6,7 +6,9 @@
 // conversion leaves the target as it was. Any mismatch aborts, so the fuzzer reports it like a
 // crash.
 //
-// Input: a whole bitmap file, as the decoder and the conversion receive it.
+// Input: a whole bitmap file, as the decoder and the conversion receive it, but for its file size
+// field, which is set to the input's length first: the decoder refuses any other, so nearly every
+// mutation would end there.
 
 #include "qelImageLoaderBMP.h"
 #include "qelMemoryBuffer.h"
@@ -100,6 +102,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     // A copy of exactly the input's length: the decoder must stay within it.
     std::unique_ptr<uint8_t[]> file = qelfuzz::exactCopy(data, size);
     const uint32 length = static_cast<uint32>(size);
+    if (size >= 6)
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            file[2 + i] = static_cast<uint8_t>(length >> (8 * i));
+        }
+    }
 
     qelImageLoaderBMP loader;
     qelNativeImage image;

@@ -19,8 +19,16 @@ using namespace QELLIB;
 
 namespace
 {
+std::string gFolder;
 std::string gNative;
 std::string gLibrary;
+
+// The scratch folder is made once per process and goes with it.
+void removeScratch()
+{
+    ::unlink(gNative.c_str());
+    ::rmdir(gFolder.c_str());
+}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -31,8 +39,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         std::abort();
     }
     ::close(null);
-    gNative = qelfuzz::makeScratchFolder() + "/input.ico";
+    gFolder = qelfuzz::makeScratchFolder();
+    gNative = gFolder + "/input.ico";
     gLibrary = platform::fs::toLibraryPath(gNative);
+    std::atexit(removeScratch);
     return 0;
 }
 

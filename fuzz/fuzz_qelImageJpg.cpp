@@ -4,6 +4,10 @@
 // checkHeader forms must agree with a JFIF 1.01 test written here, and the stream form must leave
 // the stream at its start. Any mismatch aborts, so the fuzzer reports it like a crash.
 //
+// A frame of more than MAX_PIXELS pixels is not loaded: the loader allocates the whole image (and
+// libjpeg its buffers) from the frame header before it reads a pixel, and that size, not the
+// loader, would end the run at the fuzzer's memory limit.
+//
 // Input: a whole JPEG file, as loadFile reads it.
 
 #include "qelImageLoaderJPG.h"
@@ -30,43 +34,52 @@ bool isJfif101(const uint8_t* data, std::size_t size)
     return size >= 20 && std::memcmp(data, start, sizeof start) == 0 && data[18] == 0 && data[19] == 0;
 }
 
+constexpr uint64_t MAX_PIXELS = 1u << 24;
+
 // The size in the first start-of-frame marker (C0 to CF but C4, C8 and CC), or false when none is
-// found by walking the segments.
+// found. The segments are walked as libjpeg walks them: bytes up to an FF, fill FFs and FF 00 pairs
+// before a marker are skipped, and a length below 2 skips no data.
 bool frameSize(const uint8_t* data, std::size_t size, uint32_t& width, uint32_t& height)
 {
     std::size_t at = 2;
-    while (at + 4 <= size)
+    for (;;)
     {
-        if (data[at] != 0xFF)
+        while (at < size && data[at] != 0xFF)
+        {
+            ++at;
+        }
+        while (at < size && data[at] == 0xFF)
+        {
+            ++at;
+        }
+        if (at >= size)
         {
             return false;
         }
-        const uint8_t marker = data[at + 1];
-        if (marker == 0xFF)
+        const uint8_t marker = data[at++];
+        // FF 00 is no marker; restart markers and TEM have no length.
+        if (marker == 0x00 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01)
         {
-            ++at;
             continue;
         }
-        // Markers without a length: restart markers and TEM.
-        if ((marker >= 0xD0 && marker <= 0xD7) || marker == 0x01)
+        if (at + 2 > size)
         {
-            at += 2;
-            continue;
+            return false;
         }
-        const std::size_t length = static_cast<std::size_t>(data[at + 2]) << 8 | data[at + 3];
+        const std::size_t length = static_cast<std::size_t>(data[at]) << 8 | data[at + 1];
         if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
         {
-            if (at + 9 > size)
+            // Length, precision, height, width.
+            if (at + 7 > size)
             {
                 return false;
             }
-            height = static_cast<uint32_t>(data[at + 5]) << 8 | data[at + 6];
-            width = static_cast<uint32_t>(data[at + 7]) << 8 | data[at + 8];
+            height = static_cast<uint32_t>(data[at + 3]) << 8 | data[at + 4];
+            width = static_cast<uint32_t>(data[at + 5]) << 8 | data[at + 6];
             return true;
         }
-        at += 2 + length;
+        at += length < 2 ? 2 : length;
     }
-    return false;
 }
 } // namespace
 
@@ -91,6 +104,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     qelfuzz::check(file != nullptr);
     qelfuzz::check(qelImageLoaderJPG::checkHeader(file) == jfif);
     qelfuzz::check(std::ftell(file) == 0);
+    uint32_t frameWidth = 0;
+    uint32_t frameHeight = 0;
+    const bool framed = frameSize(bytes.get(), size, frameWidth, frameHeight);
+    if (framed && static_cast<uint64_t>(frameWidth) * frameHeight > MAX_PIXELS)
+    {
+        std::fclose(file);
+        return 0;
+    }
 
     qelImageLoaderJPG loader;
     qelNativeImage image;
@@ -106,12 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     const uint32_t height = image.getHeight();
     qelfuzz::check(width != 0 && height != 0);
     qelfuzz::check(image.getImageBuffer().getSize() == static_cast<uint64_t>(width) * height * 3);
-    uint32_t frameWidth = 0;
-    uint32_t frameHeight = 0;
-    // A frame height of 0 takes its lines from a later marker, so only the width is sure.
-    if (frameSize(bytes.get(), size, frameWidth, frameHeight))
-    {
-        qelfuzz::check(frameWidth == width && (frameHeight == 0 || frameHeight == height));
-    }
+    // libjpeg reads its size from the first frame header and refuses a second one or a size of 0.
+    qelfuzz::check(framed && frameWidth == width && frameHeight == height);
     return 0;
 }

@@ -16,6 +16,8 @@
 #include "internal/qelFuzzImage.h"
 #include "internal/qelFuzzInput.h"
 
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -27,7 +29,15 @@ using namespace QELLIB::imaging;
 
 namespace
 {
+std::string gFolder;
 std::string gPath;
+
+// The scratch folder is made once per process and goes with it.
+void removeScratch()
+{
+    ::unlink(gPath.c_str());
+    ::rmdir(gFolder.c_str());
+}
 
 uint32_t bytesPerPixel(int order)
 {
@@ -93,7 +103,9 @@ uint32_t word32(qelfuzz::Input& input)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    gPath = qelfuzz::makeScratchFolder() + "/input.raw";
+    gFolder = qelfuzz::makeScratchFolder();
+    gPath = gFolder + "/input.raw";
+    std::atexit(removeScratch);
     return 0;
 }
 

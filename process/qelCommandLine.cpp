@@ -1,6 +1,7 @@
 #include "qelCommandLine.h"
 
 #include "qelPlatformProcess.h"
+#include "internal/qelCommandLineBlock.h"
 
 #include <string>
 #include <vector>
@@ -68,19 +69,33 @@ qelCommandLine& qelCommandLine::operator=(const qelCommandLine&)
     return *this;
 }
 
-qelString qelCommandLine::getProcessCommandLine()
+namespace internal
+{
+qelString commandLineOfBlock(const char* data, std::size_t size)
 {
     qelListString arguments;
-    for (const std::string& argument : platform::process::getOwnArguments())
+    for (const std::string& argument : platform::process::splitArgumentBlock(data, size))
     {
         arguments.add(qelString(argument.c_str()));
     }
-    qelString line = getCommandLine(arguments);
+    qelString line = qelCommandLine::getCommandLine(arguments);
     if (!line.empty() && line[line.size() - 1] == ' ')
     {
         line.erase(line.size() - 1);
     }
     return line;
+}
+} // namespace internal
+
+qelString qelCommandLine::getProcessCommandLine()
+{
+    std::string block;
+    for (const std::string& argument : platform::process::getOwnArguments())
+    {
+        block += argument;
+        block += '\0';
+    }
+    return internal::commandLineOfBlock(block.data(), block.size());
 }
 
 qelString qelCommandLine::getCommandLine(int count, char const* const* const arguments)

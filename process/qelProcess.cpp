@@ -68,15 +68,18 @@ qelProcess qelProcess::InvalidProcess(0, qelProcess::PROCESS_INFO());
 
 qelProcess::qelProcess(uint32 pid) : mPid(pid)
 {
+    platform::process::holdExitState(mPid);
     update();
 }
 
 qelProcess::qelProcess(uint32 pid, PROCESS_INFO info) : mPid(pid), mInfo(info)
 {
+    platform::process::holdExitState(mPid);
 }
 
 qelProcess::qelProcess(const qelProcess& other) : mPid(other.mPid), mInfo(other.mInfo)
 {
+    platform::process::holdExitState(mPid);
 }
 
 qelProcess qelProcess::operator=(const qelProcess& other)
@@ -84,6 +87,8 @@ qelProcess qelProcess::operator=(const qelProcess& other)
     if (this != &other)
     {
         reset();
+        platform::process::holdExitState(other.mPid);
+        platform::process::releaseExitState(mPid);
         mPid = other.mPid;
         mInfo = other.mInfo;
     }
@@ -122,6 +127,7 @@ bool qelProcess::operator>=(const qelProcess& other) const
 
 qelProcess::~qelProcess()
 {
+    platform::process::releaseExitState(mPid);
 }
 
 uint32 qelProcess::getPid() const

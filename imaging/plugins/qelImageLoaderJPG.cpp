@@ -17,61 +17,93 @@ constexpr uint32 JFIF_HEADER_SIZE = 20;
 // Start of image, APP0 of 16 bytes, "JFIF\0", version 1.01.
 const unsigned char JFIF_101[13] = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 0x4A, 0x46, 0x49, 0x46, 0x00, 0x01, 0x01};
 
-// Everything alive across setjmp is made before it; a library error lands back here with false.
-bool decode(FILE* file, qelNativeImage& image)
+// The codec and its error manager. They live in decode, outside the functions that call setjmp,
+// so a longjmp back into them finds every field as last stored.
+struct JpegRead
 {
-    // Zeroed, so that a failure inside the create step leaves nothing for destroy to free.
     jpeg_decompress_struct codec;
-    std::memset(&codec, 0, sizeof(codec));
     internal::JpegErrors errors;
-    codec.err = internal::initJpegErrors(errors);
-    if (setjmp(errors.jump))
+};
+
+// libjpeg reports fatal errors by longjmp to the setjmp below; these two hold nothing of their own
+// that changes after it, and nothing with a destructor. Reads the header and starts decompressing
+// to RGB; false for a file refused.
+bool startRead(JpegRead* read, FILE* file)
+{
+    if (setjmp(read->errors.jump))
     {
-        jpeg_destroy_decompress(&codec);
         return false;
     }
-    jpeg_create_decompress(&codec);
-    jpeg_stdio_src(&codec, file);
-    if (jpeg_read_header(&codec, TRUE) != JPEG_HEADER_OK)
+    jpeg_create_decompress(&read->codec);
+    jpeg_stdio_src(&read->codec, file);
+    if (jpeg_read_header(&read->codec, TRUE) != JPEG_HEADER_OK)
     {
-        jpeg_destroy_decompress(&codec);
-        return false;
-    }
-    const uint32 width = codec.image_width;
-    const uint32 height = codec.image_height;
-    if (!image.create(qelImage::Mode::Rgb, 24, width, height) || image.getWidth() != width ||
-        image.getHeight() != height)
-    {
-        jpeg_destroy_decompress(&codec);
         return false;
     }
     // Gray converts to R = G = B; CMYK and YCCK end in the library's fatal error.
-    codec.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&codec);
-    const size_t rowBytes = static_cast<size_t>(width) * 3;
-    if (codec.output_components != 3 || codec.output_width != width || codec.output_height != height)
+    read->codec.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&read->codec);
+    return read->codec.output_components == 3 && read->codec.output_width == read->codec.image_width &&
+           read->codec.output_height == read->codec.image_height;
+}
+
+// Every scan line into pixels (rows of rowBytes, top down), then the end of the file.
+bool readRows(JpegRead* read, unsigned char* pixels, size_t rowBytes)
+{
+    if (setjmp(read->errors.jump))
     {
-        jpeg_destroy_decompress(&codec);
         return false;
     }
     JSAMPARRAY row =
-        (*codec.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&codec), JPOOL_IMAGE,
-                                   static_cast<JDIMENSION>(codec.output_width * codec.output_components), 1);
-    unsigned char* pixels = image.getImageBuffer().getBuffer();
-    while (codec.output_scanline < codec.output_height)
+        (*read->codec.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&read->codec), JPOOL_IMAGE,
+                                         static_cast<JDIMENSION>(rowBytes), 1);
+    while (read->codec.output_scanline < read->codec.output_height)
     {
-        const JDIMENSION line = codec.output_scanline;
-        if (jpeg_read_scanlines(&codec, row, 1) != 1)
+        const JDIMENSION line = read->codec.output_scanline;
+        if (jpeg_read_scanlines(&read->codec, row, 1) != 1)
         {
-            jpeg_destroy_decompress(&codec);
             return false;
         }
         std::memcpy(pixels + line * rowBytes, row[0], rowBytes);
     }
-    jpeg_finish_decompress(&codec);
-    jpeg_destroy_decompress(&codec);
+    jpeg_finish_decompress(&read->codec);
+    return true;
+}
+
+// Frees the codec's memory however decode ends.
+class JpegReadRelease
+{
+public:
+    explicit JpegReadRelease(JpegRead& read) : mRead(read) {}
+    ~JpegReadRelease() { jpeg_destroy_decompress(&mRead.codec); }
+    JpegReadRelease(const JpegReadRelease&) = delete;
+    JpegReadRelease& operator=(const JpegReadRelease&) = delete;
+
+private:
+    JpegRead& mRead;
+};
+
+bool decode(FILE* file, qelNativeImage& image)
+{
+    JpegRead read;
+    // Zeroed, so that a failure inside the create step leaves nothing for destroy to free.
+    std::memset(&read.codec, 0, sizeof(read.codec));
+    read.codec.err = internal::initJpegErrors(read.errors);
+    const JpegReadRelease release(read);
+    if (!startRead(&read, file))
+    {
+        return false;
+    }
+    const uint32 width = read.codec.output_width;
+    const uint32 height = read.codec.output_height;
+    if (!image.create(qelImage::Mode::Rgb, 24, width, height) || image.getWidth() != width ||
+        image.getHeight() != height ||
+        !readRows(&read, image.getImageBuffer().getBuffer(), static_cast<size_t>(width) * 3))
+    {
+        return false;
+    }
     // A truncated or damaged file decodes with filler: it did not load.
-    return !errors.corrupt;
+    return !read.errors.corrupt;
 }
 } // namespace
 

@@ -1,13 +1,14 @@
 #include "qelImageLoaderPNG.h"
 
 #include "qelListString.h"
-#include "qelMemoryBuffer.h"
 #include "qelNativeImage.h"
 #include "internal/qelPluginFile.h"
 
 #include <png.h>
 
 #include <csetjmp>
+#include <memory>
+#include <new>
 
 namespace QELLIB
 {
@@ -17,57 +18,101 @@ namespace
 {
 constexpr size_t SIGNATURE_SIZE = 8;
 
-// Everything alive across setjmp is made before it; a library error lands back here with false.
-bool decode(FILE* file, qelNativeImage& image)
+// libpng's state and what the header said. It lives in decode, outside the functions that call
+// setjmp, so a longjmp back into them finds every field as last stored.
+struct PngRead
 {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (png == nullptr)
+    png_structp png;
+    png_infop info;
+    png_uint_32 width;
+    png_uint_32 height;
+    unsigned char bytesPerPixel; // 0: a file refused
+    size_t rowBytes;
+};
+
+// libpng reports errors by longjmp to the setjmp below; these two hold nothing of their own that
+// changes after it, and nothing with a destructor. Reads the header and sets up the transforms.
+bool readHeader(PngRead* read, FILE* file)
+{
+    if (setjmp(png_jmpbuf(read->png)))
     {
         return false;
     }
-    png_infop info = png_create_info_struct(png);
-    if (info == nullptr)
-    {
-        png_destroy_read_struct(&png, nullptr, nullptr);
-        return false;
-    }
-    qelMemoryBuffer rows;
-    if (setjmp(png_jmpbuf(png)))
-    {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_sig_bytes(png, static_cast<int>(SIGNATURE_SIZE));
-    png_read_info(png, info);
-    const png_uint_32 width = png_get_image_width(png, info);
-    const png_uint_32 height = png_get_image_height(png, info);
-    const unsigned char bytesPerPixel = qelImageLoaderPNG::getBytesPerPixel(png_get_color_type(png, info));
-    bool loaded = false;
-    if (png_get_bit_depth(png, info) == 8 && bytesPerPixel != 0)
+    png_init_io(read->png, file);
+    png_set_sig_bytes(read->png, static_cast<int>(SIGNATURE_SIZE));
+    png_read_info(read->png, read->info);
+    read->width = png_get_image_width(read->png, read->info);
+    read->height = png_get_image_height(read->png, read->info);
+    read->bytesPerPixel = png_get_bit_depth(read->png, read->info) == 8
+                              ? qelImageLoaderPNG::getBytesPerPixel(png_get_color_type(read->png, read->info))
+                              : 0;
+    if (read->bytesPerPixel != 0)
     {
         // Interlaced files need the library's passes; the pixels come out the same.
-        png_set_interlace_handling(png);
-        png_read_update_info(png, info);
-        const unsigned char bitsPerPixel = bytesPerPixel == 3 ? 24 : 32;
-        const uint64 rowBytes = static_cast<uint64>(width) * bytesPerPixel;
-        if (image.create(qelImage::Mode::Rgb, bitsPerPixel, width, height) && image.getWidth() == width &&
-            image.getHeight() == height && png_get_rowbytes(png, info) == rowBytes &&
-            rows.allocate(static_cast<uint32>(height * sizeof(png_bytep))) &&
-            rows.getSize() == height * sizeof(png_bytep))
-        {
-            png_bytep pixels = image.getImageBuffer().getBuffer();
-            png_bytepp pointers = reinterpret_cast<png_bytepp>(rows.getBuffer());
-            for (png_uint_32 i = 0; i < height; ++i)
-            {
-                pointers[i] = pixels + i * rowBytes;
-            }
-            png_read_image(png, pointers);
-            loaded = true;
-        }
+        png_set_interlace_handling(read->png);
+        png_read_update_info(read->png, read->info);
+        read->rowBytes = png_get_rowbytes(read->png, read->info);
     }
-    png_destroy_read_struct(&png, &info, nullptr);
-    return loaded;
+    return true;
+}
+
+// Every row into rows, then the chunks after the image data up to IEND.
+bool readPixels(PngRead* read, png_bytepp rows)
+{
+    if (setjmp(png_jmpbuf(read->png)))
+    {
+        return false;
+    }
+    png_read_image(read->png, rows);
+    png_read_end(read->png, nullptr);
+    return true;
+}
+
+// Frees libpng's state however decode ends.
+class PngReadRelease
+{
+public:
+    explicit PngReadRelease(PngRead& read) : mRead(read) {}
+    ~PngReadRelease() { png_destroy_read_struct(&mRead.png, &mRead.info, nullptr); }
+    PngReadRelease(const PngReadRelease&) = delete;
+    PngReadRelease& operator=(const PngReadRelease&) = delete;
+
+private:
+    PngRead& mRead;
+};
+
+bool decode(FILE* file, qelNativeImage& image)
+{
+    PngRead read{};
+    read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (read.png == nullptr)
+    {
+        return false;
+    }
+    const PngReadRelease release(read);
+    read.info = png_create_info_struct(read.png);
+    if (read.info == nullptr || !readHeader(&read, file) || read.bytesPerPixel == 0)
+    {
+        return false;
+    }
+    const uint64 rowBytes = static_cast<uint64>(read.width) * read.bytesPerPixel;
+    const unsigned char bitsPerPixel = read.bytesPerPixel == 3 ? 24 : 32;
+    if (read.rowBytes != rowBytes || !image.create(qelImage::Mode::Rgb, bitsPerPixel, read.width, read.height) ||
+        image.getWidth() != read.width || image.getHeight() != read.height)
+    {
+        return false;
+    }
+    std::unique_ptr<png_bytep[]> rows(new (std::nothrow) png_bytep[read.height]);
+    if (!rows)
+    {
+        return false;
+    }
+    png_bytep pixels = image.getImageBuffer().getBuffer();
+    for (png_uint_32 i = 0; i < read.height; ++i)
+    {
+        rows[i] = pixels + i * rowBytes;
+    }
+    return readPixels(&read, rows.get());
 }
 } // namespace
 

@@ -24,8 +24,8 @@ public:
     void getManagedExtentions(qelListString& extensions) override; // "png"
     // Opens the file ("rb"), then loadFile; false when it cannot be opened.
     bool load(const char* path, qelNativeImage& image) override;
-    // Decodes from the file's current position; false for a refused or corrupt file (the image may
-    // then be created but not filled).
+    // Decodes from the file's current position up to its IEND chunk; false for a refused or corrupt
+    // file, also one damaged after its pixels (the image may then be created but not filled).
     virtual bool loadFile(FILE* file, qelNativeImage& image);
 
     // Bytes per pixel of a PNG colour type: 2 (RGB) gives 3, 6 (RGBA) 4, any other 0.

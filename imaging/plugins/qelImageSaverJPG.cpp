@@ -22,38 +22,41 @@ bool accepted(const qelNativeImage& image)
            image.getImageBuffer().getSize() == size;
 }
 
-// Everything alive across setjmp is made before it; a library error lands back here with false.
-bool encode(FILE* file, const qelNativeImage& image, qelMemoryBuffer& row)
+// The codec and its error manager. They live in saveFile, outside encode, so a longjmp back into
+// encode finds every field as last stored.
+struct JpegWrite
 {
-    // Zeroed, so that a failure inside the create step leaves nothing for destroy to free.
     jpeg_compress_struct codec;
-    std::memset(&codec, 0, sizeof(codec));
     internal::JpegErrors errors;
-    codec.err = internal::initJpegErrors(errors);
-    if (setjmp(errors.jump))
+};
+
+// libjpeg reports fatal errors by longjmp to the setjmp below: nothing here changes after it or
+// has a destructor. row holds one row of the image.
+bool encode(JpegWrite* write, FILE* file, const qelNativeImage* image, unsigned char* row)
+{
+    if (setjmp(write->errors.jump))
     {
-        jpeg_destroy_compress(&codec);
         return false;
     }
-    jpeg_create_compress(&codec);
-    jpeg_stdio_dest(&codec, file);
-    codec.image_width = image.getWidth();
-    codec.image_height = image.getHeight();
-    codec.input_components = 3;
-    codec.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&codec);
-    jpeg_set_quality(&codec, qelImageSaverJPG::mQuality, TRUE);
-    jpeg_start_compress(&codec, TRUE);
-    const size_t rowBytes = static_cast<size_t>(image.getWidth()) * 3;
-    const unsigned char* pixels = image.getImageBuffer().getBuffer();
-    JSAMPROW rows[1] = {row.getBuffer()};
-    while (codec.next_scanline < codec.image_height)
+    jpeg_compress_struct* codec = &write->codec;
+    jpeg_create_compress(codec);
+    jpeg_stdio_dest(codec, file);
+    codec->image_width = image->getWidth();
+    codec->image_height = image->getHeight();
+    codec->input_components = 3;
+    codec->in_color_space = JCS_RGB;
+    jpeg_set_defaults(codec);
+    jpeg_set_quality(codec, qelImageSaverJPG::mQuality, TRUE);
+    jpeg_start_compress(codec, TRUE);
+    const size_t rowBytes = static_cast<size_t>(image->getWidth()) * 3;
+    const unsigned char* pixels = image->getImageBuffer().getBuffer();
+    JSAMPROW rows[1] = {row};
+    while (codec->next_scanline < codec->image_height)
     {
-        std::memcpy(rows[0], pixels + codec.next_scanline * rowBytes, rowBytes);
-        jpeg_write_scanlines(&codec, rows, 1);
+        std::memcpy(row, pixels + codec->next_scanline * rowBytes, rowBytes);
+        jpeg_write_scanlines(codec, rows, 1);
     }
-    jpeg_finish_compress(&codec);
-    jpeg_destroy_compress(&codec);
+    jpeg_finish_compress(codec);
     return true;
 }
 } // namespace
@@ -105,7 +108,17 @@ bool qelImageSaverJPG::saveFile(FILE* file, const qelNativeImage& image)
     }
     qelMemoryBuffer row;
     const uint32 rowBytes = image.getWidth() * 3;
-    if (!row.allocate(rowBytes) || row.getSize() != rowBytes || !encode(file, image, row))
+    if (!row.allocate(rowBytes) || row.getSize() != rowBytes)
+    {
+        return false;
+    }
+    JpegWrite write;
+    // Zeroed, so that a failure inside the create step leaves nothing for destroy to free.
+    std::memset(&write.codec, 0, sizeof(write.codec));
+    write.codec.err = internal::initJpegErrors(write.errors);
+    const bool encoded = encode(&write, file, &image, row.getBuffer());
+    jpeg_destroy_compress(&write.codec);
+    if (!encoded)
     {
         return false;
     }

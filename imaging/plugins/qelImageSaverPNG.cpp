@@ -2,13 +2,14 @@
 
 #include "qelImageLoaderPNG.h"
 #include "qelListString.h"
-#include "qelMemoryBuffer.h"
 #include "qelNativeImage.h"
 #include "internal/qelPluginFile.h"
 
 #include <png.h>
 
 #include <csetjmp>
+#include <memory>
+#include <new>
 
 namespace QELLIB
 {
@@ -25,48 +26,47 @@ bool accepted(const qelNativeImage& image)
            image.getHeight() != 0 && image.getImageBuffer().getSize() == size;
 }
 
-// Everything alive across setjmp is made before it; a library error lands back here with false.
+// libpng reports errors by longjmp to the setjmp below: nothing here changes after it or has a
+// destructor, and png, info and rows (height pointers) belong to the caller.
+bool writeImage(png_structp png, png_infop info, FILE* file, const qelNativeImage* image, png_bytepp rows)
+{
+    if (setjmp(png_jmpbuf(png)))
+    {
+        return false;
+    }
+    const uint32 width = image->getWidth();
+    const uint32 height = image->getHeight();
+    const unsigned char bytesPerPixel = static_cast<unsigned char>(image->getBitsPerPixel() / 8u);
+    png_init_io(png, file);
+    png_set_IHDR(png, info, width, height, 8, qelImageLoaderPNG::getColorType(bytesPerPixel), PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    // libpng takes non-const rows but only reads them when it transforms nothing.
+    png_bytep pixels = const_cast<png_bytep>(image->getImageBuffer().getBuffer());
+    const size_t rowBytes = static_cast<size_t>(width) * bytesPerPixel;
+    for (uint32 i = 0; i < height; ++i)
+    {
+        rows[i] = pixels + i * rowBytes;
+    }
+    png_write_image(png, rows);
+    png_write_end(png, nullptr);
+    return true;
+}
+
 bool encode(FILE* file, const qelNativeImage& image)
 {
+    std::unique_ptr<png_bytep[]> rows(new (std::nothrow) png_bytep[image.getHeight()]);
+    if (!rows)
+    {
+        return false;
+    }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (png == nullptr)
     {
         return false;
     }
     png_infop info = png_create_info_struct(png);
-    if (info == nullptr)
-    {
-        png_destroy_write_struct(&png, nullptr);
-        return false;
-    }
-    qelMemoryBuffer rows;
-    if (setjmp(png_jmpbuf(png)))
-    {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    const uint32 width = image.getWidth();
-    const uint32 height = image.getHeight();
-    const unsigned char bytesPerPixel = static_cast<unsigned char>(image.getBitsPerPixel() / 8u);
-    png_init_io(png, file);
-    png_set_IHDR(png, info, width, height, 8, qelImageLoaderPNG::getColorType(bytesPerPixel), PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    bool written = false;
-    if (rows.allocate(static_cast<uint32>(height * sizeof(png_bytep))) && rows.getSize() == height * sizeof(png_bytep))
-    {
-        // libpng takes non-const rows but only reads them when it transforms nothing.
-        png_bytep pixels = const_cast<png_bytep>(image.getImageBuffer().getBuffer());
-        png_bytepp pointers = reinterpret_cast<png_bytepp>(rows.getBuffer());
-        const size_t rowBytes = static_cast<size_t>(width) * bytesPerPixel;
-        for (uint32 i = 0; i < height; ++i)
-        {
-            pointers[i] = pixels + i * rowBytes;
-        }
-        png_write_image(png, pointers);
-        png_write_end(png, nullptr);
-        written = true;
-    }
+    const bool written = info != nullptr && writeImage(png, info, file, &image, rows.get());
     png_destroy_write_struct(&png, &info);
     return written;
 }

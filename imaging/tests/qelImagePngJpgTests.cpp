@@ -877,6 +877,175 @@ TEST(qelImagePngJpg, TruncatedOrDamagedPngsNeverLoadWrongPixels)
     }
 }
 
+// A PNG written here byte by byte, so a failure can be placed at an exact spot of a file whose
+// checksums are all right: libpng and zlib then go as far as that spot before giving up.
+uint32 crc32Of(const Bytes& data, size_t from, size_t count)
+{
+    uint32 crc = 0xFFFFFFFFu;
+    for (size_t i = from; i < from + count; ++i)
+    {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit)
+        {
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+    }
+    return ~crc;
+}
+
+void putBig32(Bytes& out, uint32 value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+    {
+        out.push_back(static_cast<unsigned char>(value >> shift));
+    }
+}
+
+void putChunk(Bytes& out, const std::string& type, const Bytes& data, bool rightCrc = true)
+{
+    putBig32(out, static_cast<uint32>(data.size()));
+    const size_t typeAt = out.size();
+    out.insert(out.end(), type.begin(), type.end());
+    out.insert(out.end(), data.begin(), data.end());
+    putBig32(out, crc32Of(out, typeAt, 4 + data.size()) ^ (rightCrc ? 0u : 1u));
+}
+
+struct HandMadePng
+{
+    uint32 width = 6;
+    uint32 height = 5;
+    unsigned char colorType = 2;
+    unsigned char compression = 0; // IHDR's compression method; only 0 is defined
+    bool headerCrcRight = true;
+    int badFilterRow = -1;          // this row's filter byte is 9, which no filter has
+    int badBlockRow = -1;           // this row's deflate block has the reserved block type
+    uint32 rowsStored = 5;          // rows in the zlib stream; fewer leaves it unfinished
+    std::string chunkAfterData;     // an empty chunk of this type between IDAT and IEND
+    bool iendCrcRight = true;
+    bool withIend = true;
+
+    uint32 rowBytes() const { return width * (colorType == 6 ? 4u : 3u); }
+
+    // The pixels the file holds, top row first.
+    Bytes pixels() const
+    {
+        Bytes out(static_cast<size_t>(rowBytes()) * height);
+        for (size_t i = 0; i < out.size(); ++i)
+        {
+            out[i] = static_cast<unsigned char>(i * 29 + 7);
+        }
+        return out;
+    }
+
+    Bytes file() const
+    {
+        Bytes out = kPngSignature;
+        Bytes header;
+        putBig32(header, width);
+        putBig32(header, height);
+        header.insert(header.end(), {8, colorType, compression, 0, 0});
+        putChunk(out, "IHDR", header, headerCrcRight);
+        // One stored deflate block per row, each scanline filter 0 (none) then its bytes.
+        const Bytes image = pixels();
+        Bytes stream = {0x78, 0x01};
+        uint32 a = 1;
+        uint32 b = 0;
+        for (uint32 y = 0; y < rowsStored; ++y)
+        {
+            Bytes line = {static_cast<unsigned char>(static_cast<int>(y) == badFilterRow ? 9 : 0)};
+            line.insert(line.end(), image.begin() + static_cast<long>(y * rowBytes()),
+                        image.begin() + static_cast<long>((y + 1) * rowBytes()));
+            const bool last = y + 1 == height;
+            stream.push_back(static_cast<unsigned char>(static_cast<int>(y) == badBlockRow ? 0x06 : (last ? 1 : 0)));
+            const uint32 length = static_cast<uint32>(line.size());
+            stream.insert(stream.end(), {static_cast<unsigned char>(length), static_cast<unsigned char>(length >> 8),
+                                         static_cast<unsigned char>(~length), static_cast<unsigned char>(~length >> 8)});
+            stream.insert(stream.end(), line.begin(), line.end());
+            for (unsigned char c : line)
+            {
+                a = (a + c) % 65521u;
+                b = (b + a) % 65521u;
+            }
+        }
+        if (rowsStored == height)
+        {
+            putBig32(stream, b << 16 | a);
+        }
+        putChunk(out, "IDAT", stream);
+        if (!chunkAfterData.empty())
+        {
+            putChunk(out, chunkAfterData, {});
+        }
+        if (withIend)
+        {
+            putChunk(out, "IEND", {}, iendCrcRight);
+        }
+        return out;
+    }
+};
+
+// Whatever stops a load, and wherever: false, no memory left behind (the leak checker of the
+// sanitizer build watches), and the image untouched, or created at the file's size but not filled
+// once the header was read.
+TEST(qelImagePngJpg, PngsFailingAtAnyPointLoadAsFailures)
+{
+    qeltest::TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const std::string path = dir.file("made.png");
+    struct Case
+    {
+        const char* name;
+        std::function<void(HandMadePng&)> change;
+        bool headerRead; // whether the failure comes after the header
+        bool loads;
+    };
+    const Case cases[] = {
+        {"whole", [](HandMadePng&) {}, true, true},
+        {"header: an unknown compression method", [](HandMadePng& p) { p.compression = 1; }, false, false},
+        {"header: a wrong IHDR checksum", [](HandMadePng& p) { p.headerCrcRight = false; }, false, false},
+        {"first row: an unknown filter", [](HandMadePng& p) { p.badFilterRow = 0; }, true, false},
+        {"first row: a broken deflate block", [](HandMadePng& p) { p.badBlockRow = 0; }, true, false},
+        {"middle row: an unknown filter", [](HandMadePng& p) { p.badFilterRow = 2; }, true, false},
+        {"middle row: a broken deflate block", [](HandMadePng& p) { p.badBlockRow = 2; }, true, false},
+        {"last row: an unknown filter", [](HandMadePng& p) { p.badFilterRow = 4; }, true, false},
+        {"last row: the image data ends before it", [](HandMadePng& p) { p.rowsStored = 4; }, true, false},
+        {"after the image data: a second IHDR", [](HandMadePng& p) { p.chunkAfterData = "IHDR"; }, true, false},
+        {"after the image data: a wrong IEND checksum", [](HandMadePng& p) { p.iendCrcRight = false; }, true, false},
+        {"after the image data: no IEND", [](HandMadePng& p) { p.withIend = false; }, true, false},
+    };
+    const unsigned char colorTypes[] = {2, 6};
+    qelImageLoaderPNG loader;
+    for (unsigned char colorType : colorTypes)
+    {
+        SCOPED_TRACE(colorType == 2 ? "RGB" : "RGBA");
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            HandMadePng png;
+            png.colorType = colorType;
+            c.change(png);
+            ASSERT_TRUE(writeFile(path, png.file()));
+            const unsigned char bits = colorType == 2 ? 24 : 32;
+            for (Opener opener : kOpeners)
+            {
+                SCOPED_TRACE(openerName(opener));
+                qelNativeImage loaded = stale();
+                const bool ok = pngLoadFile(opener, path, loaded);
+                EXPECT_EQ(c.loads, ok);
+                if (ok)
+                {
+                    expectImage(loaded, bits, png.width, png.height, png.pixels());
+                    continue;
+                }
+                const bool untouched = loaded == stale();
+                const bool created = loaded.getWidth() == png.width && loaded.getHeight() == png.height &&
+                                     loaded.getBitsPerPixel() == bits;
+                EXPECT_TRUE(untouched || (c.headerRead && created)) << sizeText(loaded.getWidth(), loaded.getHeight());
+            }
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------
 // The JFIF header test
 

@@ -111,6 +111,42 @@ bool describe(int folder, const std::string& name, unsigned char type, uint32 re
     return true;
 }
 
+// Empties a folder the caller made, opening up its read-only folders on the way.
+class RemoveMadeWalk : public fs::TreeVisitor
+{
+public:
+    int error() const { return mError; }
+
+    fs::TreeStep visit(const fs::TreeEntry& entry) override
+    {
+        if (entry.kind == fs::EntryKind::Folder)
+        {
+            fchmodat(entry.folder, entry.name.c_str(), 0700, AT_SYMLINK_NOFOLLOW);
+            return fs::TreeStep::Enter;
+        }
+        return remove(entry, 0);
+    }
+    fs::TreeStep leave(const fs::TreeEntry& folder) override { return remove(folder, AT_REMOVEDIR); }
+    fs::TreeStep failed(const fs::TreeEntry&, int error) override
+    {
+        mError = error;
+        return fs::TreeStep::Stop;
+    }
+
+private:
+    fs::TreeStep remove(const fs::TreeEntry& entry, int flags)
+    {
+        if (unlinkat(entry.folder, entry.name.c_str(), flags) != 0 && errno != ENOENT)
+        {
+            mError = errno;
+            return fs::TreeStep::Stop;
+        }
+        return fs::TreeStep::Skip;
+    }
+
+    int mError = 0;
+};
+
 // Opens and reads a folder entry into a new level.
 int enter(int parent, const std::string& name, Level& level)
 {
@@ -527,6 +563,37 @@ bool TreeFolders::makeFolder(const std::string& relative)
         {
             error = 0;
         }
+    }
+    return internal::succeedOrSetLastError(internal::changeError(error));
+}
+
+bool TreeFolders::removeTree(const std::string& relative)
+{
+    Folders::Item item;
+    int error = mFolders->find(relative, item, Folders::LINK);
+    if (error == ENOENT)
+    {
+        return internal::succeedOrSetLastError(0);
+    }
+    if (error == 0 && S_ISDIR(item.status.st_mode))
+    {
+        fchmodat(item.folder, item.name.c_str(), 0700, AT_SYMLINK_NOFOLLOW);
+        internal::Descriptor inside;
+        internal::RemoveMadeWalk walk;
+        error = internal::openFolderEntry(item.folder, item.name, inside);
+        if (error == 0)
+        {
+            error = internal::walkFolder(inside.get(), TreeEntry(), 0, walk);
+        }
+        if (error == 0)
+        {
+            error = walk.error();
+        }
+    }
+    if (error == 0 && unlinkat(item.folder, item.name.c_str(), S_ISDIR(item.status.st_mode) ? AT_REMOVEDIR : 0) != 0 &&
+        errno != ENOENT)
+    {
+        error = errno;
     }
     return internal::succeedOrSetLastError(internal::changeError(error));
 }

@@ -25,18 +25,32 @@
 //   High, <= -16 Realtime. Raising needs privilege; a refused thread is skipped.
 // - Exit codes exist for the children this layer started (a registry): an exit gives its code; a
 //   signal gives 255 when killProcess sent it (TerminateProcess(255)), else 128 plus the signal.
-//   Only the registry reaps, with waitpid on one registered id under one lock, lazily on each
-//   call into this service; a stored status answers only while no live process holds the id.
-//   With SIGCHLD ignored the kernel reaps and no code is known. Other processes: still running
-//   while alive, else unknown.
+//   Only the registry reaps, with waitid on the child's pidfd (else waitpid on its id), never
+//   waitpid(-1), and no SIGCHLD handler is installed. A watcher thread, started at the first child,
+//   reaps each child as it ends (its pidfd becomes readable); children without a pidfd (ENOSYS,
+//   EPERM, no descriptor left) are reaped by the watcher's pass every 100 ms, and every call that
+//   asks about a child reaps it first when it has ended. The watcher blocks every signal, ends after
+//   a quiet second with no child running or with no other live thread left (so it never keeps the
+//   program alive), and a process made by fork starts with an empty registry. Without a watcher
+//   (no thread could start) children are reaped at the next call.
+// - Once reaped, a child's id may be given to another process. Every call answers for a registered
+//   child from the registry first: an ended child is Exited (or Unknown when its code was lost),
+//   a wait returns at once, and killing it, posting to it, reading it or setting its priority
+//   fails with ESRCH; isProcessId is false for it. A stored status answers for its id until it is
+//   forgotten (the oldest of more than 4096 ended children, unless a process object holds the id,
+//   see holdExitState), even when another process holds the id by then: ids are all that process
+//   objects keep. With SIGCHLD ignored the kernel reaps and no code is known. Other processes:
+//   still running while alive, else unknown.
 // - killProcess sends SIGKILL through a pidfd where the kernel has them (no race with id reuse).
 //   A posted close request to a thread (PostThreadMessage WM_CLOSE / WM_QUIT) is SIGTERM sent to
 //   that thread with tgkill, accepted when delivered. Waits on a process poll a pidfd, else
-//   /proc every 10 ms; a zombie counts as ended.
+//   /proc (the registry for a started child) every 10 ms; a zombie counts as ended.
 // - Starting never uses a shell: the command line is split by splitCommandLine (the first piece
 //   unquoted); a bare program name is looked up on PATH only, a program path is translated and
 //   resolved against the caller's folder; arguments pass unchanged; only descriptors 0 to 2 reach
-//   the child; spawning holds the environment lock (posix_spawnp reads environ). The child starts
+//   the child; spawning holds the environment lock (posix_spawnp reads environ). posix_spawn runs
+//   no code of this library in the new process and fork handlers do not run, so no lock is taken
+//   there; a fork by the program takes the registry's lock around it. The child starts
 //   with no signal blocked and default dispositions, whatever the starting thread had (else an
 //   ignored SIGTERM would pass on and a close request could never end it). Input idle is not
 //   waited for (console programs have no message queue either).
@@ -166,6 +180,10 @@ QEL_API bool postCloseToThread(uint32 id, uint32 threadId);
 // WaitForSingleObject on a process: WAIT_OBJECT_0 when it ended (or is a zombie), WAIT_TIMEOUT,
 // WAIT_FAILED for an id that was never a process here. INFINITE waits for good.
 QEL_API uint32 waitForProcess(uint32 id, uint32 timeoutMs);
+// A process object holding id: a started child's status is not forgotten while holds remain. Every
+// hold needs one release; id 0 is ignored.
+QEL_API void holdExitState(uint32 id);
+QEL_API void releaseExitState(uint32 id);
 
 // --- Threads of the calling process ----------------------------------------------------------
 
@@ -194,6 +212,9 @@ QEL_API bool findResource(uint32 id, const char* name, const char* type, std::ve
 // plain. Later, 2n backslashes before '"' give n and toggle quoting, 2n+1 give n and a literal
 // '"'; other backslashes are literal. An empty text gives no piece.
 QEL_API std::vector<std::string> splitCommandLine(const std::string& commandLine);
+// The arguments of a /proc/<id>/cmdline block: one per NUL-ended run, a last run without its NUL
+// included; an empty block gives none.
+QEL_API std::vector<std::string> splitArgumentBlock(const char* data, size_t size);
 // The calling process's arguments as /proc/self/cmdline holds them (GetCommandLineA's source;
 // joining them into one line is the caller's rule). Empty when it cannot be read.
 QEL_API std::vector<std::string> getOwnArguments();

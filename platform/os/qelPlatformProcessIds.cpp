@@ -1,6 +1,7 @@
 // The id guard every process operation of the layer goes through.
 #include "qelPlatformProcess.h"
 
+#include "internal/qelPlatformChildRegistry.h"
 #include "internal/qelPlatformProcParsers.h"
 #include "internal/qelPlatformSmallFile.h"
 
@@ -26,8 +27,13 @@ bool isProcessId(uint32 id)
         return false;
     }
     internal::ProcessStatus status;
-    return internal::parseProcessStatus(text.data(), text.size(), status) && status.hasTgid && status.tgid == id &&
-           status.state != 0 && status.state != 'Z' && status.state != 'X';
+    if (!internal::parseProcessStatus(text.data(), text.size(), status) || !status.hasTgid || status.tgid != id ||
+        status.state == 0 || status.state == 'Z' || status.state == 'X')
+    {
+        return false;
+    }
+    // Asked after /proc: a child still running then was not reaped, so the status was its own.
+    return !internal::isEndedChild(id);
 }
 
 uint32 getCurrentProcessId()

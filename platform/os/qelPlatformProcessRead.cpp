@@ -3,8 +3,10 @@
 #include "qelPlatformFs.h"
 #include "qelPlatformProcess.h"
 
+#include "internal/qelPlatformChildRegistry.h"
 #include "internal/qelPlatformErrors.h"
 #include "internal/qelPlatformProcParsers.h"
+#include "internal/qelPlatformProcessGlue.h"
 #include "internal/qelPlatformRetry.h"
 #include "internal/qelPlatformSmallFile.h"
 
@@ -16,6 +18,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -48,38 +51,14 @@ struct ProcPath
     }
 };
 
-// Parses a /proc entry name: true for a decimal id of 1 to INT32_MAX.
-bool parseProcId(const char* name, uint32& id)
-{
-    if (name[0] < '1' || name[0] > '9')
-    {
-        return false;
-    }
-    uint64 value = 0;
-    for (const char* at = name; *at != '\0'; ++at)
-    {
-        if (*at < '0' || *at > '9')
-        {
-            return false;
-        }
-        value = value * 10 + static_cast<uint64>(*at - '0');
-        if (value > static_cast<uint64>(INT32_MAX))
-        {
-            return false;
-        }
-    }
-    id = static_cast<uint32>(value);
-    return true;
-}
-
 bool isLiveState(char state)
 {
     return state != 0 && state != 'Z' && state != 'X';
 }
 
-// The guard with the status it read: 0, EINVAL for an id out of range, ESRCH for anything that is
-// not a live thread-group leader (a thread, a zombie, no such entry).
-int guardProcess(uint32 id, internal::ProcessStatus& status)
+// The guard of /proc alone, with the status it read: 0, EINVAL for an id out of range, ESRCH for
+// anything that is not a live thread-group leader (a thread, a zombie, no such entry).
+int guardStatus(uint32 id, internal::ProcessStatus& status)
 {
     if (id == 0 || id > static_cast<uint32>(INT32_MAX))
     {
@@ -96,6 +75,18 @@ int guardProcess(uint32 id, internal::ProcessStatus& status)
         return ESRCH;
     }
     return 0;
+}
+
+// The guard: /proc, then the registry (a started child that ended no longer owns its id). Asked in
+// this order, a child still running at the second look owned the status of the first.
+int guardProcess(uint32 id, internal::ProcessStatus& status)
+{
+    const int error = guardStatus(id, status);
+    if (error != 0)
+    {
+        return error;
+    }
+    return internal::isEndedChild(id) ? ESRCH : 0;
 }
 
 int guardProcess(uint32 id)
@@ -136,59 +127,6 @@ bool isListedProcess(uint32 id)
            internal::parseProcessStatus(text.data(), text.size(), status) && isLiveState(status.state);
 }
 
-// The class of a nice value, read back from the main thread.
-uint32 classOfNice(int nice)
-{
-    if (nice >= 15)
-    {
-        return IDLE_PRIORITY_CLASS;
-    }
-    if (nice >= 1)
-    {
-        return BELOW_NORMAL_PRIORITY_CLASS;
-    }
-    if (nice == 0)
-    {
-        return NORMAL_PRIORITY_CLASS;
-    }
-    if (nice >= -7)
-    {
-        return ABOVE_NORMAL_PRIORITY_CLASS;
-    }
-    if (nice >= -15)
-    {
-        return HIGH_PRIORITY_CLASS;
-    }
-    return REALTIME_PRIORITY_CLASS;
-}
-
-bool niceOfClass(uint32 priorityClass, int& nice)
-{
-    switch (priorityClass)
-    {
-    case IDLE_PRIORITY_CLASS:
-        nice = 19;
-        return true;
-    case BELOW_NORMAL_PRIORITY_CLASS:
-        nice = 10;
-        return true;
-    case NORMAL_PRIORITY_CLASS:
-        nice = 0;
-        return true;
-    case ABOVE_NORMAL_PRIORITY_CLASS:
-        nice = -5;
-        return true;
-    case HIGH_PRIORITY_CLASS:
-        nice = -10;
-        return true;
-    case REALTIME_PRIORITY_CLASS:
-        nice = -20;
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The class of an id that passed the guard: 0 or the errno value of getpriority.
 int readPriorityClass(uint32 id, uint32& priorityClass)
 {
@@ -198,7 +136,7 @@ int readPriorityClass(uint32 id, uint32& priorityClass)
     {
         return errno;
     }
-    priorityClass = classOfNice(nice);
+    priorityClass = internal::classOfNice(nice);
     return 0;
 }
 
@@ -218,7 +156,7 @@ int listIdsOfFolder(const char* folder, std::vector<uint32>& ids, size_t maxCoun
             break;
         }
         uint32 id = 0;
-        if (parseProcId(entry->d_name, id) && (!skipZombies || isListedProcess(id)))
+        if (internal::parseProcId(entry->d_name, id) && (!skipZombies || isListedProcess(id)))
         {
             ids.push_back(id);
         }
@@ -240,53 +178,11 @@ void readModules(uint32 id, const std::string& executable, std::vector<std::stri
     {
         return;
     }
-    std::unordered_set<std::string> seen;
-    seen.insert(executable);
-    std::unique_ptr<char[]> buffer(new char[MAPS_CHUNK]);
-    size_t held = 0;
-    bool skipping = false; // inside a line too long to be the kernel's
-    std::string path;
-    while (modules.size() < maxModules)
-    {
-        const ssize_t got = internal::retryOnInterrupt(::read, fd, buffer.get() + held, MAPS_CHUNK - held);
-        if (got <= 0)
-        {
-            break;
-        }
-        const char* end = buffer.get() + held + got;
-        const char* line = buffer.get();
-        while (modules.size() < maxModules)
-        {
-            const char* lineEnd = static_cast<const char*>(std::memchr(line, '\n', static_cast<size_t>(end - line)));
-            if (lineEnd == nullptr)
-            {
-                break;
-            }
-            bool executableMapping = false;
-            if (!skipping &&
-                internal::parseMapsLine(line, static_cast<size_t>(lineEnd - line), executableMapping, path) &&
-                executableMapping && !path.empty())
-            {
-                std::string native = internal::withoutDeletedMark(path);
-                if (seen.insert(native).second)
-                {
-                    modules.push_back(fs::toLibraryPath(native));
-                }
-            }
-            skipping = false;
-            line = lineEnd + 1;
-        }
-        held = static_cast<size_t>(end - line);
-        if (held > MAPS_LINE_LIMIT)
-        {
-            held = 0;
-            skipping = true;
-        }
-        else
-        {
-            std::memmove(buffer.get(), line, held);
-        }
-    }
+    internal::collectModules(
+        [fd](char* buffer, size_t capacity) {
+            return static_cast<long>(internal::retryOnInterrupt(::read, fd, buffer, capacity));
+        },
+        executable, modules, maxModules, MAPS_CHUNK, MAPS_LINE_LIMIT);
     ::close(fd);
 }
 } // namespace
@@ -364,12 +260,25 @@ uint32 getPriorityClass(uint32 id)
 
 bool setPriorityClass(uint32 id, uint32 priorityClass)
 {
-    if (!internal::succeedOrSetLastError(guardProcess(id)))
+    // A started child that runs keeps its id while the registry's lock is held: hold it throughout,
+    // so the nice values cannot land on another process that took the id.
+    std::unique_lock<std::mutex> children = internal::lockChildren();
+    const internal::ChildState state = internal::childStateLocked(id);
+    if (state == internal::ChildState::Ended)
+    {
+        return internal::succeedOrSetLastError(ESRCH);
+    }
+    if (state == internal::ChildState::NotRegistered)
+    {
+        children.unlock();
+    }
+    internal::ProcessStatus status;
+    if (!internal::succeedOrSetLastError(guardStatus(id, status)))
     {
         return false;
     }
     int nice = 0;
-    if (!niceOfClass(priorityClass, nice))
+    if (!internal::niceOfClass(priorityClass, nice))
     {
         setLastError(EINVAL);
         return false;
@@ -405,24 +314,12 @@ bool getProcessThreadIds(uint32 id, std::vector<uint32>& threadIds)
 
 std::vector<std::string> getOwnArguments()
 {
-    std::vector<std::string> arguments;
     std::string text;
     if (internal::readSmallFile("/proc/self/cmdline", CMDLINE_LIMIT, text) != 0)
     {
-        return arguments;
+        return std::vector<std::string>();
     }
-    size_t start = 0;
-    while (start < text.size())
-    {
-        size_t end = text.find('\0', start);
-        if (end == std::string::npos)
-        {
-            end = text.size();
-        }
-        arguments.emplace_back(text, start, end - start);
-        start = end + 1;
-    }
-    return arguments;
+    return splitArgumentBlock(text.data(), text.size());
 }
 } // namespace process
 } // namespace platform

@@ -13,6 +13,11 @@
 //   ~/.local/share/Trash) with their .trashinfo record; an item that cannot reach the trash (other
 //   file system) stays and the request fails, never a permanent delete.
 // - Never a copy or move onto the item itself, or of a folder into its own subtree (refused).
+// - A copy or move that fails (full disk, unreadable source...) takes back what it made for the
+//   failing item: partial and whole files, its folders, the folders made to hold it; a merge keeps
+//   what the target held, but files it already replaced stay replaced (each whole, old or new).
+//   A move across file systems copies the whole item before deleting the source, so a failure
+//   leaves the source whole. Items the request finished before the failure stay done.
 // - The result is 0 on success, else an errno value; anyOperationsAborted is set when the hook
 //   declined.
 

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace QELLIB
@@ -79,6 +80,46 @@ int planTransfer(const Source& source, const std::string& container, const std::
     }
     plan.push_back(transfer);
     return 0;
+}
+
+// The outermost folder of the path that is not there yet ("" when it is all there).
+std::string firstMissing(const std::string& path)
+{
+    for (size_t at = path.find('/', 1);; at = path.find('/', at + 1))
+    {
+        std::string prefix = path.substr(0, at);
+        struct stat info;
+        if (!prefix.empty() && prefix.back() != '/' && lstat(prefix.c_str(), &info) != 0 && errno == ENOENT)
+        {
+            return prefix;
+        }
+        if (at == std::string::npos)
+        {
+            return std::string();
+        }
+    }
+}
+
+// Takes back the folders made for a container, innermost first, as far as they are empty.
+void removeMadeFolders(std::string path, const std::string& outermost)
+{
+    for (;;)
+    {
+        while (path.size() > 1 && path.back() == '/')
+        {
+            path.pop_back();
+        }
+        if (rmdir(path.c_str()) != 0 || path == outermost)
+        {
+            return;
+        }
+        const size_t slash = path.rfind('/');
+        if (slash == std::string::npos || slash == 0)
+        {
+            return;
+        }
+        path.resize(slash);
+    }
 }
 } // namespace
 
@@ -159,6 +200,9 @@ int runTransfers(const FileOperation& operation, const std::vector<Transfer>& pl
     MadeFolders made;
     for (const Transfer& transfer : plan)
     {
+        // Folders made here to hold the item go again when the item cannot be placed; once an item
+        // is in them they stay.
+        const std::string madeFrom = transfer.createContainer ? firstMissing(transfer.container) : std::string();
         int error = transfer.createContainer ? makeFolders(transfer.container, 0777) : 0;
         Descriptor from;
         Descriptor to;
@@ -179,6 +223,10 @@ int runTransfers(const FileOperation& operation, const std::vector<Transfer>& pl
         }
         if (error != 0)
         {
+            if (!madeFrom.empty())
+            {
+                removeMadeFolders(transfer.container, madeFrom);
+            }
             return error;
         }
     }

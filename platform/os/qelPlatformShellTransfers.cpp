@@ -236,12 +236,16 @@ int copyItem(int fromFolder, const std::string& from, const struct stat& source,
 }
 
 // The folder a copy goes into: made (and remembered) unless it merges into a present one.
-int openCopyFolder(int toFolder, const std::string& to, bool merge, MadeFolders& made, Descriptor& out)
+// madeNow tells whether this call made it, even when opening it then failed.
+int openCopyFolder(int toFolder, const std::string& to, bool merge, MadeFolders& made, Descriptor& out,
+                   bool& madeNow)
 {
+    madeNow = false;
     if (!merge && mkdirat(toFolder, to.c_str(), 0700) != 0)
     {
         return errno;
     }
+    madeNow = !merge;
     int error = openFolderEntry(toFolder, to, out);
     struct stat info;
     if (error == 0 && !merge)
@@ -254,6 +258,8 @@ int openCopyFolder(int toFolder, const std::string& to, bool merge, MadeFolders&
     }
     return error;
 }
+
+int removeMade(int folder, const std::string& name);
 
 // The folders a walk of the source has entered, each with its counterpart on the target side.
 class TargetWalk : public fs::TreeVisitor
@@ -315,18 +321,41 @@ public:
 
     fs::TreeStep visit(const fs::TreeEntry& entry) override
     {
+        const bool merge = current().merge;
         const int toFolder = current().folder.get();
         struct stat source;
         bool exists = false;
-        int error = examineCopy(entry.folder, entry.name, toFolder, entry.name, current().merge, mMade, source, exists);
-        if (error != 0 || !isFolder(source))
+        int error = examineCopy(entry.folder, entry.name, toFolder, entry.name, merge, mMade, source, exists);
+        if (error != 0)
         {
-            return result(error != 0 ? error
-                                     : copyItem(entry.folder, entry.name, source, toFolder, entry.name, exists));
+            return stop(error);
+        }
+        if (!isFolder(source))
+        {
+            error = copyItem(entry.folder, entry.name, source, toFolder, entry.name, exists);
+            if (error == 0 && merge && !exists)
+            {
+                remember(entry.name);
+            }
+            return result(error);
         }
         Descriptor out;
-        error = openCopyFolder(toFolder, entry.name, exists, mMade, out);
-        return error != 0 ? stop(error) : enter(entry, out, exists, source.st_mode);
+        bool madeNow = false;
+        error = openCopyFolder(toFolder, entry.name, exists, mMade, out, madeNow);
+        if (madeNow && merge)
+        {
+            remember(entry.name);
+        }
+        if (error != 0)
+        {
+            return stop(error);
+        }
+        const fs::TreeStep step = enter(entry, out, exists, source.st_mode);
+        if (step == fs::TreeStep::Enter)
+        {
+            mNames.push_back(entry.name);
+        }
+        return step;
     }
 
     fs::TreeStep leave(const fs::TreeEntry&) override
@@ -335,21 +364,65 @@ public:
         const Target& made = current();
         int error = !made.merge && fchmod(made.folder.get(), made.mode & 07777) != 0 ? errno : 0;
         leaveTarget();
+        mNames.pop_back();
         return result(error);
     }
 
+    // After a failure: takes away what the walk made inside folders that were there before (all
+    // within a folder it made is its own and goes with that folder), newest first. What it
+    // replaced stays replaced.
+    void undo(int root) const
+    {
+        for (auto made = mCreated.rbegin(); made != mCreated.rend(); ++made)
+        {
+            Descriptor folder;
+            int at = root;
+            bool reached = true;
+            for (size_t i = 0; i + 1 < made->size() && reached; ++i)
+            {
+                Descriptor next;
+                reached = internal::openFolderPathEntry(at, (*made)[i], next) == 0;
+                folder = std::move(next);
+                at = folder.get();
+            }
+            if (reached)
+            {
+                removeMade(at, made->back());
+            }
+        }
+    }
+
 private:
+    void remember(const std::string& name)
+    {
+        mCreated.push_back(mNames);
+        mCreated.back().push_back(name);
+    }
+
     MadeFolders& mMade;
+    std::vector<std::string> mNames;                // the folders entered below the root
+    std::vector<std::vector<std::string>> mCreated; // entries made in merged folders, by names from the root
 };
 
 class DeleteWalk : public fs::TreeVisitor
 {
 public:
+    // ownTree: the request made every folder below, so a read-only one is opened up to be emptied.
+    explicit DeleteWalk(bool ownTree = false) : mOwnTree(ownTree) {}
+
     int error() const { return mError; }
 
     fs::TreeStep visit(const fs::TreeEntry& entry) override
     {
-        return entry.kind == fs::EntryKind::Folder ? fs::TreeStep::Enter : remove(entry, 0);
+        if (entry.kind != fs::EntryKind::Folder)
+        {
+            return remove(entry, 0);
+        }
+        if (mOwnTree)
+        {
+            fchmodat(entry.folder, entry.name.c_str(), 0700, AT_SYMLINK_NOFOLLOW);
+        }
+        return fs::TreeStep::Enter;
     }
     fs::TreeStep leave(const fs::TreeEntry& folder) override { return remove(folder, AT_REMOVEDIR); }
     fs::TreeStep failed(const fs::TreeEntry&, int error) override
@@ -369,8 +442,52 @@ private:
         return fs::TreeStep::Skip;
     }
 
+    bool mOwnTree;
     int mError = 0;
 };
+
+// Takes away an entry the request made, with all it holds; one already gone counts as removed.
+int removeMade(int folder, const std::string& name)
+{
+    struct stat info;
+    int error = statEntry(folder, name, info);
+    if (error != 0)
+    {
+        return error == ENOENT ? 0 : error;
+    }
+    if (isFolder(info))
+    {
+        fchmodat(folder, name.c_str(), 0700, AT_SYMLINK_NOFOLLOW);
+        Descriptor inside;
+        DeleteWalk walk(true);
+        error = openFolderEntry(folder, name, inside);
+        if (error == 0)
+        {
+            int walked = internal::walkFolder(inside.get(), fs::TreeEntry(), 0, walk);
+            error = walked != 0 ? walked : walk.error();
+        }
+        if (error != 0)
+        {
+            return error;
+        }
+    }
+    if (unlinkat(folder, name.c_str(), isFolder(info) ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT)
+    {
+        return errno;
+    }
+    return 0;
+}
+
+// Takes away the folder the request made under the name, unless the name now holds another one.
+void removeMadeFolder(int folder, const std::string& name, int made)
+{
+    struct stat named;
+    struct stat opened;
+    if (statEntry(folder, name, named) == 0 && fstat(made, &opened) == 0 && sameItem(named, opened))
+    {
+        removeMade(folder, name);
+    }
+}
 
 // Folder into a present folder: entry by entry, and each emptied source folder goes.
 class MoveWalk : public TargetWalk
@@ -477,7 +594,8 @@ int walkOpen(const Descriptor& in, Walk& walk)
     return error != 0 ? error : walk.error();
 }
 
-// Copies, then deletes the source only once the whole copy is in place.
+// Copies, then deletes the source only once the whole copy is in place; a copy that fails has
+// taken away what it made, and the source is untouched.
 int copyThenDelete(int fromFolder, const std::string& from, int toFolder, const std::string& to, bool replace,
                    MadeFolders& made)
 {
@@ -546,13 +664,18 @@ int copyEntry(int fromFolder, const std::string& from, int toFolder, const std::
     // A folder's tree; into a present folder it merges, replacing what the source also holds.
     Descriptor in;
     Descriptor out;
+    bool madeNow = false;
     error = openFolderEntry(fromFolder, from, in);
     if (error == 0)
     {
-        error = openCopyFolder(toFolder, to, exists, made, out);
+        error = openCopyFolder(toFolder, to, exists, made, out, madeNow);
     }
     if (error != 0)
     {
+        if (madeNow)
+        {
+            unlinkat(toFolder, to.c_str(), AT_REMOVEDIR); // still empty: it could not be opened
+        }
         return error;
     }
     CopyWalk walk(out, exists, made);
@@ -561,6 +684,17 @@ int copyEntry(int fromFolder, const std::string& from, int toFolder, const std::
     if (error == 0 && !exists && fchmod(out.get(), source.st_mode & 07777) != 0)
     {
         error = errno;
+    }
+    if (error != 0)
+    {
+        if (exists)
+        {
+            walk.undo(out.get());
+        }
+        else
+        {
+            removeMadeFolder(toFolder, to, out.get());
+        }
     }
     return error;
 }
@@ -629,6 +763,12 @@ int moveEntry(int fromFolder, const std::string& from, int toFolder, const std::
             return 0;
         }
         return errno == EXDEV ? copyThenDelete(fromFolder, from, toFolder, to, true, made) : errno;
+    }
+    if (source.st_dev != target.st_dev)
+    {
+        // Across file systems the whole merge is copied before any of the source goes, so a
+        // failure leaves the source whole.
+        return copyThenDelete(fromFolder, from, toFolder, to, true, made);
     }
     Descriptor in;
     Descriptor out;

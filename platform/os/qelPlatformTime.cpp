@@ -3,8 +3,11 @@
 #include "internal/qelPlatformEnvLock.h"
 #include "internal/qelPlatformRetry.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstdlib>
@@ -82,8 +85,10 @@ struct ZoneBlock
 };
 
 // Raw times are cut into blocks of 2^24 seconds (194 days), each read from localtime_r the first time a
-// conversion needs it: about one probe a day plus a bisection at each change. No zone has a change that is
-// undone within a day, so the daily probes see them all. Outside the blocks, fromLocalTime falls back to mktime.
+// conversion needs it: one probe a day, one at each transition of the zone file, and a bisection at each
+// change. That finds every change only where no two changes fall between neighbouring probes, which holds
+// for the zones that ZoneCache::trusted admits; every other zone is left to mktime. Outside the blocks,
+// fromLocalTime falls back to mktime too.
 constexpr int BLOCK_SHIFT = 24;
 constexpr sint64 BLOCK_SECONDS = sint64(1) << BLOCK_SHIFT;
 constexpr sint64 PROBE_STEP = 86400;
@@ -98,7 +103,9 @@ struct ZoneCache
     bool ready = false;
     bool fromText = false;
     bool exact = true; // false when localtime_r's fields do not follow from its offset (a zone with leap seconds)
+    bool trusted = false; // the probes are known to find every change (see trustZone)
     std::string text;
+    std::vector<sint64> transitions; // of the zone file, sorted: probed each, whatever lies between them
     ZoneFileId file;
     sint64 checkedAt = 0;
     uint64 lastUse = 0;
@@ -201,6 +208,311 @@ ZoneFileId zoneFileId()
     return id;
 }
 
+// What decides whether the daily probes can be trusted. The C library computes a rule zone's changes (a TZ
+// text, or the rule at the end of a zone file for the times after its last transition) once per UTC year,
+// from the year's start and end rules: two changes a year, plus whatever the switch to the next year's
+// rules does at a UTC new year. A rule of the form Mm.w.d with its month from February to November, a time
+// of day within a week and the other rule at least two months away keeps every change weeks from the next
+// and from any UTC new year; Julian days, January or December, close months and missing rules (the C library
+// then borrows another file's) can put two changes within a day, so such zones are left to mktime.
+constexpr int RULE_MONTH_FIRST = 2;
+constexpr int RULE_MONTH_LAST = 11;
+constexpr int RULE_MONTHS_APART = 2;
+constexpr int RULE_HOURS_MAX = 167;
+// Offsets the conversion's reach covers; the C library caps a rule's at 24:59:59.
+constexpr sint64 OFFSET_MAX = 25 * 3600;
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool isLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// A number of at most maxDigits digits, no more than maxValue.
+bool readNumber(const char*& p, int maxDigits, int maxValue, int& value)
+{
+    value = 0;
+    int digits = 0;
+    while (isDigit(*p) && digits < maxDigits)
+    {
+        value = value * 10 + (*p++ - '0');
+        ++digits;
+    }
+    return digits > 0 && !isDigit(*p) && value <= maxValue;
+}
+
+// A zone name: three letters or more, or three characters or more of letters, digits, + and - within <>.
+bool readName(const char*& p)
+{
+    const char* start = p;
+    if (*p == '<')
+    {
+        ++p;
+        while (isLetter(*p) || isDigit(*p) || *p == '+' || *p == '-')
+        {
+            ++p;
+        }
+        if (*p != '>' || p - start - 1 < 3)
+        {
+            return false;
+        }
+        ++p;
+        return true;
+    }
+    while (isLetter(*p))
+    {
+        ++p;
+    }
+    return p - start >= 3;
+}
+
+// [+-]hh[:mm[:ss]].
+bool readClock(const char*& p, int maxHours)
+{
+    if (*p == '+' || *p == '-')
+    {
+        ++p;
+    }
+    int value = 0;
+    if (!readNumber(p, 3, maxHours, value))
+    {
+        return false;
+    }
+    for (int part = 0; part < 2 && *p == ':'; ++part)
+    {
+        ++p;
+        if (!readNumber(p, 2, 59, value))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+// ,Mm.w.d[/time] with its month.
+bool readMonthRule(const char*& p, int& month)
+{
+    int week = 0;
+    int day = 0;
+    if (*p++ != ',' || *p++ != 'M' || !readNumber(p, 2, RULE_MONTH_LAST, month) || month < RULE_MONTH_FIRST ||
+        *p++ != '.' || !readNumber(p, 1, 5, week) || week < 1 || *p++ != '.' || !readNumber(p, 1, 6, day))
+    {
+        return false;
+    }
+    if (*p == '/')
+    {
+        ++p;
+        if (*p == '+' || !readClock(p, RULE_HOURS_MAX))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A TZ rule text whose changes the probes are sure to find: a fixed offset, or two month rules as above.
+bool isPlainRule(const char* text)
+{
+    const char* p = text;
+    if (!readName(p) || !readClock(p, 24))
+    {
+        return false;
+    }
+    if (*p == '\0')
+    {
+        return true;
+    }
+    if (!readName(p))
+    {
+        return false;
+    }
+    if (*p != ',' && !readClock(p, 24))
+    {
+        return false;
+    }
+    int start = 0;
+    int end = 0;
+    if (!readMonthRule(p, start) || !readMonthRule(p, end) || *p != '\0')
+    {
+        return false;
+    }
+    return start - end >= RULE_MONTHS_APART || end - start >= RULE_MONTHS_APART;
+}
+
+// The file the C library reads for a TZ value, as its tzset() picks it (TZ unset: the default zone file).
+std::string zoneFilePath(const char* text)
+{
+    if (text == nullptr)
+    {
+        return DEFAULT_ZONE_FILE;
+    }
+    std::string name = *text == '\0' ? "Universal" : (*text == ':' ? text + 1 : text);
+    if (name.empty() || name[0] == '/')
+    {
+        return name;
+    }
+    const char* folder = std::getenv("TZDIR");
+    return std::string(folder != nullptr && *folder != '\0' ? folder : "/usr/share/zoneinfo") + "/" + name;
+}
+
+constexpr std::size_t ZONE_FILE_MAX = 1 << 20;
+
+bool readZoneFile(const std::string& path, std::string& content)
+{
+    // Not blocking on a FIFO or a device: only a regular file can be a compiled zone.
+    const int fd = internal::retryOnInterrupt(::open, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+    {
+        return false;
+    }
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+    {
+        ::close(fd);
+        return false;
+    }
+    content.clear();
+    char buffer[8192];
+    bool ok = true;
+    while (ok)
+    {
+        const ssize_t got = internal::retryOnInterrupt(::read, fd, buffer, sizeof(buffer));
+        ok = got >= 0 && content.size() + static_cast<std::size_t>(got) <= ZONE_FILE_MAX;
+        if (got <= 0)
+        {
+            break;
+        }
+        if (ok)
+        {
+            content.append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
+sint64 readBigEndian(const std::string& data, std::size_t at, int bytes)
+{
+    uint64 value = 0;
+    for (int i = 0; i < bytes; ++i)
+    {
+        value = (value << 8) | static_cast<unsigned char>(data[at + static_cast<std::size_t>(i)]);
+    }
+    if (bytes < 8 && (value >> (bytes * 8 - 1)) != 0)
+    {
+        value |= ~uint64(0) << (bytes * 8);
+    }
+    return static_cast<sint64>(value);
+}
+
+// A compiled zone file: its transitions, and whether the probes between them can be trusted (no leap seconds,
+// offsets within reach, and after the last transition a rule that isPlainRule admits or none). False when
+// the content is not such a file.
+bool parseZoneFile(const std::string& data, std::vector<sint64>& transitions, bool& trusted)
+{
+    constexpr std::size_t HEADER = 44;
+    auto counts = [&data](std::size_t at, sint64 (&count)[6]) {
+        if (data.size() < at + HEADER || data.compare(at, 4, "TZif") != 0)
+        {
+            return false;
+        }
+        for (int i = 0; i < 6; ++i)
+        {
+            count[i] = readBigEndian(data, at + 20 + 4 * static_cast<std::size_t>(i), 4);
+            if (count[i] < 0 || count[i] > sint64(ZONE_FILE_MAX))
+            {
+                return false;
+            }
+        }
+        return true;
+    };
+    // isutcnt, isstdcnt, leapcnt, timecnt, typecnt, charcnt
+    sint64 count[6];
+    if (!counts(0, count))
+    {
+        return false;
+    }
+    const char version = data[4];
+    int timeBytes = 4;
+    std::size_t at = HEADER;
+    if (version != '\0')
+    {
+        at += static_cast<std::size_t>(count[3] * 5 + count[4] * 6 + count[5] + count[2] * 8 + count[1] + count[0]);
+        if (!counts(at, count))
+        {
+            return false;
+        }
+        at += HEADER;
+        timeBytes = 8;
+    }
+    const std::size_t types = at + static_cast<std::size_t>(count[3] * (timeBytes + 1));
+    const std::size_t end =
+        types + static_cast<std::size_t>(count[4] * 6 + count[5] + count[2] * (timeBytes + 4) + count[1] + count[0]);
+    if (end > data.size() || count[4] < 1)
+    {
+        return false;
+    }
+    transitions.clear();
+    for (sint64 i = 0; i < count[3]; ++i)
+    {
+        const std::size_t index = static_cast<std::size_t>(i);
+        transitions.push_back(readBigEndian(data, at + index * static_cast<std::size_t>(timeBytes), timeBytes));
+        if (static_cast<unsigned char>(data[at + static_cast<std::size_t>(count[3]) * timeBytes + index]) >= count[4])
+        {
+            return false;
+        }
+    }
+    std::sort(transitions.begin(), transitions.end());
+    trusted = count[2] == 0;
+    for (sint64 i = 0; i < count[4]; ++i)
+    {
+        const sint64 offset = readBigEndian(data, types + 6 * static_cast<std::size_t>(i), 4);
+        trusted = trusted && offset >= -OFFSET_MAX && offset <= OFFSET_MAX;
+    }
+    if (version != '\0' && end < data.size())
+    {
+        // The rule for the times after the last transition, between two newlines; an empty one means none.
+        const std::size_t close = data.find('\n', end + 1);
+        if (data[end] != '\n' || close == std::string::npos)
+        {
+            trusted = false;
+        }
+        else if (close > end + 1)
+        {
+            trusted = trusted && isPlainRule(data.substr(end + 1, close - end - 1).c_str());
+        }
+    }
+    return true;
+}
+
+// Called with the lock held, on an empty cache: which zone the C library reads for the cache's TZ (a file
+// first, a rule text when no file has that name, as tzset() does), and whether the probes can be trusted.
+void trustZone(ZoneCache& zone)
+{
+    zone.transitions.clear();
+    zone.trusted = false;
+    const char* text = zone.fromText ? zone.text.c_str() : nullptr;
+    std::string content;
+    const std::string path = zoneFilePath(text);
+    if (!path.empty() && readZoneFile(path, content) && parseZoneFile(content, zone.transitions, zone.trusted))
+    {
+        return;
+    }
+    zone.transitions.clear();
+    zone.trusted = text != nullptr && isPlainRule(*text == ':' ? text + 1 : text);
+}
+
+// Called with the lock held: empties the cache and decides anew whether its zone can be trusted.
+void resetZone(ZoneCache& zone)
+{
+    zone.clear();
+    trustZone(zone);
+}
+
 // Days from 1970-01-01 to a proleptic Gregorian date, month 1 to 12.
 sint64 daysFromCivil(sint64 year, sint64 month, sint64 day)
 {
@@ -249,7 +561,7 @@ void loadCachedZone(ZoneCache& zone)
         const ZoneFileId id = zoneFileId();
         if (!(id == zone.file))
         {
-            zone.clear();
+            resetZone(zone);
             zone.file = id;
         }
     }
@@ -269,9 +581,18 @@ bool fillBlock(ZoneCache& zone, sint64 index)
     {
         zone.spans.push_back(current);
     }
+    auto transition = std::upper_bound(zone.transitions.begin(), zone.transitions.end(), start);
     for (sint64 from = start; read && from < last;)
     {
-        const sint64 to = from + PROBE_STEP < last ? from + PROBE_STEP : last;
+        sint64 to = from + PROBE_STEP < last ? from + PROBE_STEP : last;
+        while (transition != zone.transitions.end() && *transition <= from)
+        {
+            ++transition;
+        }
+        if (transition != zone.transitions.end() && *transition < to)
+        {
+            to = *transition;
+        }
         ZoneSpan ahead;
         read = probeZone(to, ahead);
         while (read && !sameRules(ahead, current))
@@ -331,10 +652,10 @@ ZoneCache& currentZone()
     if (found == nullptr)
     {
         found = oldest;
-        found->clear();
         found->ready = true;
         found->fromText = text != nullptr;
         found->text = text != nullptr ? text : "";
+        resetZone(*found);
         if (text == nullptr)
         {
             found->file = zoneFileId();
@@ -349,7 +670,7 @@ ZoneCache& currentZone()
             const ZoneFileId id = zoneFileId();
             if (!(id == found->file))
             {
-                found->clear();
+                resetZone(*found);
                 found->file = id;
             }
             found->checkedAt = now;
@@ -393,17 +714,22 @@ enum class Conversion
 Conversion convertCached(ZoneCache& zone, const LocalTime& local, sint64& raw)
 {
     sint64 seconds = 0;
-    if (!zone.exact || !plainLocalSeconds(local, seconds))
+    if (!zone.trusted || !zone.exact || !plainLocalSeconds(local, seconds))
     {
         return Conversion::Uncached;
     }
     // Every stretch of the zone's history that an offset of up to 26 hours could reach is tried with its own
-    // offset; the stretches are disjoint, so each can hold at most one such instant.
+    // offset; the stretches are disjoint, so each can hold at most one such instant. mktime steps from a guess
+    // to the local time less the offset there: with one instant and no more than two offsets within reach
+    // (the zone's offsets all lie within it) every path leads to that instant; with three it may go round
+    // and settle elsewhere or fail, so those are left to it.
     constexpr sint64 REACH = 26 * 3600;
     const sint64 end = seconds + REACH;
     int found = 0;
     sint64 instant = 0;
     sint32 daylight = 0;
+    int offsets = 0;
+    sint32 seen[2] = {0, 0};
     for (sint64 t = seconds - REACH; t <= end;)
     {
         if (t < CACHE_FIRST || t >= CACHE_END)
@@ -423,6 +749,14 @@ Conversion convertCached(ZoneCache& zone, const LocalTime& local, sint64& raw)
             --i;
         }
         const sint64 next = i + 1 < block.count ? spans[i + 1].at : CACHE_FIRST + ((index + 1) << BLOCK_SHIFT);
+        if ((offsets < 1 || spans[i].offset != seen[0]) && (offsets < 2 || spans[i].offset != seen[1]))
+        {
+            if (offsets == 2)
+            {
+                return Conversion::Uncached;
+            }
+            seen[offsets++] = spans[i].offset;
+        }
         const sint64 candidate = seconds - spans[i].offset;
         if (candidate >= spans[i].at && candidate < next)
         {

@@ -15,7 +15,13 @@
 //   exactly one instant (all but the hours around a change), the layer computes it from the zone's
 //   offsets, which it reads from localtime_r once per zone and keeps (mktime takes a lock and looks
 //   at the zone again on every call); in a gap, a repeated hour or with fields out of their ranges
-//   it asks mktime itself. The zone is re-read when it changed, so a change
+//   it asks mktime itself. The offsets are read one probe a day plus one at each transition of the
+//   zone file, which finds every change where no two changes fall between neighbouring probes. The
+//   layer trusts that for zone files and TZ texts whose rule (a file's closing one) is a fixed offset
+//   or two Mm.w.d rules from February to November at least two months apart, as real zones' are;
+//   under any other rule (Julian days, changes near a new year, missing rules, leap seconds) every
+//   conversion is mktime's, and so is one with more than two offsets within a day of it (mktime's
+//   search may settle elsewhere). The zone is re-read when it changed, so a change
 //   of TZ takes effect at the next conversion; with TZ unset, a change of the zone file is seen
 //   within a second (a stat costs more than the conversion). Like the Windows runtime they accept
 //   only raw times from 1970-01-01 00:00:00 to 3000-12-31 23:59:59 UTC and report failure outside

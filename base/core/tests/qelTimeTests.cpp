@@ -337,6 +337,31 @@ TEST_F(qelTimeTest, TextsFollowAZoneChangeBetweenCalls)
     }
 }
 
+TEST_F(qelTimeTest, TextsRoundTripUnderRulesThatChangeWithinADay)
+{
+    // Rules whose daylight time is undone for hours around each UTC new year: local times that happen
+    // only in those hours must parse back to the same raw time.
+    struct Case
+    {
+        const char* zone;
+        uint64 raw;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {"XXX9YYY,0,J", 1735727400u, "2025/01/01 01:30:00"},
+        {"XXX9:59YYY,J1/0,J365/25", 1735711140u, "2024/12/31 20:00:00"},
+        {"XXX-2,J2/0,0", 7200u, "1970/01/01 04:00:00"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.zone);
+        useZone(c.zone);
+        EXPECT_EQ(c.printed, text(qelTime(c.raw)));
+        EXPECT_EQ(c.raw, parsed(c.printed).getRawTime());
+        EXPECT_TRUE(qelTime(c.raw).isValid());
+    }
+}
+
 TEST_F(qelTimeTest, RepeatedAutumnHourOfARuleZone)
 {
     // 2010-11-07 01:30 happens twice under US rules (05:30 and 06:30 UTC); both print the same,

@@ -77,7 +77,10 @@ public:
     static bool deleteFile(const char* path, bool wipe);
     static bool deleteFolder(const char* path);
     static bool deleteFolder(const char* path, bool wipe);
+    // A failed copy removes the target it made; a target that was there is overwritten in place.
     static bool copyFile(const char* source, const char* target);
+    // Into target\<source's name>. A failed copy removes what it made (that folder, or what it added
+    // when merging into one that was there); files it overwrote there stay overwritten.
     static bool copyFolder(const char* source, const char* target);
     static bool rename(const char* from, const char* to);
     static bool processFilesOperation(const qelFileOperationType& type, const qelListString& sources,

@@ -78,6 +78,8 @@ typedef std::set<std::pair<dev_t, ino_t>> MadeFolders;
 
 int renameNoReplace(int fromFolder, const std::string& from, int toFolder, const std::string& to, bool folder);
 int writeAll(int descriptor, const char* data, size_t size);
+// On failure both take back what they made (a merge: what they added; replaced files stay
+// replaced); a move across file systems deletes the source only after a whole copy.
 int copyEntry(int fromFolder, const std::string& from, int toFolder, const std::string& to, bool replace,
               MadeFolders& made);
 int moveEntry(int fromFolder, const std::string& from, int toFolder, const std::string& to, bool replace,

@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 using namespace QELLIB;
 using platform::time::LocalTime;
@@ -373,7 +380,9 @@ std::string describe(const LocalTime& local)
 }
 
 // Compares the layer with mktime, mktime first: in a gap or a repeated hour the layer asks mktime itself, and
-// called in step with the same records both answer alike. Counts the records that differ, reporting the first few.
+// called in step with the same records both answer alike. mktime starts from the offset its last call found,
+// so it is asked until it repeats itself (its next call then answers alike too); a record it never settles
+// on is not compared. Counts the records that differ, reporting the first few.
 class MktimeComparison
 {
 public:
@@ -390,9 +399,22 @@ public:
         {
             ok = platform::time::fromLocalTimeUnbounded(local, raw);
         }
-        const bool expectedOk = mktimeOf(local, expected);
+        bool expectedOk = mktimeOf(local, expected);
         if (!mLayerFirst)
         {
+            bool settled = false;
+            for (int call = 0; call < 4 && !settled; ++call)
+            {
+                sint64 again = 0;
+                const bool againOk = mktimeOf(local, again);
+                settled = againOk == expectedOk && (!againOk || again == expected);
+                expectedOk = againOk;
+                expected = again;
+            }
+            if (!settled)
+            {
+                return;
+            }
             ok = platform::time::fromLocalTimeUnbounded(local, raw);
         }
         if (ok == expectedOk && (!ok || raw == expected))
@@ -632,6 +654,291 @@ TEST(qelPlatformTime, FromLocalTimeFollowsTheZoneFromCallToCall)
         sint64 raw = 0;
         ASSERT_TRUE(platform::time::fromLocalTime(local, raw));
         EXPECT_EQ(1278234300, raw);
+    }
+}
+
+namespace
+{
+sint64 utcDays(sint32 year)
+{
+    struct tm fields = {};
+    fields.tm_year = year - 1900;
+    fields.tm_mday = 1;
+    return static_cast<sint64>(::timegm(&fields)) / 86400;
+}
+
+bool zoneFileExists(const char* name)
+{
+    const char* folder = std::getenv("TZDIR");
+    const std::string path = std::string(folder != nullptr && *folder != '\0' ? folder : "/usr/share/zoneinfo") + "/" + name;
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Both conversions against the C library on the local view of raw times: toLocalTime against localtime_r,
+// fromLocalTime against mktime (with no flag and with the flag localtime_r gave). Every quarter-hour within
+// two days of each UTC new year and of each change an hourly scan finds, a sparse sample elsewhere.
+class ZoneSweep
+{
+public:
+    void year(sint32 year)
+    {
+        const sint64 start = utcDays(year) * 86400;
+        const sint64 end = utcDays(year + 1) * 86400;
+        dense(start - 2 * 86400, start + 2 * 86400);
+        dense(end - 2 * 86400, end);
+        long before = offsetAt(start);
+        int daylightBefore = mDaylight;
+        for (sint64 t = start + 3600; t <= end; t += 3600)
+        {
+            const long after = offsetAt(t);
+            if (after != before || mDaylight != daylightBefore)
+            {
+                ++mChanges;
+                dense(t - 86400, t + 86400);
+            }
+            before = after;
+            daylightBefore = mDaylight;
+        }
+        for (sint64 t = start + 1237; t < end; t += 29 * 3600 + 13 * 60)
+        {
+            check(t);
+        }
+    }
+    int changes() const { return mChanges; }
+    int checked() const { return mComparison.checked(); }
+
+private:
+    long offsetAt(sint64 t)
+    {
+        const time_t value = static_cast<time_t>(t);
+        struct tm fields = {};
+        ::localtime_r(&value, &fields);
+        mDaylight = fields.tm_isdst;
+        return fields.tm_gmtoff;
+    }
+    void dense(sint64 from, sint64 to)
+    {
+        for (sint64 t = from; t < to; t += 900)
+        {
+            check(t);
+        }
+    }
+    void check(sint64 t)
+    {
+        const time_t value = static_cast<time_t>(t);
+        struct tm fields = {};
+        ASSERT_NE(nullptr, ::localtime_r(&value, &fields));
+        const LocalTime expected = record(fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour,
+                                          fields.tm_min, fields.tm_sec, fields.tm_isdst);
+        LocalTime local = {};
+        const bool converted = platform::time::toLocalTime(t, local);
+        const bool inRange = t >= platform::time::MIN_CALENDAR_TIME && t <= platform::time::MAX_CALENDAR_TIME;
+        const bool same = local.year == expected.year && local.month == expected.month && local.day == expected.day &&
+                          local.hour == expected.hour && local.minute == expected.minute &&
+                          local.second == expected.second && local.daylight == expected.daylight &&
+                          local.weekDay == fields.tm_wday && local.yearDay == fields.tm_yday;
+        if (converted != inRange || (converted && !same))
+        {
+            if (++mLocalFailed <= 10)
+            {
+                ADD_FAILURE() << "toLocalTime(" << t << ") is " << (converted ? describe(local) : "a failure")
+                              << ", localtime_r " << describe(expected);
+            }
+        }
+        mComparison.check(expected);
+        LocalTime unflagged = expected;
+        unflagged.daylight = -1;
+        mComparison.check(unflagged);
+    }
+
+    MktimeComparison mComparison;
+    int mChanges = 0;
+    int mDaylight = 0;
+    int mLocalFailed = 0;
+};
+
+struct SweptZone
+{
+    const char* zone;
+    bool file; // a zone file name: the row is skipped where the machine has no such file
+    std::vector<sint32> years;
+    int minChanges; // an hourly scan must see at least these, so that the row tests what it means to
+};
+
+void sweepZones(const std::vector<SweptZone>& zones)
+{
+    for (const SweptZone& row : zones)
+    {
+        SCOPED_TRACE(row.zone);
+        if (row.file && !zoneFileExists(row.zone))
+        {
+            continue;
+        }
+        useZone(row.zone);
+        ZoneSweep sweep;
+        for (sint32 year : row.years)
+        {
+            SCOPED_TRACE(year);
+            sweep.year(year);
+        }
+        EXPECT_GE(sweep.changes(), row.minChanges);
+        EXPECT_GT(sweep.checked(), 0);
+    }
+}
+} // namespace
+
+TEST(qelPlatformTime, ConversionsAreTheCLibrarysUnderAnyRule)
+{
+    ScopedZone restore(UTC);
+    const std::vector<sint32> decade = {1970, 2024, 2025, 2026, 2027, 2028, 2029, 2030, 2101};
+    const std::vector<sint32> few = {1970, 2024, 2038, 2101};
+    sweepZones({
+        // Daylight time from 2:00 on 1 January to the end of the year; the rules of the next UTC year undo it
+        // for the first hours of each.
+        {"XXX9YYY,0,J", false, decade, 8},
+        // Daylight time all year save the hours between the UTC and the local new year.
+        {"XXX9:59YYY,J1/0,J365/25", false, decade, 8},
+        // No name for daylight time: offset 0 from 2 January.
+        {"XXX-2,J2/0,0", false, few, 4},
+        {"XXX5YYY,J1/0,J365/25", false, few, 4},           // daylight time all year, by local reckoning
+        {"XXX5YYY,J100/2,J100/5", false, few, 4},          // three hours of daylight time a year
+        {"XXX5YYY,J100/23:30,J101/1:30", false, few, 4},   // one hour across a midnight
+        {"XXX5YYY,M3.2.0/24,M11.1.0/30", false, few, 4},   // at 24:00 and after
+        {"XXX5YYY,M3.2.0/-2,M11.1.0/-30", false, few, 4},  // negative hours
+        {"XXX5YYY,M3.5.6/47,M4.1.0/-22", false, few, 4},   // a week's reach either way, months apart
+        {"XXX3YYY,M12.5.0/167,M1.1.0/-167", false, few, 0}, // across the new year
+        {"XXX5YYY5,M3.2.0,M11.1.0", false, few, 4},        // a rule that changes only the flag
+        {"<-0330>3:30<-0230>,M2.1.0/0,M11.5.6/24", false, few, 4},
+        {"XXX-24:59:59YYY,M3.2.0,M11.1.0", false, few, 4}, // the largest offsets
+        {"Europe/Berlin", true, few, 4},
+        {"America/New_York", true, few, 4},
+        {"Australia/Lord_Howe", true, few, 4},
+        {"Pacific/Chatham", true, few, 4},
+        {"UTC", true, few, 0},
+    });
+}
+
+namespace
+{
+// A compiled zone file in a folder of its own, removed with it.
+class ZoneFile
+{
+public:
+    struct Type
+    {
+        sint32 offset;
+        bool daylight;
+    };
+    struct Transition
+    {
+        sint64 at;
+        unsigned char type;
+    };
+    ZoneFile(const std::vector<Type>& types, const std::vector<Transition>& transitions, const std::string& rule)
+    {
+        std::string folder = testing::TempDir() + "qelZoneXXXXXX";
+        if (::mkdtemp(&folder[0]) == nullptr)
+        {
+            ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
+            return;
+        }
+        mFolder = folder;
+        mPath = mFolder + "/zone";
+        std::string names;
+        for (std::size_t i = 0; i < types.size(); ++i)
+        {
+            names += std::string("Z") + static_cast<char>('A' + i) + "Z";
+            names += '\0';
+        }
+        // Version 2: an empty 32-bit part, the 64-bit part, the rule for the times after it.
+        std::string data = header(0, 1, 4);
+        data += bigEndian(0, 4) + std::string("\0\0", 2) + std::string("UTC\0", 4);
+        data += header(transitions.size(), types.size(), names.size());
+        for (const Transition& t : transitions)
+        {
+            data += bigEndian(static_cast<uint64>(t.at), 8);
+        }
+        for (const Transition& t : transitions)
+        {
+            data += static_cast<char>(t.type);
+        }
+        for (std::size_t i = 0; i < types.size(); ++i)
+        {
+            data += bigEndian(static_cast<uint64>(static_cast<sint64>(types[i].offset)), 4);
+            data += static_cast<char>(types[i].daylight ? 1 : 0);
+            data += static_cast<char>(4 * i);
+        }
+        data += names + "\n" + rule + "\n";
+        FILE* file = std::fopen(mPath.c_str(), "wb");
+        if (file == nullptr)
+        {
+            ADD_FAILURE() << mPath << ": " << std::strerror(errno);
+            return;
+        }
+        EXPECT_EQ(data.size(), std::fwrite(data.data(), 1, data.size(), file));
+        EXPECT_EQ(0, std::fclose(file));
+    }
+    ~ZoneFile()
+    {
+        if (!mFolder.empty())
+        {
+            ::unlink(mPath.c_str());
+            ::rmdir(mFolder.c_str());
+        }
+    }
+    const std::string& path() const { return mPath; }
+
+private:
+    static std::string bigEndian(uint64 value, int bytes)
+    {
+        std::string out;
+        for (int i = bytes - 1; i >= 0; --i)
+        {
+            out += static_cast<char>((value >> (8 * i)) & 0xFF);
+        }
+        return out;
+    }
+    static std::string header(std::size_t transitions, std::size_t types, std::size_t chars)
+    {
+        std::string out = std::string("TZif2") + std::string(15, '\0');
+        out += bigEndian(0, 4) + bigEndian(0, 4) + bigEndian(0, 4);
+        out += bigEndian(transitions, 4) + bigEndian(types, 4) + bigEndian(chars, 4);
+        return out;
+    }
+
+    std::string mFolder;
+    std::string mPath;
+};
+} // namespace
+
+TEST(qelPlatformTime, ConversionsAreTheCLibrarysUnderAZoneFilesShortStretches)
+{
+    ScopedZone restore(UTC);
+    const sint64 june = utcDays(2025) * 86400 + 151 * 86400; // 2025-06-01 00:00 UTC
+    const sint64 september = june + 92 * 86400;
+    const std::vector<ZoneFile::Type> types = {{-9 * 3600, false}, {-8 * 3600, true}, {-7 * 3600, false}};
+    // Six hours of daylight time, then three hours of a third offset, each within a day.
+    const std::vector<ZoneFile::Transition> transitions = {
+        {june, 1}, {june + 6 * 3600, 0}, {september, 2}, {september + 3 * 3600, 0}};
+    struct Case
+    {
+        const char* rule;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"ZAZ9ZBZ,M3.2.0,M11.1.0", "a plain rule after the last transition"},
+        {"ZAZ9ZBZ,0,J", "a rule that changes twice within hours"},
+        {"ZAZ9", "no daylight time after the last transition"},
+        {"", "no rule at all"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.why);
+        ZoneFile file(types, transitions, c.rule);
+        ASSERT_FALSE(file.path().empty());
+        SweptZone row = {file.path().c_str(), false, {2025, 2026, 2101}, 4};
+        sweepZones({row});
     }
 }
 

@@ -191,10 +191,12 @@ bool deleteFileIn(fs::TreeFolders& folders, const std::string& relative, const c
 }
 
 // Opening the target empties it, so a target that is the source's own file (under any name) is
-// refused before that. Publishes the copy's events once both files are open.
+// refused before that. Publishes the copy's events once both files are open; opened tells
+// whether the target was opened (and so made, when it was not there).
 bool copyOpened(std::unique_ptr<StdFile> in, fs::TreeFolders& targetFolder, const std::string& targetName,
-                bool followTarget, const char* source, const char* target)
+                bool followTarget, const char* source, const char* target, bool& opened)
 {
+    opened = false;
     uint64 sourceDevice = 0;
     uint64 sourceInode = 0;
     uint64 targetDevice = 0;
@@ -213,6 +215,7 @@ bool copyOpened(std::unique_ptr<StdFile> in, fs::TreeFolders& targetFolder, cons
     {
         return false;
     }
+    opened = true;
 
     qelFileCopyEvent event(source, target, 0.0);
     publish(event);
@@ -270,6 +273,26 @@ bool copyOpened(std::unique_ptr<StdFile> in, fs::TreeFolders& targetFolder, cons
     event.setProgress(1.0);
     publish(event);
     return true;
+}
+
+// Whether the entry is there, the thread's last error left as it was.
+bool entryExists(fs::TreeFolders& folders, const std::string& relative)
+{
+    const uint32 error = platform::getLastError();
+    const bool exists = folders.exists(relative);
+    platform::setLastError(error);
+    return exists;
+}
+
+// Takes back entries a failed copy made, the last made first; the copy's error stays the last error.
+void removeMade(fs::TreeFolders& folders, const std::vector<std::string>& made)
+{
+    const uint32 error = platform::getLastError();
+    for (auto entry = made.rbegin(); entry != made.rend(); ++entry)
+    {
+        folders.removeTree(*entry);
+    }
+    platform::setLastError(error);
 }
 
 // The last name of a path, as splitting it at its backslashes gives it.
@@ -478,7 +501,23 @@ bool FileOperations::copyFile(const char* source, const char* target)
     std::string name;
     std::unique_ptr<StdFile> in = StdFile::open(source, "rb");
     // The target's name is followed as the path gives it, a link included, as fopen does.
-    return in && folder.openParent(target, name) && copyOpened(std::move(in), folder, name, true, source, target);
+    if (!in || !folder.openParent(target, name))
+    {
+        return false;
+    }
+    // A target this copy made goes again when the copy fails, so no part of it stays. A file that
+    // was there was emptied by the open and keeps what was written; a link stays a link.
+    const bool existed = entryExists(folder, name);
+    bool opened = false;
+    if (copyOpened(std::move(in), folder, name, true, source, target, opened))
+    {
+        return true;
+    }
+    if (opened && !existed)
+    {
+        removeMade(folder, {name});
+    }
+    return false;
 }
 
 bool FileOperations::copyFolder(const char* source, const char* target)
@@ -493,10 +532,17 @@ bool FileOperations::copyFolder(const char* source, const char* target)
 
     std::string root;
     joinPath(target, lastName(source).c_str(), root);
+    // A failed copy takes back what it made: the whole root when it made that, else the entries it
+    // added to the folder it merged into. Files it overwrote there stay overwritten.
+    fs::TreeFolders holder;
+    std::string rootName;
+    const bool merge = holder.openParent(root.c_str(), rootName) && entryExists(holder, rootName);
     if (!createFolder(root.c_str()))
     {
         ok = false;
     }
+    const bool madeRoot = ok && !merge;
+    std::vector<std::string> made;
     fs::TreeFolders from;
     fs::TreeFolders to;
     from.open(source);
@@ -518,8 +564,14 @@ bool FileOperations::copyFolder(const char* source, const char* target)
         {
             if (ok)
             {
+                const bool existed = merge && entryExists(to, entry.relative);
+                bool opened = false;
                 ok = copyOpened(from.openFile(entry.relative, "rb", true), to, entry.relative, false,
-                                entry.path.c_str(), destination.c_str());
+                                entry.path.c_str(), destination.c_str(), opened);
+                if (merge && opened && !existed)
+                {
+                    made.push_back(entry.relative);
+                }
             }
         }
         else
@@ -528,13 +580,26 @@ bool FileOperations::copyFolder(const char* source, const char* target)
             publish(folder);
             if (ok)
             {
+                const bool existed = merge && entryExists(to, entry.relative);
                 ok = to.makeFolder(entry.relative);
+                if (merge && ok && !existed)
+                {
+                    made.push_back(entry.relative);
+                }
             }
             folder.setProgress(1.0);
             publish(folder);
         }
         ++done;
         publishProgress(event, done, count);
+    }
+    if (!ok && madeRoot)
+    {
+        removeMade(holder, {rootName});
+    }
+    else if (!ok)
+    {
+        removeMade(to, made);
     }
     event.setProgress(1.0);
     publish(event);

@@ -341,7 +341,7 @@ TEST_F(CopyFileTest, ReadFailureEndsWithoutTheFinalEvent)
     const std::string memory = platform::fs::toLibraryPath("/proc/self/mem");
     EXPECT_FALSE(qelFiles::copyFile(memory.c_str(), lib("target").c_str()));
     EXPECT_EQ((Recording{fileCopy(memory, lib("target"), 0.0)}), events());
-    EXPECT_EQ("", read("target"));
+    EXPECT_FALSE(exists("target")); // made by the copy, so taken back
 }
 
 TEST_F(CopyFileTest, ExceptionOfANotifierPassesAndBothFilesAreClosed)
@@ -546,7 +546,7 @@ TEST_F(CopyFolderTest, UnreadableFileFailsTheCopy)
 
     EXPECT_FALSE(qelFiles::copyFolder(s.c_str(), d.c_str()));
 
-    // After the failure nothing more is made, but the events still come.
+    // After the failure nothing more is made and what was made goes, but the events still come.
     EXPECT_EQ((Recording{
                   folderCopy(s, d, 0.0),
                   folderCopy(s, d, 0.5),
@@ -555,9 +555,8 @@ TEST_F(CopyFolderTest, UnreadableFileFailsTheCopy)
                   folderCopy(s, d, 1.0),
               }),
               events());
-    EXPECT_TRUE(isFolder("dst/src"));
-    EXPECT_FALSE(exists("dst/src/a.txt"));
-    EXPECT_FALSE(exists("dst/src/sub"));
+    EXPECT_FALSE(exists("dst/src"));
+    EXPECT_TRUE(isFolder("dst"));
 }
 
 // ---------------------------------------------------------------------------------------------

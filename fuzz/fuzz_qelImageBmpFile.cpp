@@ -1,0 +1,83 @@
+// Runs any bytes through the BMP loader's streaming load(path), which reads a file's headers and
+// then its rows in stripes, and through loadBuffer over the same bytes. Both test the same headers
+// against the same length, so they must accept the same files and, where they do, give the same
+// image; a mismatch aborts, so the fuzzer reports it like a crash. The file is one scratch file,
+// rewritten for each input, in a folder made once and removed when the process ends.
+//
+// Input: a whole bitmap file, but for its file size field, which is set to the input's length
+// first: the loader refuses any other, so nearly every mutation would end there.
+
+#include "qelImageLoaderBMP.h"
+#include "qelNativeImage.h"
+#include "qelPlatformFs.h"
+#include "internal/qelFuzzImage.h"
+#include "internal/qelFuzzInput.h"
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+using namespace QELLIB;
+using namespace QELLIB::imaging;
+
+namespace
+{
+std::string gFolder;
+std::string gNative;
+std::string gLibrary;
+
+void removeScratch()
+{
+    ::unlink(gNative.c_str());
+    ::rmdir(gFolder.c_str());
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    gFolder = qelfuzz::makeScratchFolder();
+    gNative = gFolder + "/input.bmp";
+    gLibrary = platform::fs::toLibraryPath(gNative);
+    std::atexit(removeScratch);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
+{
+    if (size > 0xFFFFFFFFu)
+    {
+        return 0;
+    }
+    std::unique_ptr<uint8_t[]> file = qelfuzz::exactCopy(data, size);
+    const uint32 length = static_cast<uint32>(size);
+    if (size >= 6)
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            file[2 + i] = static_cast<uint8_t>(length >> (8 * i));
+        }
+    }
+    std::FILE* out = std::fopen(gNative.c_str(), "wb");
+    if (out == nullptr || (size != 0 && std::fwrite(file.get(), 1, size, out) != size) || std::fclose(out) != 0)
+    {
+        std::abort();
+    }
+
+    qelImageLoaderBMP loader;
+    qelNativeImage streamed;
+    const bool fromFile = loader.load(gLibrary.c_str(), streamed);
+    qelNativeImage buffered;
+    const bool fromBuffer = loader.loadBuffer(size == 0 ? nullptr : file.get(), length, buffered);
+    qelfuzz::check(fromFile == fromBuffer);
+    if (fromFile)
+    {
+        qelfuzz::check(streamed.getWidth() != 0 && streamed.getHeight() != 0);
+        qelfuzz::check(streamed == buffered);
+    }
+    return 0;
+}
