@@ -27,23 +27,15 @@ using namespace QELLIB::imaging;
 
 namespace
 {
-std::string gFolder;
-std::string gNative;
+const qelfuzz::ScratchFile* gScratch = nullptr;
 std::string gLibrary;
-
-void removeScratch()
-{
-    ::unlink(gNative.c_str());
-    ::rmdir(gFolder.c_str());
-}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    gFolder = qelfuzz::makeScratchFolder();
-    gNative = gFolder + "/input.bmp";
-    gLibrary = platform::fs::toLibraryPath(gNative);
-    std::atexit(removeScratch);
+    static const qelfuzz::ScratchFile scratch("input.bmp");
+    gScratch = &scratch;
+    gLibrary = platform::fs::toLibraryPath(scratch.native());
     return 0;
 }
 
@@ -62,11 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
             file[2 + i] = static_cast<uint8_t>(length >> (8 * i));
         }
     }
-    std::FILE* out = std::fopen(gNative.c_str(), "wb");
-    if (out == nullptr || (size != 0 && std::fwrite(file.get(), 1, size, out) != size) || std::fclose(out) != 0)
-    {
-        std::abort();
-    }
+    gScratch->write(file.get(), size);
 
     qelImageLoaderBMP loader;
     qelNativeImage streamed;

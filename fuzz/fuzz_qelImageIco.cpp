@@ -19,16 +19,8 @@ using namespace QELLIB;
 
 namespace
 {
-std::string gFolder;
-std::string gNative;
+const qelfuzz::ScratchFile* gScratch = nullptr;
 std::string gLibrary;
-
-// The scratch folder is made once per process and goes with it.
-void removeScratch()
-{
-    ::unlink(gNative.c_str());
-    ::rmdir(gFolder.c_str());
-}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -39,20 +31,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         std::abort();
     }
     ::close(null);
-    gFolder = qelfuzz::makeScratchFolder();
-    gNative = gFolder + "/input.ico";
-    gLibrary = platform::fs::toLibraryPath(gNative);
-    std::atexit(removeScratch);
+    static const qelfuzz::ScratchFile scratch("input.ico");
+    gScratch = &scratch;
+    gLibrary = platform::fs::toLibraryPath(scratch.native());
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::FILE* file = std::fopen(gNative.c_str(), "wb");
-    if (file == nullptr || (size != 0 && std::fwrite(data, 1, size, file) != size) || std::fclose(file) != 0)
-    {
-        std::abort();
-    }
+    gScratch->write(data, size);
     imaging::qelImageLoaderICO().printHeader(gLibrary.c_str());
     std::fflush(stdout);
     return 0;

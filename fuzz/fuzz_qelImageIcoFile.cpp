@@ -35,15 +35,8 @@ using qelfuzz::check;
 
 namespace
 {
-std::string gFolder;
-std::string gNative;
+const qelfuzz::ScratchFile* gScratch = nullptr;
 std::string gLibrary;
-
-void removeScratch()
-{
-    ::unlink(gNative.c_str());
-    ::rmdir(gFolder.c_str());
-}
 
 template <class H>
 H toHandle(platform::Handle id)
@@ -125,20 +118,15 @@ void compare(HICON fromFile, platform::Handle fromMemory, sint32 side)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    gFolder = qelfuzz::makeScratchFolder();
-    gNative = gFolder + "/input.ico";
-    gLibrary = platform::fs::toLibraryPath(gNative);
-    std::atexit(removeScratch);
+    static const qelfuzz::ScratchFile scratch("input.ico");
+    gScratch = &scratch;
+    gLibrary = platform::fs::toLibraryPath(scratch.native());
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
-    std::FILE* file = std::fopen(gNative.c_str(), "wb");
-    if (file == nullptr || (size != 0 && std::fwrite(data, 1, size, file) != size) || std::fclose(file) != 0)
-    {
-        std::abort();
-    }
+    gScratch->write(data, size);
     const Counts before;
     // A null pointer of an empty input is no .ico for the layer either.
     const uint8_t none = 0;

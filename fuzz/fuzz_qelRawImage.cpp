@@ -29,15 +29,7 @@ using namespace QELLIB::imaging;
 
 namespace
 {
-std::string gFolder;
-std::string gPath;
-
-// The scratch folder is made once per process and goes with it.
-void removeScratch()
-{
-    ::unlink(gPath.c_str());
-    ::rmdir(gFolder.c_str());
-}
+const qelfuzz::ScratchFile* gScratch = nullptr;
 
 uint32_t bytesPerPixel(int order)
 {
@@ -103,9 +95,8 @@ uint32_t word32(qelfuzz::Input& input)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    gFolder = qelfuzz::makeScratchFolder();
-    gPath = gFolder + "/input.raw";
-    std::atexit(removeScratch);
+    static const qelfuzz::ScratchFile scratch("input.raw");
+    gScratch = &scratch;
     return 0;
 }
 
@@ -118,12 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint32_t fullWidth = word32(input);
     const uint32_t fullHeight = word32(input);
     const std::string file = input.bytes(size);
-    std::FILE* out = std::fopen(gPath.c_str(), "wb");
-    if (out == nullptr || (!file.empty() && std::fwrite(file.data(), 1, file.size(), out) != file.size()) ||
-        std::fclose(out) != 0)
-    {
-        std::abort();
-    }
+    gScratch->write(file.data(), file.size());
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(file.data());
     const FileOrientation orientation = bottomUp ? FileOrientation::bottom_to_top : FileOrientation::top_to_bottom;
 
@@ -137,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     image.setColor(0, 0, qelColor(1, 2, 3, 255));
     const qelNativeImage marked = image;
     const bool loaded =
-        qelImageManager::getInstance().loadRawImage(gPath.c_str(), order, orientation, width, height, image);
+        qelImageManager::getInstance().loadRawImage(gScratch->native().c_str(), order, orientation, width, height, image);
     qelfuzz::check(loaded == fits);
     if (loaded)
     {
@@ -154,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     qelRawImage planar;
     planar.createRaw(orientation, order, planarWidth, planarHeight);
     const uint64_t planarExpected = static_cast<uint64_t>(planarWidth) * bytesPerPixel(order) * planarHeight;
-    planar.load(gPath.c_str());
+    planar.load(gScratch->native().c_str());
     if (planarExpected != 0 && planarExpected == file.size())
     {
         checkPixels(planar, order, bottomUp, bytes, planarWidth, planarHeight);

@@ -1,12 +1,14 @@
 #pragma once
 // What the file-system fuzz targets share: their input read as typed pieces, and a scratch folder
-// of their own under the temporary folder.
+// or file of their own under the temporary folder.
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <stdlib.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -67,4 +69,33 @@ inline std::string makeScratchFolder()
     }
     return pattern;
 }
+// One file of this name in a scratch folder of its own; both go with the object (make it a static
+// one, and they go when the process exits).
+class ScratchFile
+{
+public:
+    explicit ScratchFile(const char* name) : mFolder(makeScratchFolder()), mNative(mFolder + "/" + name) {}
+    ~ScratchFile()
+    {
+        ::unlink(mNative.c_str());
+        ::rmdir(mFolder.c_str());
+    }
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+
+    const std::string& native() const { return mNative; }
+    // The bytes as the whole file; aborts when they cannot be written.
+    void write(const void* data, std::size_t size) const
+    {
+        std::FILE* file = std::fopen(mNative.c_str(), "wb");
+        if (file == nullptr || (size != 0 && std::fwrite(data, 1, size, file) != size) || std::fclose(file) != 0)
+        {
+            std::abort();
+        }
+    }
+
+private:
+    std::string mFolder;
+    std::string mNative;
+};
 } // namespace qelfuzz

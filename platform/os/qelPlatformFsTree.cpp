@@ -384,6 +384,37 @@ int walkFolder(int folder, const fs::TreeEntry& base, uint32 reads, fs::TreeVisi
     }
     return 0;
 }
+
+int removeMadeEntry(int folder, const std::string& name)
+{
+    struct stat info;
+    int error = statEntry(folder, name, info);
+    if (error != 0)
+    {
+        return error == ENOENT ? 0 : error;
+    }
+    const bool isFolder = S_ISDIR(info.st_mode);
+    if (isFolder)
+    {
+        fchmodat(folder, name.c_str(), 0700, AT_SYMLINK_NOFOLLOW);
+        Descriptor inside;
+        RemoveMadeWalk walk;
+        error = openFolderEntry(folder, name, inside);
+        if (error == 0)
+        {
+            error = walkFolder(inside.get(), fs::TreeEntry(), 0, walk);
+        }
+        if (error == 0)
+        {
+            error = walk.error();
+        }
+        if (error != 0)
+        {
+            return error;
+        }
+    }
+    return unlinkat(folder, name.c_str(), isFolder ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT ? errno : 0;
+}
 } // namespace internal
 
 namespace fs
@@ -571,31 +602,11 @@ bool TreeFolders::removeTree(const std::string& relative)
 {
     Folders::Item item;
     int error = mFolders->find(relative, item, Folders::LINK);
-    if (error == ENOENT)
+    if (error == 0)
     {
-        return internal::succeedOrSetLastError(0);
+        error = internal::removeMadeEntry(item.folder, item.name);
     }
-    if (error == 0 && S_ISDIR(item.status.st_mode))
-    {
-        fchmodat(item.folder, item.name.c_str(), 0700, AT_SYMLINK_NOFOLLOW);
-        internal::Descriptor inside;
-        internal::RemoveMadeWalk walk;
-        error = internal::openFolderEntry(item.folder, item.name, inside);
-        if (error == 0)
-        {
-            error = internal::walkFolder(inside.get(), TreeEntry(), 0, walk);
-        }
-        if (error == 0)
-        {
-            error = walk.error();
-        }
-    }
-    if (error == 0 && unlinkat(item.folder, item.name.c_str(), S_ISDIR(item.status.st_mode) ? AT_REMOVEDIR : 0) != 0 &&
-        errno != ENOENT)
-    {
-        error = errno;
-    }
-    return internal::succeedOrSetLastError(internal::changeError(error));
+    return internal::succeedOrSetLastError(internal::changeError(error == ENOENT ? 0 : error));
 }
 
 bool TreeFolders::getIdentity(const std::string& relative, uint64& device, uint64& inode)

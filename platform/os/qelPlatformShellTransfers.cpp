@@ -259,8 +259,6 @@ int openCopyFolder(int toFolder, const std::string& to, bool merge, MadeFolders&
     return error;
 }
 
-int removeMade(int folder, const std::string& name);
-
 // The folders a walk of the source has entered, each with its counterpart on the target side.
 class TargetWalk : public fs::TreeVisitor
 {
@@ -387,7 +385,7 @@ public:
             }
             if (reached)
             {
-                removeMade(at, made->back());
+                removeMadeEntry(at, made->back());
             }
         }
     }
@@ -407,22 +405,11 @@ private:
 class DeleteWalk : public fs::TreeVisitor
 {
 public:
-    // ownTree: the request made every folder below, so a read-only one is opened up to be emptied.
-    explicit DeleteWalk(bool ownTree = false) : mOwnTree(ownTree) {}
-
     int error() const { return mError; }
 
     fs::TreeStep visit(const fs::TreeEntry& entry) override
     {
-        if (entry.kind != fs::EntryKind::Folder)
-        {
-            return remove(entry, 0);
-        }
-        if (mOwnTree)
-        {
-            fchmodat(entry.folder, entry.name.c_str(), 0700, AT_SYMLINK_NOFOLLOW);
-        }
-        return fs::TreeStep::Enter;
+        return entry.kind == fs::EntryKind::Folder ? fs::TreeStep::Enter : remove(entry, 0);
     }
     fs::TreeStep leave(const fs::TreeEntry& folder) override { return remove(folder, AT_REMOVEDIR); }
     fs::TreeStep failed(const fs::TreeEntry&, int error) override
@@ -442,41 +429,8 @@ private:
         return fs::TreeStep::Skip;
     }
 
-    bool mOwnTree;
     int mError = 0;
 };
-
-// Takes away an entry the request made, with all it holds; one already gone counts as removed.
-int removeMade(int folder, const std::string& name)
-{
-    struct stat info;
-    int error = statEntry(folder, name, info);
-    if (error != 0)
-    {
-        return error == ENOENT ? 0 : error;
-    }
-    if (isFolder(info))
-    {
-        fchmodat(folder, name.c_str(), 0700, AT_SYMLINK_NOFOLLOW);
-        Descriptor inside;
-        DeleteWalk walk(true);
-        error = openFolderEntry(folder, name, inside);
-        if (error == 0)
-        {
-            int walked = internal::walkFolder(inside.get(), fs::TreeEntry(), 0, walk);
-            error = walked != 0 ? walked : walk.error();
-        }
-        if (error != 0)
-        {
-            return error;
-        }
-    }
-    if (unlinkat(folder, name.c_str(), isFolder(info) ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT)
-    {
-        return errno;
-    }
-    return 0;
-}
 
 // Takes away the folder the request made under the name, unless the name now holds another one.
 void removeMadeFolder(int folder, const std::string& name, int made)
@@ -485,7 +439,7 @@ void removeMadeFolder(int folder, const std::string& name, int made)
     struct stat opened;
     if (statEntry(folder, name, named) == 0 && fstat(made, &opened) == 0 && sameItem(named, opened))
     {
-        removeMade(folder, name);
+        removeMadeEntry(folder, name);
     }
 }
 

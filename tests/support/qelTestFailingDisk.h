@@ -316,5 +316,30 @@ inline void expectCleanFailure(const std::string& role, Fault fault, bool folder
     // What the parent can see for itself: the source, byte for byte.
     EXPECT_EQ("", difference(sourceBefore, snapshot(source.path())));
 }
+// Needs no fault from outside: a file in the middle of the tree that cannot be read (the caller
+// skips as root, who reads everything). Runs the operation in this process and checks it as the
+// child does.
+inline void expectCleanUnreadableFailure(
+    bool merge, const std::function<bool(const Request&, const std::vector<std::string>&)>& operation,
+    const std::vector<std::string>& words)
+{
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const std::string source = dir.file("tree");
+    const std::string unreadable = source + "/a/three.bin";
+    ASSERT_TRUE(makeSourceTree(source));
+    const auto sourceBefore = snapshot(source);
+    ASSERT_EQ(0, ::chmod(unreadable.c_str(), 0));
+    ASSERT_EQ(0, ::mkdir(dir.file("out").c_str(), 0755));
+    if (merge)
+    {
+        ASSERT_TRUE(makeMergeTarget(dir.file("out/tree")));
+    }
+    const auto targetBefore = snapshot(dir.file("out"));
+    EXPECT_FALSE(operation({source, dir.file("out"), "tree"}, words));
+    EXPECT_EQ("", difference(targetBefore, snapshot(dir.file("out"))));
+    ::chmod(unreadable.c_str(), 0644);
+    EXPECT_EQ("", difference(sourceBefore, snapshot(source)));
+}
 } // namespace failingdisk
 } // namespace qeltest

@@ -22,6 +22,7 @@ using internal::Descriptor;
 using internal::listFolder;
 using internal::openFolderEntry;
 using internal::openFolderPath;
+using internal::removeMadeEntry;
 using internal::sameItem;
 using internal::statEntry;
 

@@ -88,38 +88,16 @@ TEST(qelPlatformShellFailedTransfer, UnreadableSourceFileLeavesNothing)
     struct Case
     {
         const char* label;
-        QELLIB::uint32 function;
+        const char* function;
         bool merge;
     };
     const Case cases[] = {
-        {"copy into a new folder", FO_COPY, false},
-        {"copy merging into a folder", FO_COPY, true},
+        {"copy into a new folder", "copy", false},
+        {"copy merging into a folder", "copy", true},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.label);
-        qeltest::TempDir dir;
-        ASSERT_FALSE(dir.path().empty());
-        const std::string source = dir.file("tree");
-        ASSERT_TRUE(disk::makeSourceTree(source));
-        const auto sourceBefore = disk::snapshot(source);
-        ASSERT_EQ(0, ::chmod((source + "/a/three.bin").c_str(), 0));
-        ASSERT_EQ(0, ::mkdir(dir.file("out").c_str(), 0755));
-        if (c.merge)
-        {
-            ASSERT_TRUE(disk::makeMergeTarget(dir.file("out/tree")));
-        }
-        const auto targetBefore = disk::snapshot(dir.file("out"));
-        std::string from = source + '\0';
-        std::string to = dir.file("out") + '\0';
-        FileOperation operation;
-        operation.function = c.function;
-        operation.from = from.c_str();
-        operation.to = to.c_str();
-        operation.flags = FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI;
-        EXPECT_NE(0, fileOperation(operation));
-        EXPECT_EQ("", disk::difference(targetBefore, disk::snapshot(dir.file("out"))));
-        ::chmod((source + "/a/three.bin").c_str(), 0644);
-        EXPECT_EQ("", disk::difference(sourceBefore, disk::snapshot(source)));
+        disk::expectCleanUnreadableFailure(c.merge, runShellRequest, {c.function});
     }
 }

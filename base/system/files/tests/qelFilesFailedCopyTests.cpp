@@ -106,21 +106,6 @@ TEST(qelFilesFailedCopy, UnreadableSourceFileLeavesNothing)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.label);
-        qeltest::TempDir dir;
-        ASSERT_FALSE(dir.path().empty());
-        const std::string source = dir.file("tree");
-        ASSERT_TRUE(disk::makeSourceTree(source));
-        const auto sourceBefore = disk::snapshot(source);
-        ASSERT_EQ(0, ::chmod((source + "/a/three.bin").c_str(), 0));
-        ASSERT_EQ(0, ::mkdir(dir.file("out").c_str(), 0755));
-        if (c.merge)
-        {
-            ASSERT_TRUE(disk::makeMergeTarget(dir.file("out/tree")));
-        }
-        const auto targetBefore = disk::snapshot(dir.file("out"));
-        EXPECT_FALSE(runFilesOperation({source, dir.file("out"), "tree"}, {c.how}));
-        EXPECT_EQ("", disk::difference(targetBefore, disk::snapshot(dir.file("out"))));
-        ::chmod((source + "/a/three.bin").c_str(), 0644);
-        EXPECT_EQ("", disk::difference(sourceBefore, disk::snapshot(source)));
+        disk::expectCleanUnreadableFailure(c.merge, runFilesOperation, {c.how});
     }
 }
