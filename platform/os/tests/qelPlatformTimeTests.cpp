@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -932,12 +933,19 @@ TEST(qelPlatformTime, ConversionsAreTheCLibrarysUnderAZoneFilesShortStretches)
         {"ZAZ9", "no daylight time after the last transition"},
         {"", "no rule at all"},
     };
+    // Every file stays until the end: the C library keeps the zone it read last when the file it is
+    // asked for has the same inode and modification second, which a file made right after another
+    // one was removed may well have.
+    std::vector<std::unique_ptr<ZoneFile>> files;
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.why);
-        ZoneFile file(types, transitions, c.rule);
-        ASSERT_FALSE(file.path().empty());
-        SweptZone row = {file.path().c_str(), false, {2025, 2026, 2101}, 4};
+        files.push_back(std::make_unique<ZoneFile>(types, transitions, c.rule));
+    }
+    for (std::size_t i = 0; i < files.size(); ++i)
+    {
+        SCOPED_TRACE(cases[i].why);
+        ASSERT_FALSE(files[i]->path().empty());
+        SweptZone row = {files[i]->path().c_str(), false, {2025, 2026, 2101}, 4};
         sweepZones({row});
     }
 }
