@@ -1,24 +1,65 @@
 # The two set-up commands: `make` (install what is missing, build, install into ./dist, build the
 # example consumer and run the main job: the installed qelAnsiPrinter prints the installed sample)
-# and `make test` (build and run every test, also under the sanitizers).
+# and `make test` (build and run every test, also under the sanitizers). `make help` lists the rest.
 PREFIX ?= $(CURDIR)/dist
-JOBS := $(shell nproc)
+JOBS ?= $(shell nproc)
 # Each benchmark runs in five rounds interleaved at random with the others; the table uses medians.
 # The whole run is pinned to one core (BENCH_CPU), so that a benchmark and its reference share it.
 BENCH_CPU ?= 1
 BENCH_ARGS ?= --benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_enable_random_interleaving=true
 
-.PHONY: all test bench fuzz clean
+# What an install put into a prefix, kept per prefix so that `make uninstall` removes it later.
+prefix_abs = $(abspath $(PREFIX))
+manifest = build/release/manifests/$(shell printf '%s' '$(prefix_abs)' | md5sum | cut -c1-16).txt
 
-all:
-	scripts/setup.sh
-	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQEL_TESTS=OFF
-	cmake --build build/release -j $(JOBS)
-	cmake --install build/release --prefix $(PREFIX)
+.PHONY: all install uninstall help test bench fuzz docs package clean
+
+all: install
 	scripts/consumer.sh $(PREFIX) build/consumer
 	@# The main job: the installed program prints the installed sample. With standard input from
 	@# /dev/null its pause returns at once; any exit code but 0 fails the set-up.
 	$(PREFIX)/bin/qelAnsiPrinter $(PREFIX)/share/qelLib/sample.ans </dev/null
+	@echo '(make: no key needed: standard input is /dev/null, so the pause above returned by itself)'
+
+install:
+	scripts/setup.sh
+	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQEL_TESTS=OFF
+	cmake --build build/release -j $(JOBS)
+	cmake --install build/release --prefix $(prefix_abs)
+	@mkdir -p build/release/manifests
+	@cp build/release/install_manifest.txt $(manifest)
+
+uninstall:
+	@if [ ! -f $(manifest) ]; then echo "uninstall: nothing installed into $(prefix_abs) from this tree" >&2; exit 1; fi
+	@# The files, then the folders the install left empty, deepest first; the prefix itself stays.
+	@while IFS= read -r file || [ -n "$$file" ]; do rm -f "$$file"; echo "removed $$file"; done < $(manifest)
+	@sed 's|/[^/]*$$||' $(manifest) | sort -ru | while IFS= read -r dir; do \
+	  while [ "$$dir" != '$(prefix_abs)' ] && [ "$${dir#'$(prefix_abs)'/}" != "$$dir" ] && rmdir "$$dir" 2>/dev/null; do \
+	    dir=$${dir%/*}; \
+	  done; \
+	done
+	@rm -f $(manifest)
+
+help:
+	@echo 'Targets:'
+	@echo '  make            install missing Debian packages, build (Release), install into PREFIX, build and run'
+	@echo '                  the example consumer, and print the sample with the installed qelAnsiPrinter'
+	@echo '  make install    build (Release) and install into PREFIX, nothing more'
+	@echo '  make uninstall  remove what `make install` (or `make`) put into PREFIX'
+	@echo '  make test       build and run every test: normal, AddressSanitizer + UBSan, ThreadSanitizer, installed package'
+	@echo '  make bench      build the benchmarks (Release) and print the table against the references'
+	@echo '  make fuzz       build the libFuzzer targets with clang and run each for FUZZ_SECONDS'
+	@echo '  make docs       write the API documentation (scripts/docs.sh)'
+	@echo '  make package    build the Debian packages into build/package and check them with the example consumer'
+	@echo '  make clean      remove build/ and dist/'
+	@echo '  make help       this list'
+	@echo 'Variables (make VAR=value):'
+	@echo '  PREFIX        where make, install and uninstall put the files (default ./dist)'
+	@echo '  JOBS          parallel compile jobs of make and install (default: the number of cores)'
+	@echo '  BENCH_CPU     the core the benchmark run is pinned to (default 1)'
+	@echo '  BENCH_ARGS    Google Benchmark flags of make bench (default: five interleaved rounds, medians)'
+	@echo '  FUZZ_SECONDS  how long make fuzz runs each target (default 5)'
+	@echo '  FUZZ_JOBS     how many targets make fuzz runs side by side (default: the number of cores)'
 
 test:
 	scripts/test.sh
@@ -31,6 +72,13 @@ bench:
 
 fuzz:
 	scripts/fuzz.sh
+
+docs:
+	scripts/setup.sh docs
+	scripts/docs.sh
+
+package:
+	JOBS=$(JOBS) scripts/package.sh
 
 clean:
 	rm -rf build dist

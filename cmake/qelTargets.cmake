@@ -21,9 +21,9 @@ function(qel_project_flags target)
 endfunction()
 
 # qel_add_library(NAME [INTERNAL] SOURCES ... HEADERS ... [LINK ...] [PRIVATE_LINK ...])
-# A shared library whose headers are consumed as #include "qelX.h". An INTERNAL one installs no
-# headers and no pkg-config file: only the public libraries link it (its CMake target is exported
-# because theirs name it as a link dependency).
+# A shared library whose headers are consumed as #include "qelX.h" or #include <qelLib/qelX.h>.
+# An INTERNAL one installs no headers and no pkg-config file and offers installed programs nothing
+# to compile or link with: only the public libraries link it, privately.
 function(qel_add_library name)
   cmake_parse_arguments(ARG "INTERNAL" "" "SOURCES;HEADERS;LINK;PRIVATE_LINK;INCLUDE_DIRS" ${ARGN})
   add_library(${name} SHARED ${ARG_SOURCES} ${ARG_HEADERS})
@@ -32,8 +32,16 @@ function(qel_add_library name)
   foreach(dir IN LISTS ARG_INCLUDE_DIRS)
     target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${dir}>)
   endforeach()
-  target_include_directories(${name} PUBLIC $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/qelLib>)
-  target_link_libraries(${name} PUBLIC ${ARG_LINK} PRIVATE ${ARG_PRIVATE_LINK})
+  if(ARG_INTERNAL)
+    foreach(dep IN LISTS ARG_LINK)
+      target_link_libraries(${name} PUBLIC $<BUILD_INTERFACE:${dep}>)
+    endforeach()
+    target_link_libraries(${name} PRIVATE ${ARG_PRIVATE_LINK})
+  else()
+    target_include_directories(${name} PUBLIC $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>
+                                              $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/qelLib>)
+    target_link_libraries(${name} PUBLIC ${ARG_LINK} PRIVATE ${ARG_PRIVATE_LINK})
+  endif()
   set_target_properties(${name} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
   set_property(GLOBAL APPEND PROPERTY QEL_LIBRARIES ${name})
   set_property(TARGET ${name} PROPERTY QEL_INTERNAL ${ARG_INTERNAL})

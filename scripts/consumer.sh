@@ -1,22 +1,81 @@
 #!/usr/bin/env bash
-# Builds the example consumer against an installed qelLib, through CMake and through pkg-config in
-# the README's form (a prefix relative to the project root), and runs both from another folder.
+# Builds the example consumer (tests/consumer) against an installed qelLib and runs it from another
+# folder, three ways: with CMake, asking for the package's components; with pkg-config as the README
+# writes it (an absolute PKG_CONFIG_PATH), from another folder; and with pkg-config from a moved copy
+# of the installed files. Then checks the CMake package's components, and that neither CMake nor
+# pkg-config offers the internal libraries.
 #   scripts/consumer.sh PREFIX BUILD_DIR
 set -euo pipefail
 cd "$(dirname "$0")/.."
-prefix=$(realpath --relative-base="$PWD" "$1")
+source=$PWD/tests/consumer
+prefix=$(realpath "$1")
 build=$(realpath -m "$2")
+libraries=(qelBase qelHash qelConfig qelProcess qelNet qelImage qelToolsBase)
 
-cmake -S tests/consumer -B "$build" -G Ninja -DCMAKE_PREFIX_PATH="$(realpath "$prefix")" >/dev/null
-cmake --build "$build" >/dev/null
-(cd / && "$build/qelConsumer")
-
-g++ -std=c++17 tests/consumer/main.cpp -o "$build/qelConsumerPkgConfig" \
-  $(PKG_CONFIG_PATH=$prefix/lib/pkgconfig pkg-config --cflags --libs qelBase qelHash qelConfig qelProcess qelNet qelImage qelToolsBase)
-(cd / && "$build/qelConsumerPkgConfig" >/dev/null)
-# The platform layer is internal: no headers, no pkg-config file.
-if [[ -e "$prefix/lib/pkgconfig/qelPlatform.pc" || -e "$prefix/include/qelLib/qelPlatform.h" ]]; then
-  echo "consumer: the internal qelPlatform is offered to programs" >&2
+fail() {
+  echo "consumer: $*" >&2
   exit 1
+}
+
+# CMake, from a fresh cache: a folder configured for another prefix would keep the package it found
+# there and check that one instead.
+cmake --fresh -S "$source" -B "$build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+package=$(sed -n 's/^qelLib_DIR:PATH=//p' "$build/CMakeCache.txt")
+[[ $package == "$prefix"/* ]] || fail "CMake found qelLib in '$package', not under $prefix"
+cmake --build "$build" >/dev/null
+(cd / && "$build/qelConsumer" >/dev/null) || fail "the CMake-built qelConsumer failed"
+(cd / && "$build/qelNetConsumer" >/dev/null) || fail "qelNetConsumer (qel::qelNet alone) failed"
+# Programs link the public libraries only; the internal ones come in through those.
+if readelf -d "$build/qelNetConsumer" | grep -E 'NEEDED.*(qelPlatform|qelConsole)'; then
+  fail "qelNetConsumer links an internal library itself"
 fi
-echo "consumer: built and ran against $prefix with CMake and pkg-config"
+
+# Components: known ones with or without the prefix; an unknown or internal one fails a REQUIRED
+# search, and is reported not found among OPTIONAL_COMPONENTS while the package is found.
+probe=$build/probe
+cmake --fresh -S "$source/probe" -B "$probe" -DqelLib_DIR="$package" "-DPROBE_COMPONENTS=qelNet;Image;qelMath" \
+  >"$probe.log" 2>&1 || { cat "$probe.log" >&2; fail "the package's components or internal targets are wrong"; }
+for component in qelNope qelPlatform Console; do
+  if cmake --fresh -S "$source/probe" -B "$probe" -DqelLib_DIR="$package" "-DPROBE_COMPONENTS=qelBase;$component" \
+       >"$probe.log" 2>&1; then
+    fail "find_package(qelLib REQUIRED COMPONENTS $component) succeeded"
+  fi
+  grep -q "component \"$component\"" "$probe.log" || { cat "$probe.log" >&2; fail "no message names $component"; }
+done
+cmake --fresh -S "$source/probe" -B "$probe" -DqelLib_DIR="$package" -DPROBE_COMPONENTS=Hash \
+  "-DPROBE_OPTIONAL=qelNope;Config" >"$probe.log" 2>&1
+grep -q "probe: qelLib_FOUND=1 qelLib_Hash_FOUND=TRUE qelLib_qelNope_FOUND=FALSE qelLib_Config_FOUND=TRUE$" \
+  "$probe.log" || { cat "$probe.log" >&2; fail "optional components are reported wrongly"; }
+
+# pkg-config with an absolute PKG_CONFIG_PATH, from another folder.
+pcfile=$(find "$prefix" -path '*/pkgconfig/qelBase.pc' -print -quit)
+[[ -n $pcfile ]] || fail "no qelBase.pc under $prefix"
+pcdir=$(dirname "$pcfile")
+libdir=$(dirname "$pcdir")
+work=$build/pkg-config
+mkdir -p "$work"
+read -ra flags <<<"$(PKG_CONFIG_PATH="$pcdir" pkg-config --cflags --libs "${libraries[@]}")"
+(cd "$work" && g++ -std=c++17 "$source/main.cpp" -o qelConsumer "${flags[@]}")
+(cd / && "$work/qelConsumer" >/dev/null) || fail "the pkg-config-built qelConsumer failed"
+
+# The same from a copy of the installed files in another place: the .pc files find their prefix
+# from where they are, and the program runs against the copy.
+moved=$build/moved
+rm -rf "$moved"
+mkdir -p "$moved"
+(cd "$prefix" && cp -a --parents "${libdir#"$prefix/"}"/libqel* "${pcdir#"$prefix/"}"/qel*.pc include/qelLib "$moved/")
+movedpc=$moved/${pcdir#"$prefix/"}
+read -ra flags <<<"$(PKG_CONFIG_PATH="$movedpc" pkg-config --cflags --libs "${libraries[@]}")"
+[[ "${flags[*]}" != *"$prefix/"* ]] || fail "the moved .pc files still name $prefix: ${flags[*]}"
+(cd "$work" && g++ -std=c++17 "$source/main.cpp" -o qelConsumerMoved "${flags[@]}")
+(cd / && "$work/qelConsumerMoved" >/dev/null) || fail "the qelConsumer built from the moved copy failed"
+loaded=$(ldd "$work/qelConsumerMoved" | grep -F libqelBase.so)
+[[ $loaded == *"$moved/"* ]] || fail "the program built from the moved copy loads $loaded"
+
+# The internal libraries: no headers, no pkg-config file, no link name.
+for internal in qelPlatform qelConsole; do
+  if [[ -e "$pcdir/$internal.pc" || -e "$prefix/include/qelLib/$internal.h" || -e "$libdir/lib$internal.so" ]]; then
+    fail "the internal $internal is offered to programs"
+  fi
+done
+echo "consumer: built and ran against $prefix with CMake (components) and pkg-config (also moved)"

@@ -1,6 +1,13 @@
 // Example: builds, edits, hashes and guards strings, lists a folder and catches the library's
-// exception, through the installed qelBase and qelHash, and reports the tools' version from
-// qelToolsBase.
+// exception, through the installed qelBase and qelHash, and reports the tools' version and updates
+// a view through qelToolsBase. Headers are included both ways the package offers: by their own
+// name, and under qelLib/, where the tools' generic names cannot meet this program's own
+// ModelBase.h.
+#include "ModelBase.h"
+#include <qelLib/IModelView.h>
+#include <qelLib/ModelBase.h>
+#include <qelLib/qelString.h>
+
 #include "ToolsVersion.h"
 #include "qelBufferInputStream.h"
 #include "qelBufferOutputStream.h"
@@ -11,10 +18,27 @@
 #include "qelFiles.h"
 #include "qelListString.h"
 #include "qelMd5HashFunction.h"
-#include "qelString.h"
 #include "qelStringConverter.h"
 
 #include <cstdio>
+
+namespace
+{
+struct CountingView : IModelView
+{
+    int updates = 0;
+    void updateView() override { ++updates; }
+};
+} // namespace
+
+namespace consumer
+{
+class Model : public ::ModelBase
+{
+public:
+    void modelOperation() override {}
+};
+} // namespace consumer
 
 int main()
 {
@@ -72,5 +96,13 @@ int main()
     qelString tools = ::getToolsVersion().toString();
     bool toolsVersion = tools == "1.4.501";
     std::printf("tools %s\n", tools.c_str());
-    return found && listed && caught && joined && toolsVersion ? 0 : 1;
+
+    // The library's ModelBase and this program's own, side by side.
+    CountingView view;
+    consumer::Model model;
+    model.registerView(&view);
+    model.updateAllViews();
+    bool updated = view.updates == 1 && consumer::ModelBase::kind() == 7;
+    std::printf("views updated %d\n", view.updates);
+    return found && listed && caught && joined && toolsVersion && updated ? 0 : 1;
 }

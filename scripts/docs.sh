@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Builds the HTML API reference of the public headers with Doxygen: build/docs/html/index.html.
+#   scripts/docs.sh            the headers the install rules install, read from a configured tree
+#                              (configuring only: nothing is compiled)
+#   scripts/docs.sh PREFIX     the headers of an existing install, PREFIX/include/qelLib
+# Undocumented members and unresolved references are warnings, listed in build/docs/warnings.txt;
+# only a failure of Doxygen itself fails the script.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+out=$root/build/docs
+headers=$out/include/qelLib
+
+command -v doxygen >/dev/null || { echo "docs: doxygen is missing (scripts/setup.sh docs installs it)" >&2; exit 1; }
+command -v python3 >/dev/null || { echo "docs: python3 is missing (scripts/setup.sh docs installs it)" >&2; exit 1; }
+
+rm -rf "$out/html" "$out/warnings.txt" "$headers"
+mkdir -p "$headers"
+
+if [[ $# -ge 1 ]]; then
+  installed=$(realpath "$1")/include/qelLib
+  [[ -d "$installed" ]] || { echo "docs: no headers in $installed" >&2; exit 1; }
+  cp -p "$installed"/*.h "$headers"/
+else
+  # The install rules name every public header (qelTypes.h, then each public library's); the
+  # generated install scripts list them, so the reference covers exactly what an install ships.
+  cmake -S . -B "$out/cmake" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQEL_TESTS=OFF >"$out/cmake.log" 2>&1 || {
+    cat "$out/cmake.log" >&2
+    echo "docs: configuring failed" >&2
+    exit 1
+  }
+  python3 - "$out/cmake" "$headers" <<'PY'
+import pathlib, re, shutil, sys
+build, staged = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
+rule = re.compile(r'file\(INSTALL DESTINATION "\$\{CMAKE_INSTALL_PREFIX\}/include/qelLib" TYPE FILE FILES(.*?)\)',
+                  re.S)
+count = 0
+for script in sorted(build.rglob('cmake_install.cmake')):
+    for block in rule.finditer(script.read_text()):
+        for header in re.findall(r'"([^"]+)"', block.group(1)):
+            shutil.copy2(header, staged)
+            count += 1
+if count == 0:
+    sys.exit('docs: the install rules name no header under include/qelLib')
+PY
+fi
+
+version=$(sed -n 's/^project(qelLib VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+export QEL_DOCS_VERSION=$version
+export QEL_DOCS_HEADERS=$headers
+export QEL_DOCS_PAGES=$root/docs
+export QEL_DOCS_OUTPUT=$out
+export QEL_DOCS_FILTER=$root/scripts/docfilter.py
+# Doxygen runs the filter once per header read, includes too: the interpreter itself, not a
+# version manager's wrapper script, and no site packages (-S) keep that cheap.
+QEL_DOCS_PYTHON=$(python3 -c 'import sys; print(sys.executable)')
+export QEL_DOCS_PYTHON
+doxygen docs/Doxyfile
+touch "$out/warnings.txt"
+
+# Doxygen repeats warnings, and warns about a template's members again for each list class that
+# instantiates it (of class qelListT< qelListDouble, float64 >): keep one warning per declaration,
+# the template's own where there is one. A warning may go on over several lines (a list of
+# candidates); those lines stay with it.
+awk 'function key(line) {
+       # file:line: Member name: one declaration, whatever class or types it is shown with.
+       if (match(line, /: warning: Member [^(]*/)) return substr(line, 1, RSTART + RLENGTH - 1)
+       return line
+     }
+     function instance(line) { return line ~ /\) of class [^ ]*< .* is not documented\.$/ }
+     /: (warning|error): / && FNR == NR { if (!instance($0)) own[key($0)] = 1; next }
+     FNR == NR { next }
+     /: (warning|error): / { k = key($0); keep = !(instance($0) && k in own) && !seen[k]++ }
+     keep' "$out/warnings.txt" "$out/warnings.txt" >"$out/warnings.tmp"
+mv "$out/warnings.tmp" "$out/warnings.txt"
+warnings=$(grep -c ': \(warning\|error\): ' "$out/warnings.txt" || true)
+echo "docs: $(find "$headers" -name '*.h' | wc -l) headers of qelLib $version"
+echo "$out/html/index.html"
+echo "$warnings warnings (undocumented or unresolved), listed in build/docs/warnings.txt"
