@@ -111,20 +111,25 @@ bool describe(int folder, const std::string& name, unsigned char type, uint32 re
     return true;
 }
 
-// Empties a folder the caller made, opening up its read-only folders on the way.
-class RemoveMadeWalk : public fs::TreeVisitor
+// Empties a folder; with openUp, opening up its read-only folders on the way.
+class RemoveWalk : public fs::TreeVisitor
 {
 public:
+    explicit RemoveWalk(bool openUp) : mOpenUp(openUp) {}
+
     int error() const { return mError; }
 
     fs::TreeStep visit(const fs::TreeEntry& entry) override
     {
-        if (entry.kind == fs::EntryKind::Folder)
+        if (entry.kind != fs::EntryKind::Folder)
+        {
+            return remove(entry, 0);
+        }
+        if (mOpenUp)
         {
             fchmodat(entry.folder, entry.name.c_str(), 0700, AT_SYMLINK_NOFOLLOW);
-            return fs::TreeStep::Enter;
         }
-        return remove(entry, 0);
+        return fs::TreeStep::Enter;
     }
     fs::TreeStep leave(const fs::TreeEntry& folder) override { return remove(folder, AT_REMOVEDIR); }
     fs::TreeStep failed(const fs::TreeEntry&, int error) override
@@ -144,6 +149,7 @@ private:
         return fs::TreeStep::Skip;
     }
 
+    bool mOpenUp;
     int mError = 0;
 };
 
@@ -385,7 +391,7 @@ int walkFolder(int folder, const fs::TreeEntry& base, uint32 reads, fs::TreeVisi
     return 0;
 }
 
-int removeMadeEntry(int folder, const std::string& name)
+int removeEntry(int folder, const std::string& name, bool madeByCaller)
 {
     struct stat info;
     int error = statEntry(folder, name, info);
@@ -396,9 +402,12 @@ int removeMadeEntry(int folder, const std::string& name)
     const bool isFolder = S_ISDIR(info.st_mode);
     if (isFolder)
     {
-        fchmodat(folder, name.c_str(), 0700, AT_SYMLINK_NOFOLLOW);
+        if (madeByCaller)
+        {
+            fchmodat(folder, name.c_str(), 0700, AT_SYMLINK_NOFOLLOW);
+        }
         Descriptor inside;
-        RemoveMadeWalk walk;
+        RemoveWalk walk(madeByCaller);
         error = openFolderEntry(folder, name, inside);
         if (error == 0)
         {
@@ -604,7 +613,7 @@ bool TreeFolders::removeTree(const std::string& relative)
     int error = mFolders->find(relative, item, Folders::LINK);
     if (error == 0)
     {
-        error = internal::removeMadeEntry(item.folder, item.name);
+        error = internal::removeEntry(item.folder, item.name, true);
     }
     return internal::succeedOrSetLastError(internal::changeError(error == ENOENT ? 0 : error));
 }

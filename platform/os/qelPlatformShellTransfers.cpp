@@ -385,7 +385,7 @@ public:
             }
             if (reached)
             {
-                removeMadeEntry(at, made->back());
+                removeEntry(at, made->back(), true);
             }
         }
     }
@@ -402,36 +402,6 @@ private:
     std::vector<std::vector<std::string>> mCreated; // entries made in merged folders, by names from the root
 };
 
-class DeleteWalk : public fs::TreeVisitor
-{
-public:
-    int error() const { return mError; }
-
-    fs::TreeStep visit(const fs::TreeEntry& entry) override
-    {
-        return entry.kind == fs::EntryKind::Folder ? fs::TreeStep::Enter : remove(entry, 0);
-    }
-    fs::TreeStep leave(const fs::TreeEntry& folder) override { return remove(folder, AT_REMOVEDIR); }
-    fs::TreeStep failed(const fs::TreeEntry&, int error) override
-    {
-        mError = error;
-        return fs::TreeStep::Stop;
-    }
-
-private:
-    fs::TreeStep remove(const fs::TreeEntry& entry, int flags)
-    {
-        if (unlinkat(entry.folder, entry.name.c_str(), flags) != 0 && errno != ENOENT)
-        {
-            mError = errno;
-            return fs::TreeStep::Stop;
-        }
-        return fs::TreeStep::Skip;
-    }
-
-    int mError = 0;
-};
-
 // Takes away the folder the request made under the name, unless the name now holds another one.
 void removeMadeFolder(int folder, const std::string& name, int made)
 {
@@ -439,7 +409,7 @@ void removeMadeFolder(int folder, const std::string& name, int made)
     struct stat opened;
     if (statEntry(folder, name, named) == 0 && fstat(made, &opened) == 0 && sameItem(named, opened))
     {
-        removeMadeEntry(folder, name);
+        removeEntry(folder, name, true);
     }
 }
 
@@ -655,31 +625,7 @@ int copyEntry(int fromFolder, const std::string& from, int toFolder, const std::
 
 int deleteEntry(int folder, const std::string& name)
 {
-    struct stat info;
-    int error = statEntry(folder, name, info);
-    if (error != 0)
-    {
-        return error == ENOENT ? 0 : error;
-    }
-    if (isFolder(info))
-    {
-        Descriptor inside;
-        DeleteWalk walk;
-        error = openFolderEntry(folder, name, inside);
-        if (error == 0)
-        {
-            error = walkOpen(inside, walk);
-        }
-        if (error != 0)
-        {
-            return error;
-        }
-    }
-    if (unlinkat(folder, name.c_str(), isFolder(info) ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT)
-    {
-        return errno;
-    }
-    return 0;
+    return removeEntry(folder, name, false);
 }
 
 int moveEntry(int fromFolder, const std::string& from, int toFolder, const std::string& to, bool replace,

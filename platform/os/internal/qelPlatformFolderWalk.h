@@ -84,9 +84,10 @@ int removeFileItem(int folder, const char* name, const struct stat& status);
 // rmdir of an empty folder, or unlinkat of a link itself, never what it leads to (ENOTDIR for others).
 int removeFolderItem(int folder, const char* name, const struct stat& status);
 
-// Takes away an entry the caller made, with all it holds, opening up its read-only folders on the
-// way (a copied read-only folder is made so only at its end); one already gone counts as removed.
-int removeMadeEntry(int folder, const std::string& name);
+// Takes away an entry with all it holds; one already gone counts as removed. madeByCaller: the
+// caller made every folder in it, so read-only ones are opened up to be emptied (a copied
+// read-only folder is made so only at its end); else a read-only folder stops the removal.
+int removeEntry(int folder, const std::string& name, bool madeByCaller);
 
 // Walks the open folder (not closed here). base gives the root's path and relative texts
 // (entries join them with '\'; an empty text joins nothing).

@@ -22,7 +22,7 @@ using internal::Descriptor;
 using internal::listFolder;
 using internal::openFolderEntry;
 using internal::openFolderPath;
-using internal::removeMadeEntry;
+using internal::removeEntry;
 using internal::sameItem;
 using internal::statEntry;
 
