@@ -99,16 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     {
         return 0;
     }
-    // A copy of exactly the input's length: the decoder must stay within it.
-    std::unique_ptr<uint8_t[]> file = qelfuzz::exactCopy(data, size);
+    // A copy of exactly the input's length (the decoder must stay within it), its size field set.
+    std::unique_ptr<uint8_t[]> file = qelfuzz::bmpCopy(data, size);
     const uint32 length = static_cast<uint32>(size);
-    if (size >= 6)
-    {
-        for (int i = 0; i < 4; ++i)
-        {
-            file[2 + i] = static_cast<uint8_t>(length >> (8 * i));
-        }
-    }
 
     qelImageLoaderBMP loader;
     qelNativeImage image;

@@ -45,15 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     {
         return 0;
     }
-    std::unique_ptr<uint8_t[]> file = qelfuzz::exactCopy(data, size);
+    std::unique_ptr<uint8_t[]> file = qelfuzz::bmpCopy(data, size);
     const uint32 length = static_cast<uint32>(size);
-    if (size >= 6)
-    {
-        for (int i = 0; i < 4; ++i)
-        {
-            file[2 + i] = static_cast<uint8_t>(length >> (8 * i));
-        }
-    }
     gScratch->write(file.get(), size);
 
     qelImageLoaderBMP loader;

@@ -30,6 +30,18 @@ inline std::unique_ptr<uint8_t[]> exactCopy(const uint8_t* data, std::size_t siz
     return copy;
 }
 
+// exactCopy of a BMP file whose size field (bytes 2 to 5) says the input's length, as the loader
+// requires, so that mutations reach the decoder instead of dying at the header. size < 2^32.
+inline std::unique_ptr<uint8_t[]> bmpCopy(const uint8_t* data, std::size_t size)
+{
+    std::unique_ptr<uint8_t[]> file = exactCopy(data, size);
+    for (int i = 0; size >= 6 && i < 4; ++i)
+    {
+        file[2 + i] = static_cast<uint8_t>(static_cast<uint32_t>(size) >> (8 * i));
+    }
+    return file;
+}
+
 inline uint32_t littleEndian16(const uint8_t* at)
 {
     return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8;
