@@ -8,7 +8,7 @@
 namespace QELLIB
 {
 using internal::Held;
-using internal::NotCancellable;
+using platform::thread::ForcedEndHeldOff;
 
 namespace
 {
@@ -42,7 +42,7 @@ qelBaseThread::qelBaseThread() : mImpl(std::make_unique<Impl>())
 qelBaseThread::~qelBaseThread()
 {
     {
-        NotCancellable guard;
+        ForcedEndHeldOff guard;
         qelBaseThread::stopThread();
     }
 }

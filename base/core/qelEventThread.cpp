@@ -8,7 +8,7 @@
 namespace QELLIB
 {
 using internal::Held;
-using internal::NotCancellable;
+using platform::thread::ForcedEndHeldOff;
 namespace ps = platform::sync;
 
 qelEventThread::qelEventThread() : mEventIds(), mEventHandles(), mEventCount(0)
@@ -23,7 +23,7 @@ qelEventThread::qelEventThread() : mEventIds(), mEventHandles(), mEventCount(0)
 qelEventThread::~qelEventThread()
 {
     {
-        NotCancellable guard;
+        ForcedEndHeldOff guard;
         qelEventThread::stopThread();
     }
     uint32 count = mEventCount.load(std::memory_order_acquire);

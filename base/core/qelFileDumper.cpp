@@ -1,6 +1,7 @@
 #include "qelFileDumper.h"
 
 #include "qelPlatformFs.h"
+#include "qelPlatformThread.h"
 #include "internal/qelDumperCore.h"
 
 namespace QELLIB
@@ -21,6 +22,7 @@ qelFileDumper::qelFileDumper(const char* path)
 
 qelFileDumper::~qelFileDumper()
 {
+    platform::thread::ForcedEndHeldOff heldOff;
     closeFile();
 }
 

@@ -2,6 +2,7 @@
 
 #include "qelException.h"
 #include "qelPlatformFs.h"
+#include "qelPlatformThread.h"
 
 #include <algorithm>
 
@@ -37,6 +38,7 @@ qelFileInputStream::qelFileInputStream(const char* path) : mSize(0), mPosition(0
 
 qelFileInputStream::~qelFileInputStream()
 {
+    platform::thread::ForcedEndHeldOff heldOff;
     close();
 }
 

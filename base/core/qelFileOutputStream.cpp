@@ -2,6 +2,7 @@
 
 #include "qelException.h"
 #include "qelPlatformFs.h"
+#include "qelPlatformThread.h"
 
 namespace QELLIB
 {
@@ -27,6 +28,7 @@ qelFileOutputStream::qelFileOutputStream(const char* path) : mCount(0)
 
 qelFileOutputStream::~qelFileOutputStream()
 {
+    platform::thread::ForcedEndHeldOff heldOff;
     close();
 }
 

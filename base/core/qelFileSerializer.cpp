@@ -2,6 +2,7 @@
 
 #include "qelException.h"
 #include "qelPlatformFs.h"
+#include "qelPlatformThread.h"
 
 namespace QELLIB
 {
@@ -30,6 +31,7 @@ qelFileSerializer::qelFileSerializer(const char* path, qelFileSerializer::FileMo
 
 qelFileSerializer::~qelFileSerializer()
 {
+    platform::thread::ForcedEndHeldOff heldOff;
     closeFile();
 }
 

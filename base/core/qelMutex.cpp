@@ -2,6 +2,7 @@
 
 #include "qelPlatform.h"
 #include "qelPlatformSync.h"
+#include "qelPlatformThread.h"
 
 #include <cerrno>
 
@@ -45,6 +46,7 @@ qelMutex::qelMutex(const qelMutex&) : mHandle(platform::NULL_HANDLE), mHeld(null
 
 qelMutex::~qelMutex()
 {
+    platform::thread::ForcedEndHeldOff heldOff;
     release();
     if (mHandle != platform::NULL_HANDLE)
     {

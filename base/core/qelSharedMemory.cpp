@@ -2,6 +2,7 @@
 
 #include "qelMutex.h"
 #include "qelPlatformShm.h"
+#include "qelPlatformThread.h"
 #include "qelString.h"
 
 #include <cstring>
@@ -72,6 +73,7 @@ qelSharedMemory::qelSharedMemory(const char* name, uint32 size) : mImpl(std::mak
 
 qelSharedMemory::~qelSharedMemory()
 {
+    platform::thread::ForcedEndHeldOff heldOff;
     disconnect();
 }
 
@@ -142,12 +144,17 @@ bool qelSharedMemory::connect(const char* name, uint32 size)
     }
     catch (...)
     {
+        platform::thread::ForcedEndHeldOff heldOff;
         mImpl->unmapAndClose();
         if (locked)
         {
             unlock();
         }
         mImpl->mutex.reset();
+        if (platform::thread::caughtForcedEnd())
+        {
+            throw; // a forced end goes on unwinding: swallowed, it would abort the process
+        }
         return false;
     }
 }
@@ -229,6 +236,10 @@ bool qelSharedMemory::exist(const char* name)
     }
     catch (...)
     {
+        if (platform::thread::caughtForcedEnd())
+        {
+            throw;
+        }
         return false;
     }
 }

@@ -4,14 +4,13 @@
 #include "qelPlatformThread.h"
 #include "qelPlatformTime.h"
 #include "qelThreadIndirect.h"
-#include "internal/qelThreadGuards.h"
-#include "internal/qelThreadReuse.h"
+#include "internal/qelThreadWakeBody.h"
 
 #include <new>
 
 namespace QELLIB
 {
-using internal::NotCancellable;
+using platform::thread::ForcedEndHeldOff;
 
 QEL_ENUM_CLASS_IMPL(qelThread::Priority, QEL_THREAD_PRIORITY_ROWS)
 
@@ -49,21 +48,13 @@ bool toSystemPriority(int priority, sint32& system)
 } // namespace
 
 qelThread::qelThread()
-    : mRun(false), mHandle(platform::NULL_HANDLE), mPriority(Priority::Normal), mRequestTick(0), mReuse(false)
+    : mRun(false), mHandle(platform::NULL_HANDLE), mPriority(Priority::Normal), mRequestTick(0)
 {
 }
-
-namespace internal
-{
-void allowReusedSystemThread(qelThread& thread)
-{
-    thread.mReuse.store(true);
-}
-} // namespace internal
 
 qelThread::~qelThread()
 {
-    NotCancellable guard;
+    ForcedEndHeldOff guard;
     stopThread();
 }
 
@@ -100,7 +91,7 @@ bool qelThread::startThread()
             sint32 system = pt::THREAD_PRIORITY_NORMAL;
             toSystemPriority(priority, system);
             // The layer applies the priority before the body begins.
-            platform::Handle handle = pt::createThread(&staticThreadFunc, this, system, mReuse.load());
+            platform::Handle handle = pt::createThread(&staticThreadFunc, this, system);
             if (handle == platform::NULL_HANDLE)
             {
                 mRun.store(false);
@@ -137,7 +128,11 @@ void qelThread::stopThread(uint32 timeoutMs)
         {
             mRun.store(false);
             pt::wakeThread(handle); // a body waiting on a socket looks at the request at once
-            pt::sleep(graceLeft());
+            const uint32 grace = graceLeft();
+            if (grace > 0)
+            {
+                pt::sleep(grace); // none left: no yield either
+            }
             bool forced = false;
             for (;;)
             {
@@ -159,6 +154,8 @@ void qelThread::stopThread(uint32 timeoutMs)
                     forced = true;
                 }
             }
+            // The body has ended: this returns once its system thread is gone too.
+            pt::waitForThread(handle, pt::INFINITE);
             platform::closeHandle(handle);
             mRequestTick.store(0);
             mHandle.store(platform::NULL_HANDLE);
@@ -202,6 +199,19 @@ uint32 qelThread::graceLeft() const
     const uint32 elapsed = platform::time::getTickCount() - static_cast<uint32>(requested - 1);
     return elapsed < GRACE_MS ? GRACE_MS - elapsed : 0;
 }
+
+namespace internal
+{
+void wakeBody(qelThread& thread)
+{
+    const platform::Handle handle = thread.mHandle.load();
+    if (handle != platform::NULL_HANDLE)
+    {
+        // A handle closed meanwhile is stale, which the layer refuses harmlessly.
+        pt::wakeThread(handle, false);
+    }
+}
+} // namespace internal
 
 void qelThread::stopThread()
 {

@@ -52,7 +52,7 @@ namespace QELLIB
 class qelThread;
 namespace internal
 {
-QEL_API void allowReusedSystemThread(qelThread& thread);
+QEL_API void wakeBody(qelThread& thread);
 }
 
 class QEL_API qelThread : public virtual qelIRunnable
@@ -114,8 +114,7 @@ private:
     std::atomic<int> mPriority;  // a Priority value; set and read without the lock
     // Tick of the first requestStop plus 1 (so never 0 for a request), 0 when none since the start.
     std::atomic<uint64> mRequestTick;
-    std::atomic<bool> mReuse; // starts may take a reused system thread (internal/qelThreadReuse.h)
 
-    friend void internal::allowReusedSystemThread(qelThread& thread);
+    friend void internal::wakeBody(qelThread& thread);
 };
 } // namespace QELLIB

@@ -10,10 +10,8 @@ qelThreadIndirect::qelThreadIndirect(qelIRunnable* target) : mTarget(target)
 
 qelThreadIndirect::~qelThreadIndirect()
 {
-    // A destructor is noexcept: a forced end of this thread waits until the stop is over.
-    bool cancellable = platform::thread::setCancellable(false);
+    platform::thread::ForcedEndHeldOff guard;
     stopThread();
-    platform::thread::setCancellable(cancellable);
 }
 
 void qelThreadIndirect::run()

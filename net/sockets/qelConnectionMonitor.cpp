@@ -1,5 +1,6 @@
 #include "qelConnectionMonitor.h"
 
+#include "qelPlatformThread.h"
 #include "qelPlatformTime.h"
 
 namespace QELLIB
@@ -19,6 +20,7 @@ qelConnectionMonitor::qelConnectionMonitor() : mHandler(nullptr), mUpdateTime(0)
 
 qelConnectionMonitor::~qelConnectionMonitor()
 {
+    platform::thread::ForcedEndHeldOff heldOff; // the stop waits
     if (mThread != nullptr)
     {
         mThread->stopThread();

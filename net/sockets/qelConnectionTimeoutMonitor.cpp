@@ -4,6 +4,7 @@
 
 #include "qelConnection.h"
 #include "qelConnectionHandler.h"
+#include "qelPlatformThread.h"
 
 #include <vector>
 
@@ -21,6 +22,7 @@ qelConnectionTimeoutMonitor::qelConnectionTimeoutMonitor() : mNotifier(nullptr),
 
 qelConnectionTimeoutMonitor::~qelConnectionTimeoutMonitor()
 {
+    platform::thread::ForcedEndHeldOff heldOff; // the stop waits
     // The pass uses this class's members: stop before they go.
     if (getThread() != nullptr)
     {

@@ -1,6 +1,7 @@
 #include "qelSocket.h"
 
 #include "qelPlatformNet.h"
+#include "qelPlatformThread.h"
 
 namespace QELLIB
 {
@@ -99,6 +100,7 @@ qelSocket::qelSocket(sint32 socketId) : mSocketId(socketId), mBlocking(true)
 
 qelSocket::~qelSocket()
 {
+    platform::thread::ForcedEndHeldOff heldOff; // the close may block
     // Not the virtual close(): a TCP socket's shutdown is no part of the destruction.
     qelSocket::close();
 }

@@ -2,11 +2,13 @@
 
 #include "qelPlatformFs.h"
 #include "qelPlatformNet.h"
+#include "qelPlatformThread.h"
 #include "qelSocket.h"
 #include "qelSocketTcp.h"
 #include "qelSocketUdp.h"
 #include "qelStringConverter.h"
 #include "qelSystem.h"
+#include "qelTcpDataMonitor.h"
 
 #include <typeinfo>
 
@@ -30,23 +32,46 @@ struct qelSocketDataMonitor::Impl
         Tcp,   // exactly the library's TCP socket: received at once
         Udp    // exactly the library's UDP socket: received at once
     };
+    // What a TCP connection can still show.
+    enum Stream
+    {
+        Open,
+        Ended,  // the peer ended its sending, or this side's receiving is shut: nothing more comes
+        HungUp  // gone: the socket shows nothing new any more
+    };
+    // What one pass found, which with the monitor's class, the stream and the log decides the
+    // next pass (schedule).
+    enum Found
+    {
+        Flowing,      // a full read delivered: more may be there
+        Small,        // a small read delivered (a message): what follows comes later
+        Nothing,      // nothing to read
+        Changed,      // an end or an error the probes must see at once
+        EmptyDatagram // an empty datagram: a flood of them must not become a pass each
+    };
 
     std::unique_ptr<StdFile> log;
+    bool logPending = false; // a log is named but could not be opened: every pass retries it
+    // Whether this is one of the library's own classes, which may sleep until activity; an
+    // application's class keeps the clock. Known from the first pass on.
+    enum Clock
+    {
+        Unknown,
+        Own,
+        Ticking
+    } clock = Unknown;
     // What the reads know of the socket they last read; reset when the socket changes.
     qelSocket* socket = nullptr;
     sint32 socketId = 0;
     Kind kind = Other;
+    Stream stream = Open;
     bool peerKnown = false; // a TCP peer's address is read once, not per read
     qelIpAddress peerAddress;
     int peerPort = -1;
-    bool endSeen = false;      // the TCP peer has ended its sending: nothing more can come
-    bool hangUpSeen = false;   // the connection is gone: the socket shows nothing new any more
     bool probesDue = false;    // the last receive found the end or an error
     bool probing = false;      // a TCP monitor's probes follow the shutdowns
     uint32 shutdownsKnown = 0; // the socket's shutdowns the probes have seen
     uint32 lastError = 0;      // of the last receive that failed, 0 after one that did not
-    bool logPending = false;   // a log is named but could not be opened: every pass retries it
-    bool drained = false;      // the last read was short: nothing was left behind it
 };
 
 // Out of line so the interface's type information lives once, in this library.
@@ -55,11 +80,12 @@ qelSocketDataMonitor::IDataNotifier::~IDataNotifier() = default;
 qelSocketDataMonitor::qelSocketDataMonitor() : mDataNotifier(nullptr), mImpl(new Impl)
 {
     // The first pass reads at once: there is nothing to yield for.
-    goOnAtOnce();
+    setNextPass(NextPass::atOnce());
 }
 
 qelSocketDataMonitor::~qelSocketDataMonitor()
 {
+    platform::thread::ForcedEndHeldOff heldOff; // the stop waits
     // The body uses the log and the read state: it must end before they go.
     if (getThread() != nullptr)
     {
@@ -70,6 +96,7 @@ qelSocketDataMonitor::~qelSocketDataMonitor()
 void qelSocketDataMonitor::setDataNotifier(IDataNotifier* notifier)
 {
     mDataNotifier.store(notifier);
+    wakeForChange();
 }
 
 qelSocketDataMonitor::IDataNotifier* qelSocketDataMonitor::getDataNotifier()
@@ -79,38 +106,73 @@ qelSocketDataMonitor::IDataNotifier* qelSocketDataMonitor::getDataNotifier()
 
 void qelSocketDataMonitor::onMainProcessor()
 {
-    const bool logPending = openLogWhenDue();
+    Impl& impl = *mImpl;
+    if (impl.clock == Impl::Unknown)
+    {
+        // Only the exact classes: an application's class keeps the clock its passes rely on.
+        impl.clock = typeid(*this) == typeid(qelSocketDataMonitor) || typeid(*this) == typeid(tcp::qelTcpDataMonitor)
+                         ? Impl::Own
+                         : Impl::Ticking;
+    }
+    impl.logPending = openLogWhenDue();
     qelSocket* socket = getSocket();
     if (socket == nullptr)
     {
-        setPause(IDLE_PAUSE);
+        schedule(Impl::Nothing);
         return;
     }
     Impl& state = recognise(socket);
-    const sint32 id = state.socketId;
     const uint32 wake = lastWake();
     if (wake != NOT_WAITED && (wake & pnet::ACTIVITY_HANG_UP) != 0)
     {
-        state.hangUpSeen = true;
+        state.stream = Impl::HungUp;
     }
     state.probesDue = false;
-    state.logPending = logPending;
     if (!state.probing)
     {
-        state.shutdownsKnown = pnet::shutdownCount(id);
+        state.shutdownsKnown = pnet::shutdownCount(state.socketId);
     }
     switch (state.kind)
     {
     case Impl::Tcp:
-        readTcpNow(socket);
+        schedule(readTcpNow(socket));
         break;
     case Impl::Udp:
-        readUdpNow(socket);
+        schedule(readUdpNow(socket));
         break;
     default:
-        readThroughSocket(socket);
+        schedule(readThroughSocket(socket));
         break;
     }
+}
+
+void qelSocketDataMonitor::schedule(int foundValue)
+{
+    const Impl& state = *mImpl;
+    const Impl::Found found = static_cast<Impl::Found>(foundValue);
+    const bool more = found == Impl::Flowing || found == Impl::Changed;
+    if (state.clock != Impl::Own || state.kind == Impl::Other || state.logPending)
+    {
+        // The clock: 0 (a yield) while bytes flow, else 100 ms. A log still to be opened is
+        // retried at every pass, which the clock keeps coming.
+        setNextPass(NextPass::afterPause(more || found == Impl::Small ? 0 : IDLE_PAUSE));
+        return;
+    }
+    if (more)
+    {
+        setNextPass(NextPass::atOnce());
+        return;
+    }
+    if (found == Impl::EmptyDatagram || state.stream == Impl::Ended)
+    {
+        // Nothing more can come on an ended stream, which stays readable: its owner closes it on
+        // the clock's pause. Empty datagrams are slept out unless bytes come.
+        setNextPass(NextPass::afterPause(IDLE_PAUSE));
+        return;
+    }
+    // Once hung up, the socket shows nothing new: only a stop, a close, a shutdown or a setter.
+    const uint32 watch = state.stream == Impl::HungUp ? 0 : pnet::ACTIVITY_READABLE | pnet::ACTIVITY_HANG_UP;
+    setNextPass(NextPass::onActivity(watch, state.shutdownsKnown, IDLE_PAUSE));
 }
 
 qelSocketDataMonitor::Impl& qelSocketDataMonitor::recognise(qelSocket* socket)
@@ -119,9 +181,11 @@ qelSocketDataMonitor::Impl& qelSocketDataMonitor::recognise(qelSocket* socket)
     const sint32 id = socket->getSocketId();
     if (socket != state.socket || id != state.socketId)
     {
-        std::unique_ptr<StdFile> log = std::move(state.log);
-        state = Impl();
-        state.log = std::move(log);
+        Impl fresh;
+        fresh.log = std::move(state.log);
+        fresh.logPending = state.logPending;
+        fresh.clock = state.clock;
+        state = std::move(fresh);
         state.socket = socket;
         state.socketId = id;
         state.shutdownsKnown = pnet::shutdownCount(id);
@@ -141,8 +205,9 @@ qelSocketDataMonitor::Impl& qelSocketDataMonitor::recognise(qelSocket* socket)
 bool qelSocketDataMonitor::connectionProbesDue(qelSocket* socket)
 {
     Impl& state = recognise(socket);
-    if (state.kind != Impl::Tcp)
+    if (state.kind != Impl::Tcp || state.clock != Impl::Own)
     {
+        // On the clock every pass probes.
         return true;
     }
     state.probing = true;
@@ -167,63 +232,52 @@ bool qelSocketDataMonitor::connectionProbesDue(qelSocket* socket)
     return wake != NOT_WAITED && wake != pnet::ACTIVITY_READABLE;
 }
 
-void qelSocketDataMonitor::deliver(qelSocket* socket, unsigned char* buffer, uint32 count,
+bool qelSocketDataMonitor::deliver(qelSocket* socket, unsigned char* buffer, uint32 count,
                                    const qelIpAddress& address, int port)
 {
     IDataNotifier* notifier = mDataNotifier.load();
-    if (notifier != nullptr)
+    if (notifier == nullptr)
     {
-        writeLogLine(buffer, count);
-        notifier->onDataReceived(socket, buffer, count, address, port);
-        setPause(0);
+        return false;
     }
+    writeLogLine(buffer, count);
+    notifier->onDataReceived(socket, buffer, count, address, port);
+    return true;
 }
 
-void qelSocketDataMonitor::readThroughSocket(qelSocket* socket)
+int qelSocketDataMonitor::readThroughSocket(qelSocket* socket)
 {
     if (socket->getPendingReadBufferSize() == 0)
     {
-        setPause(IDLE_PAUSE);
-        return;
+        return Impl::Nothing;
     }
     unsigned char* buffer = loopBuffer(READ_BUFFER_SIZE);
     if (buffer == nullptr)
     {
-        setPause(IDLE_PAUSE);
-        return;
+        return Impl::Nothing;
     }
     qelIpAddress address;
     int port = 0;
     const int count = socket->readData(buffer, static_cast<int>(READ_BUFFER_SIZE), address, port);
-    if (count > 0)
+    // Bytes read without a notifier are dropped and leave the pause as it was.
+    if (count > 0 && deliver(socket, buffer, static_cast<uint32>(count), address, port))
     {
-        deliver(socket, buffer, static_cast<uint32>(count), address, port);
+        return Impl::Flowing;
     }
+    return getNextPass().pause == 0 ? Impl::Flowing : Impl::Nothing;
 }
 
-void qelSocketDataMonitor::readTcpNow(qelSocket* socket)
+int qelSocketDataMonitor::readTcpNow(qelSocket* socket)
 {
     Impl& state = *mImpl;
-    if (state.endSeen)
+    if (state.stream == Impl::Ended)
     {
-        // Nothing more can come, and the socket stays readable: an ended connection that its owner
-        // has not closed yet passes on the clock's pause.
-        setPause(IDLE_PAUSE);
-        return;
-    }
-    if (state.drained)
-    {
-        // Bytes that came meanwhile end the wait at once.
-        state.drained = false;
-        setPause(IDLE_PAUSE);
-        idleOnSocket(pnet::ACTIVITY_READABLE | pnet::ACTIVITY_HANG_UP);
-        return;
+        return Impl::Nothing;
     }
     unsigned char* buffer = loopBuffer(READ_BUFFER_SIZE);
     if (buffer == nullptr)
     {
-        setPause(IDLE_PAUSE);
-        return;
+        return Impl::Nothing;
     }
     const sint32 count = pnet::receiveBytesNow(state.socketId, buffer, static_cast<sint32>(READ_BUFFER_SIZE), nullptr);
     if (count > 0)
@@ -236,19 +290,16 @@ void qelSocketDataMonitor::readTcpNow(qelSocket* socket)
                                                                                         state.peerPort);
         }
         deliver(socket, buffer, static_cast<uint32>(count), state.peerAddress, state.peerPort);
-        // More may be there already: the next pass follows at once. After a small read (a message,
-        // not a stretch of a stream, which keeps arriving while it is handled) it finds nothing
-        // without asking and waits for more on the socket: a receive would only say so.
-        state.drained = static_cast<uint32>(count) < SMALL_READ;
-        goOnAtOnce();
-        return;
+        // After a small read (a message, not a stretch of a stream, which keeps arriving while it
+        // is handled) more comes later: the socket's activity says when, a receive would only say
+        // there is nothing yet.
+        return static_cast<uint32>(count) < SMALL_READ ? Impl::Small : Impl::Flowing;
     }
-    setPause(IDLE_PAUSE);
     const uint32 error = count == 0 ? 0 : platform::getLastError();
     if (count == 0 || error == pnet::WSAESHUTDOWN)
     {
         // The peer's end, or this side's receiving shut down: nothing more can be read.
-        state.endSeen = true;
+        state.stream = Impl::Ended;
         state.probesDue = true;
     }
     else if (error != pnet::WSAEWOULDBLOCK && error != state.lastError)
@@ -256,24 +307,17 @@ void qelSocketDataMonitor::readTcpNow(qelSocket* socket)
         state.probesDue = true;
     }
     state.lastError = error == pnet::WSAEWOULDBLOCK ? 0 : error;
-    if (state.probesDue)
-    {
-        // The next pass's probes tell what happened; they must not wait for more activity.
-        goOnAtOnce();
-        return;
-    }
-    // Once hung up, the socket shows nothing new: only a stop, a close or a shutdown wakes.
-    idleOnSocket(state.hangUpSeen ? 0 : pnet::ACTIVITY_READABLE | pnet::ACTIVITY_HANG_UP);
+    // The next pass's probes tell what happened; they must not wait for more activity.
+    return state.probesDue ? Impl::Changed : Impl::Nothing;
 }
 
-void qelSocketDataMonitor::readUdpNow(qelSocket* socket)
+int qelSocketDataMonitor::readUdpNow(qelSocket* socket)
 {
     Impl& state = *mImpl;
     unsigned char* buffer = loopBuffer(READ_BUFFER_SIZE);
     if (buffer == nullptr)
     {
-        setPause(IDLE_PAUSE);
-        return;
+        return Impl::Nothing;
     }
     pnet::SocketAddress from;
     const sint32 count = pnet::receiveBytesNow(state.socketId, buffer, static_cast<sint32>(READ_BUFFER_SIZE), &from);
@@ -282,30 +326,19 @@ void qelSocketDataMonitor::readUdpNow(qelSocket* socket)
         qelIpAddress address;
         address.fromBinary(&from.address);
         deliver(socket, buffer, static_cast<uint32>(count), address, from.port);
-        goOnAtOnce();
-        return;
+        return Impl::Flowing;
     }
     if (count == 0)
     {
-        // An empty datagram: a flood of them must not turn into a pass each, so the clock's pause
-        // is slept out unless bytes come.
-        setPause(IDLE_PAUSE);
-        return;
+        return Impl::EmptyDatagram;
     }
-    const uint32 error = platform::getLastError();
-    if (error == pnet::WSAESHUTDOWN)
+    if (platform::getLastError() == pnet::WSAESHUTDOWN)
     {
         // Receiving is shut down: the socket stays readable for ever with nothing to read.
-        setPause(IDLE_PAUSE);
-        idleOnSocket(0);
-        return;
+        state.stream = Impl::HungUp;
     }
     // Nothing there, or a datagram too long for the buffer (dropped as a failed read).
-    if (error == pnet::WSAEWOULDBLOCK)
-    {
-        setPause(IDLE_PAUSE);
-    }
-    idleOnSocket(pnet::ACTIVITY_READABLE | pnet::ACTIVITY_HANG_UP);
+    return Impl::Nothing;
 }
 
 bool qelSocketDataMonitor::openLogWhenDue()
@@ -321,15 +354,6 @@ bool qelSocketDataMonitor::openLogWhenDue()
     }
     mImpl->log = StdFile::open(name.c_str(), "wb", true);
     return !mImpl->log;
-}
-
-void qelSocketDataMonitor::idleOnSocket(uint32 watch)
-{
-    // A log still to be opened is retried at every pass: the clock's pause keeps them coming.
-    if (!mImpl->logPending)
-    {
-        waitForSocketNext(watch, mImpl->shutdownsKnown);
-    }
 }
 
 void qelSocketDataMonitor::writeLogLine(const unsigned char* data, uint32 length)

@@ -3,12 +3,13 @@
 // read of at most 102,400 bytes per pass: more pending bytes come in several calls with no pause
 // between them. Without a notifier the bytes read are dropped.
 //
-// On the library's own TCP and UDP sockets a pass receives at once, without asking for the pending
-// count first, and an idle monitor sleeps until its socket has data or an end, or until its stop
-// is asked: nothing wakes it on a clock. The pause still reads 100 ms then. On any other socket
-// class (one deriving from these) every read goes through its virtual operations and an idle
-// monitor waits up to 100 ms per pass. The read buffer is made on the monitor's thread and goes
-// when its loop ends.
+// The library's own data monitors (these exact classes) on the library's own TCP and UDP sockets
+// receive at once, without asking for the pending count first, and sleep while idle until their
+// socket has data or an end, or a setter or a stop wakes them: nothing wakes them on a clock. A
+// class deriving from a data monitor (an application's), and any socket class deriving from the
+// library's, keep the clock: a pass about every 100 ms while idle, half-closed or fed empty
+// datagrams, at once (after a yield) while bytes flow. The read buffer is made on the monitor's
+// thread and goes when its loop ends.
 //
 // With a log name set, the first pass that finds no log open creates (or empties) the file, only
 // for its owner since it holds raw traffic; a name that cannot be opened is retried every pass, and
@@ -68,14 +69,17 @@ private:
     struct Impl;
     // Opens the log when one is named and none is open; true when that failed.
     bool openLogWhenDue();
-    void idleOnSocket(uint32 watch);
+    // Sets the next pass from what this one found (an Impl::Found): the whole schedule.
+    void schedule(int found);
     void writeLogLine(const unsigned char* data, uint32 length);
-    void deliver(qelSocket* socket, unsigned char* buffer, uint32 count, const qelIpAddress& address, int port);
+    // False when no notifier took the bytes.
+    bool deliver(qelSocket* socket, unsigned char* buffer, uint32 count, const qelIpAddress& address, int port);
     // The read state of this socket, made anew when the socket differs from the last one read.
     Impl& recognise(qelSocket* socket);
-    void readThroughSocket(qelSocket* socket);
-    void readTcpNow(qelSocket* socket);
-    void readUdpNow(qelSocket* socket);
+    // Each reads once and tells what it found (an Impl::Found).
+    int readThroughSocket(qelSocket* socket);
+    int readTcpNow(qelSocket* socket);
+    int readUdpNow(qelSocket* socket);
 
     std::atomic<IDataNotifier*> mDataNotifier;
     std::unique_ptr<Impl> mImpl; // the log and what the reads have seen, used on the monitor's thread only

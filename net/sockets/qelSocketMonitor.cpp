@@ -2,10 +2,11 @@
 
 #include "internal/qelMonitorEnd.h"
 #include "internal/qelNetHold.h"
-#include "internal/qelThreadReuse.h"
+#include "internal/qelThreadWakeBody.h"
 
 #include "qelNumbers.h"
 #include "qelPlatformNet.h"
+#include "qelPlatformThread.h"
 #include "qelPlatformTime.h"
 #include "qelSocket.h"
 #include "qelStringConverter.h"
@@ -19,6 +20,8 @@ namespace net
 namespace
 {
 std::atomic<uint64> gUnheardEnds{0};
+// The monitor whose loop runs on the calling thread: its own steps need no wake.
+thread_local const qelSocketMonitor* tRunning = nullptr;
 } // namespace
 
 namespace internal
@@ -40,18 +43,15 @@ uint64 unheardMonitorEnds()
 } // namespace internal
 
 qelSocketMonitor::qelSocketMonitor()
-    : mSocket(nullptr), mPause(0), mLogNamed(false), mThread(nullptr), mEndListener(nullptr), mLoopEnded(false), mGoOn(false),
-      mWaitForSocket(false), mWatch(0), mShutdownsKnown(0), mLastWake(NOT_WAITED), mLoopBufferSize(0)
+    : mSocket(nullptr), mNext(NextPass::afterPause(0)), mLogNamed(false), mThread(nullptr), mEndListener(nullptr),
+      mLoopEnded(false), mLastWake(NOT_WAITED), mLoopBufferSize(0)
 {
     mThread = qelThread::createThread(this);
-    if (mThread != nullptr)
-    {
-        QELLIB::internal::allowReusedSystemThread(*mThread);
-    }
 }
 
 qelSocketMonitor::~qelSocketMonitor()
 {
+    platform::thread::ForcedEndHeldOff heldOff; // the stop waits
     if (mThread != nullptr)
     {
         mThread->stopThread();
@@ -80,6 +80,15 @@ qelThread* qelSocketMonitor::getThread()
 void qelSocketMonitor::setSocket(qelSocket* socket)
 {
     mSocket.store(socket);
+    wakeForChange();
+}
+
+void qelSocketMonitor::wakeForChange()
+{
+    if (mThread != nullptr && tRunning != this)
+    {
+        QELLIB::internal::wakeBody(*mThread);
+    }
 }
 
 qelSocket* qelSocketMonitor::getSocket()
@@ -92,6 +101,7 @@ void qelSocketMonitor::setLogFilename(const char* name)
     internal::SectionHold hold(mNameLock);
     mLogFilename = name != nullptr ? name : "";
     mLogNamed.store(!mLogFilename.empty());
+    wakeForChange();
 }
 
 bool qelSocketMonitor::hasLogFilename() const
@@ -111,32 +121,25 @@ const char* qelSocketMonitor::getLogFilename()
     return mLogFilename.c_str();
 }
 
-void qelSocketMonitor::setPause(uint32 milliseconds)
+void qelSocketMonitor::setNextPass(const NextPass& next)
 {
-    mPause.store(milliseconds, std::memory_order_relaxed);
+    {
+        internal::SectionHold hold(mNameLock);
+        mNext = next;
+    }
+    wakeForChange();
 }
 
-uint32 qelSocketMonitor::getPause() const
+qelSocketMonitor::NextPass qelSocketMonitor::getNextPass() const
 {
-    return mPause.load(std::memory_order_relaxed);
+    internal::SectionHold hold(mNameLock);
+    return mNext;
 }
 
 qelString qelSocketMonitor::copyLogFilename() const
 {
     internal::SectionHold hold(mNameLock);
     return mLogFilename;
-}
-
-void qelSocketMonitor::waitForSocketNext(uint32 watch, uint32 shutdownsKnown)
-{
-    mWaitForSocket = true;
-    mWatch = watch;
-    mShutdownsKnown = shutdownsKnown;
-}
-
-void qelSocketMonitor::goOnAtOnce()
-{
-    mGoOn = true;
 }
 
 uint32 qelSocketMonitor::lastWake() const
@@ -156,6 +159,7 @@ unsigned char* qelSocketMonitor::loopBuffer(uint32 size)
 
 void qelSocketMonitor::run()
 {
+    tRunning = this;
     mLoopEnded.store(false);
     for (;;)
     {
@@ -163,9 +167,10 @@ void qelSocketMonitor::run()
         if (mThread == nullptr || mThread->isStopRequested() || socket == nullptr || socket->isClosed())
         {
             endLoop(socket);
+            tRunning = nullptr;
             return;
         }
-        sleepPause(socket, getPause());
+        waitBeforePass(socket);
         onPreProcessor();
         onMainProcessor();
         onPostProcessor();
@@ -177,8 +182,6 @@ void qelSocketMonitor::endLoop(qelSocket* socket)
     // An ended connection holds no buffer while it waits to be released.
     mLoopBuffer.reset();
     mLoopBufferSize = 0;
-    mGoOn = false;
-    mWaitForSocket = false;
     mLastWake = NOT_WAITED;
     internal::MonitorEndListener* listener = mEndListener.load();
     mLoopEnded.store(true);
@@ -192,43 +195,64 @@ void qelSocketMonitor::endLoop(qelSocket* socket)
     }
 }
 
-void qelSocketMonitor::sleepPause(qelSocket* socket, uint32 pause)
+void qelSocketMonitor::waitBeforePass(qelSocket* socket)
 {
     mLastWake = NOT_WAITED;
-    const bool goOn = mGoOn;
-    const bool waitForSocket = mWaitForSocket;
-    mGoOn = false;
-    mWaitForSocket = false;
-    if (goOn)
+    const NextPass next = getNextPass();
+    switch (next.start)
     {
+    case NextPass::AT_ONCE:
         return;
-    }
-    if (waitForSocket)
+    case NextPass::ON_ACTIVITY:
     {
         uint32 seen = 0;
-        if (platform::net::waitForSocketActivity(socket->getSocketId(), mWatch, mShutdownsKnown, 0xFFFFFFFFu, seen) == 0)
+        if (platform::net::waitForSocketActivity(socket->getSocketId(), next.watch, next.shutdownsKnown, 0xFFFFFFFFu,
+                                                 seen) == 0)
         {
             mLastWake = seen;
             return;
         }
-        // No wake descriptor to be had, or the id is gone: the pause below.
+        // The id is gone (closed behind the object's back): the clock below.
+        break;
     }
+    case NextPass::AFTER_PAUSE:
+        break;
+    }
+    sleepPause(socket, next.pause);
+}
+
+void qelSocketMonitor::sleepPause(qelSocket* socket, uint32 pause)
+{
     if (pause == 0)
     {
         qelThread::sleep(0);
         return;
     }
+    namespace pnet = platform::net;
+    const sint32 id = socket->getSocketId();
     const uint32 start = platform::time::getTickCount();
-    if (platform::net::waitForPendingBytes(socket->getSocketId(), pause) || socket->isClosed())
+    uint32 watch = pnet::ACTIVITY_READABLE | pnet::ACTIVITY_HANG_UP;
+    for (;;)
     {
-        return;
-    }
-    // The wait also returns at once for an id the layer no longer knows (closed behind the
-    // object's back, as the last clean-up does): sleep the rest so such a monitor does not spin.
-    const uint32 elapsed = platform::time::getTickCount() - start;
-    if (elapsed < pause)
-    {
-        qelThread::sleep(pause - elapsed);
+        const uint32 elapsed = platform::time::getTickCount() - start;
+        if (elapsed >= pause)
+        {
+            return;
+        }
+        uint32 seen = 0;
+        if (pnet::waitForSocketActivity(id, watch, pnet::shutdownCount(id), pause - elapsed, seen) != 0)
+        {
+            // An id the layer no longer knows: sleep the rest so such a monitor does not spin.
+            qelThread::sleep(pause - elapsed);
+            return;
+        }
+        if (seen == 0 || (seen & pnet::ACTIVITY_WOKEN) != 0 || pnet::waitForPendingBytes(id, 0))
+        {
+            return; // the time, a wake, or bytes
+        }
+        // Readable with nothing to read (a peer's close, an error, an empty datagram): looking
+        // again would find the same at once, so the rest is slept, ended only by a wake.
+        watch = 0;
     }
 }
 } // namespace net

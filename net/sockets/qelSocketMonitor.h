@@ -3,15 +3,15 @@
 // stop or when the socket is null or closed, sleep the pause, then run onPreProcessor,
 // onMainProcessor and onPostProcessor. Derived monitors fill in the three steps.
 //
-// The pause waits on the socket: pending bytes or the socket's close end it early, anything else
-// (a peer's close, an error, an empty datagram) sleeps it out, so an idle monitor never spins.
-// A pause of 0 only yields. A derived monitor may ask instead that the next pause last until the
-// socket shows activity (waitForSocketNext), which costs nothing while the socket is idle and
-// which a stop request, the socket's close or its shutdown end at once, or that the next pass
-// follow at once (goOnAtOnce); getPause() still reads what the steps set.
+// How each pass starts is one value, NextPass: after the pause (the clock: bytes arriving, the
+// socket's close, a setter or a stop end it early; a peer's close, an error or an empty datagram
+// do not, so such a monitor never spins; a pause of 0 only yields), at once, or when the socket
+// shows activity (which costs nothing while the socket is idle). The steps set it; it holds until
+// they set another.
 //
 // The owner starts the monitor with getThread()->startThread() and stops it with stopThread().
-// The socket is not owned. Setters may be called while the thread runs. A step must not stop or
+// The socket is not owned. Setters may be called while the thread runs: from another thread they
+// wake the monitor, so the next pass uses the new value at once. A step must not stop or
 // destroy its own monitor (the stop would wait for the calling thread). Destruction stops the
 // thread first; a monitor whose socket blocks (a listener in its accept) is only stopped once the
 // owner has closed that socket. A class deriving from a monitor whose steps use members of its own
@@ -69,47 +69,61 @@ protected:
     // What lastWake() gives for a pass that no wait on the socket came before.
     static constexpr uint32 NOT_WAITED = 0x80000000u;
 
-    // The milliseconds slept before each pass; set by the steps on the monitor's thread.
-    void setPause(uint32 milliseconds);
-    uint32 getPause() const;
+    // How the next pass starts: the monitor's whole schedule.
+    struct NextPass
+    {
+        enum Start : uint8
+        {
+            AFTER_PAUSE, // after pause milliseconds (0 yields); bytes or a wake end it early
+            AT_ONCE,     // no pause, no yield
+            ON_ACTIVITY  // when the socket shows what watch asks for, or on a wake
+        };
+        Start start;
+        uint32 pause;          // AFTER_PAUSE's length; also what ON_ACTIVITY falls back to
+        uint32 watch;          // ON_ACTIVITY: the platform's ACTIVITY_ bits (0: wakes only)
+        uint32 shutdownsKnown; // ON_ACTIVITY: the socket's shutdowns already seen, so a new one wakes
+
+        static NextPass afterPause(uint32 ms) { return NextPass{AFTER_PAUSE, ms, 0, 0}; }
+        static NextPass atOnce() { return NextPass{AT_ONCE, 0, 0, 0}; }
+        static NextPass onActivity(uint32 watch, uint32 shutdownsKnown, uint32 fallbackMs)
+        {
+            return NextPass{ON_ACTIVITY, fallbackMs, watch, shutdownsKnown};
+        }
+    };
+    // Sets how the next pass starts; from another thread than the monitor's it also wakes it.
+    void setNextPass(const NextPass& next);
+    NextPass getNextPass() const;
     // A copy of the name taken under the lock, for use on the monitor's thread.
     qelString copyLogFilename() const;
     // Whether a name is set, without the lock: a pass with no log to open takes none.
     bool hasLogFilename() const;
-
-    // For the steps, on the monitor's thread. The next pause lasts until the socket shows what
-    // watch asks for (the ACTIVITY_ bits of the platform's socket waits; 0: only a stop, a close or
-    // a shutdown, of which shutdownsKnown have been seen) instead of its length, whatever that is.
-    void waitForSocketNext(uint32 watch, uint32 shutdownsKnown);
-    // The next pass follows at once: no pause, no yield.
-    void goOnAtOnce();
     // What ended the wait before this pass (the platform's ACTIVITY_ bits), or NOT_WAITED.
     uint32 lastWake() const;
     // A buffer of the given size for the steps, made on first use and kept until the loop ends,
     // so that a monitor whose loop has ended holds no buffer. Null when it cannot be allocated.
     unsigned char* loopBuffer(uint32 size);
+    // For setters: a monitor asleep in its wait wakes, so that its next pass sees the change. Does
+    // nothing on the monitor's own thread (a step needs no wake) or when no thread runs.
+    void wakeForChange();
 
 private:
     friend void internal::setEndListener(qelSocketMonitor&, internal::MonitorEndListener*);
     friend bool internal::loopEnded(const qelSocketMonitor&);
 
     void run() override;
+    void waitBeforePass(qelSocket* socket);
     void sleepPause(qelSocket* socket, uint32 pause);
     void endLoop(qelSocket* socket);
 
     std::atomic<qelSocket*> mSocket;
-    std::atomic<uint32> mPause;
-    mutable qelCriticalSection mNameLock; // guards mLogFilename
+    mutable qelCriticalSection mNameLock; // guards mLogFilename and mNext
     qelString mLogFilename;
+    NextPass mNext;
     std::atomic<bool> mLogNamed; // mLogFilename is not empty
     qelThread* mThread; // owned
     std::atomic<internal::MonitorEndListener*> mEndListener;
     std::atomic<bool> mLoopEnded;
-    // The monitor's thread only: how the next pause is spent, what the last one saw, the buffer.
-    bool mGoOn;
-    bool mWaitForSocket;
-    uint32 mWatch;
-    uint32 mShutdownsKnown;
+    // The monitor's thread only: what the last wait saw, the buffer.
     uint32 mLastWake;
     std::unique_ptr<unsigned char[]> mLoopBuffer;
     uint32 mLoopBufferSize;

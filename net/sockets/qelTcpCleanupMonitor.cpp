@@ -3,6 +3,7 @@
 #include "qelConnection.h"
 #include "qelConnectionHandler.h"
 #include "qelListUInt64.h"
+#include "qelPlatformThread.h"
 #include "qelSocketMonitor.h"
 #include "qelSocketTcp.h"
 #include "internal/qelMonitorEnd.h"
@@ -88,6 +89,7 @@ qelTcpCleanupMonitor::qelTcpCleanupMonitor()
 
 qelTcpCleanupMonitor::~qelTcpCleanupMonitor()
 {
+    platform::thread::ForcedEndHeldOff heldOff; // the stop waits
     if (mThread != nullptr)
     {
         mThread->stopThread();

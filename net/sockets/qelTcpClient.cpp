@@ -2,6 +2,7 @@
 
 #include "qelConnection.h"
 #include "qelListUInt64.h"
+#include "qelPlatformThread.h"
 #include "qelThread.h"
 
 namespace QELLIB
@@ -19,6 +20,7 @@ qelTcpClient::qelTcpClient()
 
 qelTcpClient::~qelTcpClient()
 {
+    platform::thread::ForcedEndHeldOff heldOff; // it stops threads and closes sockets
     stopClient();
 }
 

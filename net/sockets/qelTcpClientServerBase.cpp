@@ -1,5 +1,7 @@
 #include "qelTcpClientServerBase.h"
 
+#include "qelPlatformThread.h"
+
 namespace QELLIB
 {
 namespace net
@@ -10,6 +12,7 @@ qelTcpClientServerBase::qelTcpClientServerBase() = default;
 
 qelTcpClientServerBase::~qelTcpClientServerBase()
 {
+    platform::thread::ForcedEndHeldOff heldOff; // the close may block
     mSocket.close();
 }
 

@@ -1,5 +1,6 @@
 #include "qelTcpDataMonitor.h"
 
+#include "qelPlatformThread.h"
 #include "qelSocketTcp.h"
 #include "internal/qelTcpRecognition.h"
 
@@ -20,6 +21,7 @@ qelTcpDataMonitor::qelTcpDataMonitor()
 
 qelTcpDataMonitor::~qelTcpDataMonitor()
 {
+    platform::thread::ForcedEndHeldOff heldOff; // the stop waits
     if (getThread() != nullptr)
     {
         getThread()->stopThread();
@@ -29,6 +31,7 @@ qelTcpDataMonitor::~qelTcpDataMonitor()
 void qelTcpDataMonitor::setConnectionNotifier(IConnectionNotifier* notifier)
 {
     mConnectionNotifier.store(notifier);
+    wakeForChange();
 }
 
 qelTcpDataMonitor::IConnectionNotifier* qelTcpDataMonitor::getConnectionNotifier()

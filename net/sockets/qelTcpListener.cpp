@@ -1,5 +1,6 @@
 #include "qelTcpListener.h"
 
+#include "qelPlatformThread.h"
 #include "qelSocketTcp.h"
 #include "internal/qelTcpRecognition.h"
 
@@ -14,10 +15,13 @@ qelTcpListener::IListenerNotifier::~IListenerNotifier() = default;
 
 qelTcpListener::qelTcpListener() : mListenerNotifier(nullptr), mTcpSocket(nullptr)
 {
+    // Its accept blocks: a yield between accepts would only cost a call. Its pause stays 0.
+    setNextPass(NextPass::atOnce());
 }
 
 qelTcpListener::~qelTcpListener()
 {
+    platform::thread::ForcedEndHeldOff heldOff; // the stop waits
     if (getThread() != nullptr)
     {
         getThread()->stopThread();

@@ -4,6 +4,7 @@
 
 #include "qelConnection.h"
 #include "qelListUInt64.h"
+#include "qelPlatformThread.h"
 #include "qelThread.h"
 #include "internal/qelMonitorEnd.h"
 #include "internal/qelTcpRelease.h"
@@ -24,6 +25,7 @@ qelTcpServer::qelTcpServer()
 
 qelTcpServer::~qelTcpServer()
 {
+    platform::thread::ForcedEndHeldOff heldOff; // it stops threads and closes sockets
     stopServer();
 }
 

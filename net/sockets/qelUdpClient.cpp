@@ -3,6 +3,7 @@
 #include "internal/qelNetHold.h"
 
 #include "qelConnection.h"
+#include "qelPlatformThread.h"
 
 namespace QELLIB
 {
@@ -39,6 +40,7 @@ qelUdpClient::qelUdpClient(uint32 maxConnections) : mMaxConnections(maxConnectio
 
 qelUdpClient::~qelUdpClient()
 {
+    platform::thread::ForcedEndHeldOff heldOff; // it stops threads and closes sockets
     stopService(false);
 }
 

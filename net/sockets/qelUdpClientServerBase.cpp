@@ -1,5 +1,7 @@
 #include "qelUdpClientServerBase.h"
 
+#include "qelPlatformThread.h"
+
 namespace QELLIB
 {
 namespace net
@@ -15,6 +17,7 @@ qelUdpClientServerBase::qelUdpClientServerBase()
 
 qelUdpClientServerBase::~qelUdpClientServerBase()
 {
+    platform::thread::ForcedEndHeldOff heldOff; // the close may block
     mSocket.close();
 }
 

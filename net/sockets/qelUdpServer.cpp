@@ -1,6 +1,7 @@
 #include "qelUdpServer.h"
 
 #include "qelConnection.h"
+#include "qelPlatformThread.h"
 
 namespace QELLIB
 {
@@ -19,6 +20,7 @@ qelUdpServer::qelUdpServer() : qelUdpClient(MAX_CONNECTIONS)
 
 qelUdpServer::~qelUdpServer()
 {
+    platform::thread::ForcedEndHeldOff heldOff; // it stops threads and closes sockets
     flushConnections(false);
 }
 

@@ -1,6 +1,7 @@
 #include "qelConsoleCommands.h"
 
 #include "qelPlatformFs.h"
+#include "qelPlatformThread.h"
 #include "internal/qelAnsiParser.h"
 
 #include <cstring>
@@ -16,6 +17,7 @@ qelConsoleCommands::qelConsoleCommands() : mBuffer(new char[BUFFER_SIZE])
 
 qelConsoleCommands::~qelConsoleCommands()
 {
+    platform::thread::ForcedEndHeldOff heldOff;
     flush();
 }
 

@@ -1,6 +1,7 @@
 #include "qelPlatformFs.h"
 
 #include "qelPlatform.h"
+#include "qelPlatformThread.h"
 #include "internal/qelPlatformErrors.h"
 #include "internal/qelPlatformPaths.h"
 #include "internal/qelPlatformRetry.h"
@@ -308,6 +309,7 @@ StdFile& StdFile::standardError()
 
 StdFile::~StdFile()
 {
+    thread::ForcedEndHeldOff heldOff;
     std::lock_guard<Lock> guard(mLock);
     if (mDescriptor >= 0)
     {
@@ -828,11 +830,16 @@ int StdFile::closeLocked()
         return error;
     }
     mShare->release(); // before the close, so the file cannot be freed while still entered
-    if (::close(mDescriptor) != 0)
     {
-        error = errno; // never retried: the descriptor is gone whatever close answers
+        // A forced end acting just after close() returned would leave the number here, for the
+        // destructor to close again once another file may have it.
+        thread::ForcedEndHeldOff heldOff;
+        if (::close(mDescriptor) != 0)
+        {
+            error = errno; // never retried: the descriptor is gone whatever close answers
+        }
+        mDescriptor = -1;
     }
-    mDescriptor = -1;
     mState = State::Idle;
     mPos = 0;
     mEnd = 0;

@@ -25,6 +25,7 @@
 // - Opens join the in-process share registry (see qelPlatformFsHandle.h) with the access of the mode,
 //   sharing read and write; a conflict fails with EBUSY before the file changes.
 // - Errors set the thread's last error (errno values); open errors ENOTDIR -> ENOENT, EROFS/EPERM -> EACCES.
+// - Open calls hold a forced end off: glibc may act on one after open() returned, leaving the descriptor open.
 
 #include "qelTypes.h"
 

@@ -1,6 +1,7 @@
 #include "qelPlatformFs.h"
 
 #include "qelPlatform.h"
+#include "qelPlatformThread.h"
 #include "internal/qelPlatformErrors.h"
 
 #include <cerrno>
@@ -86,6 +87,8 @@ int seekCookie(void* cookie, off64_t* offset, int whence)
 
 int closeCookie(void* cookie)
 {
+    // fclose frees the FILE whatever this answers: cut short, the file would be left behind.
+    thread::ForcedEndHeldOff heldOff;
     // A write that failed before leaves the file short: the close says so too.
     StdFile* file = static_cast<StdFile*>(cookie);
     const bool failedBefore = file->error();

@@ -1,6 +1,7 @@
 #include "qelPlatformFsHandle.h"
 
 #include "qelPlatformFs.h"
+#include "qelPlatformThread.h"
 #include "internal/qelPlatformErrors.h"
 #include "internal/qelPlatformFileHandles.h"
 #include "internal/qelPlatformRetry.h"
@@ -38,6 +39,7 @@ public:
 
     ~FileObject() override
     {
+        thread::ForcedEndHeldOff heldOff;
         mToken.release(); // leaves the registry before the file can go
         ::close(mDescriptor);
     }

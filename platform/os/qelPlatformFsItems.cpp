@@ -3,12 +3,12 @@
 #include "qelPlatform.h"
 #include "qelPlatformFs.h"
 #include "internal/qelPlatformAttributes.h"
+#include "internal/qelPlatformDescriptors.h"
 #include "internal/qelPlatformErrors.h"
 #include "internal/qelPlatformFolderNames.h"
 #include "internal/qelPlatformFolderWalk.h"
 #include "internal/qelPlatformFsErrors.h"
 #include "internal/qelPlatformPaths.h"
-#include "internal/qelPlatformRetry.h"
 #include "internal/qelPlatformWildcards.h"
 
 #include <algorithm>
@@ -87,7 +87,11 @@ class DirectoryCloser
 {
 public:
     explicit DirectoryCloser(DIR* directory) : mDirectory(directory) {}
-    ~DirectoryCloser() { closedir(mDirectory); }
+    ~DirectoryCloser()
+    {
+        thread::ForcedEndHeldOff heldOff;
+        closedir(mDirectory);
+    }
     DirectoryCloser(const DirectoryCloser&) = delete;
     DirectoryCloser& operator=(const DirectoryCloser&) = delete;
 
@@ -429,7 +433,7 @@ bool findEntries(const char* pattern, std::vector<FindEntry>& entries)
     {
         return false;
     }
-    int descriptor = internal::retryOnInterrupt(::open, native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+    int descriptor = internal::openDescriptor(::open, native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
     if (descriptor < 0)
     {
         fail(lookupError(errno));
@@ -439,7 +443,7 @@ bool findEntries(const char* pattern, std::vector<FindEntry>& entries)
     if (directory == nullptr)
     {
         int error = errno;
-        ::close(descriptor);
+        internal::closeDescriptor(descriptor);
         fail(error);
         return false;
     }

@@ -8,7 +8,6 @@
 #include "internal/qelPlatformFolderWalk.h"
 #include "internal/qelPlatformFsErrors.h"
 #include "internal/qelPlatformPaths.h"
-#include "internal/qelPlatformRetry.h"
 
 #include <cerrno>
 #include <cstring>
@@ -172,6 +171,7 @@ int enter(int parent, const std::string& name, Level& level)
 
 int Descriptor::close()
 {
+    thread::ForcedEndHeldOff heldOff; // the descriptor is forgotten before the call
     int descriptor = mDescriptor;
     mDescriptor = -1;
     return (descriptor >= 0 && ::close(descriptor) != 0 && errno != EINTR) ? errno : 0;
@@ -184,25 +184,25 @@ int statEntry(int folder, const std::string& name, struct stat& info)
 
 int openFolderPath(const std::string& nativePath, Descriptor& folder)
 {
-    folder.reset(retryOnInterrupt(::open, nativePath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    folder.reset(openDescriptor(::open, nativePath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     return folder.valid() ? 0 : errno;
 }
 
 int openReadableFolder(const std::string& nativePath, Descriptor& folder)
 {
-    folder.reset(retryOnInterrupt(::open, nativePath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY));
+    folder.reset(openDescriptor(::open, nativePath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY));
     return folder.valid() ? 0 : errno;
 }
 
 int openFolderEntry(int parent, const std::string& name, Descriptor& folder)
 {
-    folder.reset(retryOnInterrupt(::openat, parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    folder.reset(openDescriptor(::openat, parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     return folder.valid() ? 0 : errno;
 }
 
 int openFolderPathEntry(int parent, const std::string& name, Descriptor& folder)
 {
-    folder.reset(retryOnInterrupt(::openat, parent, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    folder.reset(openDescriptor(::openat, parent, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     return folder.valid() ? 0 : errno;
 }
 
@@ -210,7 +210,7 @@ int readFolder(int folder, std::vector<FolderEntry>& entries)
 {
     entries.clear();
     // A stream of its own: the descriptor stays usable for the *at calls and is read from the start.
-    int copy = retryOnInterrupt(::openat, folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int copy = openDescriptor(::openat, folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (copy < 0)
     {
         return errno;
@@ -219,7 +219,7 @@ int readFolder(int folder, std::vector<FolderEntry>& entries)
     if (stream == nullptr)
     {
         int error = errno;
-        ::close(copy);
+        closeDescriptor(copy);
         return error;
     }
     int error = 0;

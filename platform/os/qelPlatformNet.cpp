@@ -13,7 +13,6 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/ioctl.h>
-#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
@@ -37,8 +36,6 @@ namespace net
 {
 namespace
 {
-static_assert(EPOLLIN == POLLIN && EPOLLRDHUP == POLLRDHUP && EPOLLHUP == POLLHUP && EPOLLERR == POLLERR,
-              "the socket waits read epoll's events as poll's");
 constexpr uint32 kForGood = 0xFFFFFFFF;
 // Empty datagrams dropped by one count of the readable bytes at most: a flood of them is input,
 // and the caller gets to run between.
@@ -830,170 +827,99 @@ private:
     internal::ThreadWake* mWake;
 };
 
-// ppoll on several entries until deadline (null: for good); interruptions go on with the time left.
-__attribute__((noinline, no_sanitize_address)) int systemPollMany(struct pollfd* entries, nfds_t count,
-                                                                  const struct timespec* deadline, int& error)
+// One ppoll with the wake signal open, until deadline (null: for good). EINTR is the caller's:
+// it means a wake, or another signal, and the caller looks which.
+__attribute__((noinline, no_sanitize_address)) int systemPollWoken(struct pollfd* entries, nfds_t count,
+                                                                   const struct timespec* deadline,
+                                                                   const sigset_t* mask, int& error)
 {
     int result;
-    do
+    if (deadline == nullptr)
     {
-        if (deadline == nullptr)
-        {
-            result = ::ppoll(entries, count, nullptr, nullptr);
-        }
-        else
-        {
-            const struct timespec left = timeLeft(*deadline);
-            result = ::ppoll(entries, count, &left, nullptr);
-        }
-    } while (result < 0 && errno == EINTR);
+        result = ::ppoll(entries, count, nullptr, mask);
+    }
+    else
+    {
+        const struct timespec left = timeLeft(*deadline);
+        result = ::ppoll(entries, count, &left, mask);
+    }
     error = result < 0 ? errno : 0;
     return result;
-}
-
-__attribute__((noinline, no_sanitize_address)) int systemEpollWait(int set, struct epoll_event* events, int count,
-                                                                   const struct timespec* deadline, int& error)
-{
-    int result;
-    do
-    {
-        int timeout = -1;
-        if (deadline != nullptr)
-        {
-            // Whole milliseconds, rounded up so that the wait never ends before its deadline.
-            const struct timespec left = timeLeft(*deadline);
-            timeout = static_cast<int>(std::min<long long>(0x7FFFFFFF, static_cast<long long>(left.tv_sec) * 1000 +
-                                                                           (left.tv_nsec + 999999) / 1000000));
-        }
-        result = ::epoll_wait(set, events, count, timeout);
-    } while (result < 0 && errno == EINTR);
-    error = result < 0 ? errno : 0;
-    return result;
-}
-
-// Makes the thread's poll set watch this socket for these events (none: not at all); the set is
-// made anew when it watched another socket, whose descriptor may be closed or another file's by
-// now. False when the set refuses; the caller then polls the old way.
-bool watchInSet(internal::ThreadWake& wake, int& set, SocketId id, int descriptor, bool watchSocket, uint32 events)
-{
-    if (wake.watchedSocket != 0 && wake.watchedSocket != id)
-    {
-        wake.resetPollSet();
-        set = wake.pollSet();
-        if (set < 0)
-        {
-            return false;
-        }
-    }
-    struct epoll_event event;
-    event.events = events;
-    event.data.u64 = 1;
-    if (wake.watchedSocket == 0)
-    {
-        if (watchSocket)
-        {
-            if (::epoll_ctl(set, EPOLL_CTL_ADD, descriptor, &event) != 0)
-            {
-                return false;
-            }
-            wake.watchedSocket = id;
-            wake.watchedEvents = events;
-        }
-        return true;
-    }
-    // The socket the set watches, held open by the caller's use of it.
-    if (!watchSocket)
-    {
-        ::epoll_ctl(set, EPOLL_CTL_DEL, descriptor, &event);
-        wake.watchedSocket = 0;
-        return true;
-    }
-    if (wake.watchedEvents != events)
-    {
-        if (::epoll_ctl(set, EPOLL_CTL_MOD, descriptor, &event) != 0)
-        {
-            return false;
-        }
-        wake.watchedEvents = events;
-    }
-    return true;
 }
 
 uint32 activityOn(const SocketCall& call, uint32 watch, uint32 shutdownsKnown, uint32 timeoutMs, uint32& seen)
 {
     SocketObject& socket = call.socket();
-    internal::ThreadWake* wake = internal::currentThreadWake();
-    if (wake == nullptr)
-    {
-        return WSAENOBUFS;
-    }
-    if (wake->stopAsked.load())
+    internal::ThreadWake& wake = internal::currentThreadWake();
+    if (wake.stopAsked.load())
     {
         seen = ACTIVITY_WOKEN;
         return 0;
     }
-    WaiterEntry entry(socket, wake);
-    // A close or shutdown before the entry was in place signalled nobody: look once more.
-    if (socket.closed.load() || socket.shutdowns.load() != shutdownsKnown)
+    const sigset_t* open = wake.openMask();
+    internal::WakeSignalBlock block(open == nullptr);
+    if (open == nullptr)
     {
+        open = block.mask();
+    }
+    wake.beginWait();
+    WaiterEntry entry(socket, &wake);
+    bool woken = wake.take();
+    // A close or shutdown before the entry was in place signalled nobody: look once more.
+    if (woken || socket.closed.load() || socket.shutdowns.load() != shutdownsKnown)
+    {
+        wake.endWait();
         seen = ACTIVITY_WOKEN;
         return 0;
     }
     const bool watchSocket = (watch & (ACTIVITY_READABLE | ACTIVITY_HANG_UP)) != 0;
-    const uint32 wanted = (watch & ACTIVITY_READABLE) != 0 ? POLLIN | POLLRDHUP : 0;
+    const short wanted = static_cast<short>((watch & ACTIVITY_READABLE) != 0 ? POLLIN | POLLRDHUP : 0);
     const struct timespec deadline = internal::deadlineAfter(timeoutMs == kForGood ? 0 : timeoutMs);
     const struct timespec* until = timeoutMs == kForGood ? nullptr : &deadline;
-    int set = wake->pollSet();
-    uint32 socketEvents = 0; // poll's bits, which epoll shares
-    bool woken = false;
+    struct pollfd entries[1] = {{socket.descriptor, wanted, 0}};
+    uint32 socketEvents = 0;
     int error = 0;
     int ready;
     try
     {
-        if (set >= 0 && watchInSet(*wake, set, call.id(), socket.descriptor, watchSocket, wanted))
+        for (;;)
         {
-            struct epoll_event events[2];
-            ready = systemEpollWait(set, events, 2, until, error);
-            for (int i = 0; i < ready; ++i)
+            ready = systemPollWoken(entries, watchSocket ? 1 : 0, until, open, error);
+            if (ready >= 0 || error != EINTR)
             {
-                if (events[i].data.u64 == 0)
-                {
-                    woken = true;
-                }
-                else
-                {
-                    socketEvents |= events[i].events;
-                }
+                break;
             }
-        }
-        else
-        {
-            // No poll set to be had: both descriptors polled afresh.
-            struct pollfd entries[2] = {{watchSocket ? socket.descriptor : -1, static_cast<short>(wanted), 0},
-                                        {wake->descriptor(), POLLIN, 0}};
-            ready = systemPollMany(entries, 2, until, error);
-            woken = (entries[1].revents & POLLIN) != 0;
-            socketEvents = static_cast<uint16>(entries[0].revents);
+            // A wake, or a signal of somebody else's (then the wait goes on with the time left).
+            if (wake.take() || wake.stopAsked.load() || socket.closed.load())
+            {
+                woken = true;
+                ready = 0;
+                break;
+            }
         }
     }
     catch (...)
     {
+        wake.endWait();
         internal::forgetUnwoundFrames();
         throw;
     }
+    wake.endWait();
     if (ready < 0)
     {
         return mapError(error, true);
     }
-    if (woken)
+    // A wake that came with the socket's own activity (a shutdown makes it readable) is taken too.
+    woken = wake.take() || woken;
+    if (ready > 0)
     {
-        wake->drain();
+        socketEvents = static_cast<uint16>(entries[0].revents);
     }
     seen = ((socketEvents & POLLIN) != 0 ? ACTIVITY_READABLE : 0) |
            ((socketEvents & POLLRDHUP) != 0 ? ACTIVITY_PEER_END : 0) |
            ((socketEvents & (POLLHUP | POLLNVAL)) != 0 ? ACTIVITY_HANG_UP : 0) |
            ((socketEvents & POLLERR) != 0 ? ACTIVITY_ERROR : 0) |
-           (woken || socket.closed.load() || wake->stopAsked.load() ? ACTIVITY_WOKEN : 0);
+           (woken || socket.closed.load() || wake.stopAsked.load() ? ACTIVITY_WOKEN : 0);
     return 0;
 }
 

@@ -1,6 +1,7 @@
 // The registry of started children, the watcher that reaps them as they end, exit codes, ending
 // processes and waiting for them.
 #include "qelPlatformProcess.h"
+#include "qelPlatformThread.h"
 
 #include "internal/qelPlatformChildRegistry.h"
 #include "internal/qelPlatformDescriptors.h"
@@ -70,19 +71,6 @@ struct Child
     bool parked = false; // too old to keep, kept while process objects hold the id
     int status = 0;
     uint64 serial = 0; // tells a re-registered id from the entry a finished record names
-};
-
-// Cancellation cannot act between a reap and the record of its status.
-class NoCancellation
-{
-public:
-    NoCancellation() { pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &mPrevious); }
-    ~NoCancellation() { pthread_setcancelstate(mPrevious, nullptr); }
-    NoCancellation(const NoCancellation&) = delete;
-    NoCancellation& operator=(const NoCancellation&) = delete;
-
-private:
-    int mPrevious = PTHREAD_CANCEL_ENABLE;
 };
 
 void* watchChildren(void* argument);
@@ -213,7 +201,8 @@ public:
     // loss) is recorded. The caller holds mutex and removes the id from running.
     bool tryReapLocked(uint32 id, Child& child)
     {
-        NoCancellation noCancellation;
+        // A forced end cannot act between a reap and the record of its status.
+        thread::ForcedEndHeldOff heldOff;
         int status = 0;
         bool known = false;
         bool lost = false;

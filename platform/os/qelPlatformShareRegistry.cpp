@@ -2,7 +2,7 @@
 // are the .cpp files of this folder).
 #include "internal/qelPlatformShareRegistry.h"
 
-#include "internal/qelPlatformRetry.h"
+#include "internal/qelPlatformDescriptors.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -87,7 +87,7 @@ void leave(uint64 device, uint64 inode, uint64 id)
 
 int openRetrying(int folder, const std::string& path, int flags, uint32 permissions = 0666)
 {
-    return retryOnInterrupt(::openat, folder, path.c_str(), flags, static_cast<mode_t>(permissions));
+    return openDescriptor(::openat, folder, path.c_str(), flags, static_cast<mode_t>(permissions));
 }
 
 // The error Windows reports for a failed open, from the Linux one.
@@ -190,6 +190,7 @@ ShareRegistry::CreationLock::~CreationLock()
 
 SharedOpen::~SharedOpen()
 {
+    thread::ForcedEndHeldOff heldOff;
     token.release(); // before the close: the file must not be freed while it is still entered
     if (descriptor >= 0)
     {
@@ -300,7 +301,7 @@ int openSharedFileAt(int folder, const std::string& nativePath, int flags, Creat
                 ::unlinkat(folder, nativePath.c_str(), 0);
             }
         }
-        ::close(descriptor);
+        closeDescriptor(descriptor);
         return error;
     }
     result.descriptor = descriptor;

@@ -99,7 +99,7 @@ int copyFile(int fromFolder, const std::string& from, const struct stat& source,
              bool replace)
 {
     Descriptor in(
-        internal::retryOnInterrupt(::openat, fromFolder, from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        internal::openDescriptor(::openat, fromFolder, from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!in.valid())
     {
         return errno;
@@ -116,7 +116,8 @@ int copyFile(int fromFolder, const std::string& from, const struct stat& source,
     Descriptor out;
     std::string temporary;
     int error = makeTemporary(toFolder, temporary, [&](int folder, const std::string& name) {
-        out.reset(openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        out.reset(
+            internal::openDescriptor(::openat, folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         return out.valid() ? 0 : errno;
     });
     if (error != 0)

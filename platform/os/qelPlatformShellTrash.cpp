@@ -153,7 +153,8 @@ int moveToTrash(const Source& item, const std::string& trash)
         std::string name = trashName(item.where.name, attempt);
         std::string recordName = name + ".trashinfo";
         // The record is written first and exclusively: it claims the name.
-        Descriptor out(openat(info.get(), recordName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        Descriptor out(internal::openDescriptor(::openat, info.get(), recordName.c_str(),
+                                                O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         if (!out.valid())
         {
             if (errno == EEXIST)

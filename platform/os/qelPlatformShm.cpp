@@ -1,6 +1,7 @@
 #include "qelPlatformShm.h"
 
 #include "qelPlatform.h"
+#include "qelPlatformThread.h"
 #include "internal/qelPlatformRetry.h"
 
 #include <cerrno>
@@ -206,6 +207,7 @@ public:
     }
     ~Guard()
     {
+        thread::ForcedEndHeldOff heldOff;
         if (mFd >= 0)
         {
             close(mFd); // drops the lock

@@ -1,6 +1,7 @@
 #include "qelPlatformSync.h"
 
 #include "qelPlatformShm.h"
+#include "qelPlatformThread.h"
 #include "internal/qelPlatformErrors.h"
 #include "internal/qelPlatformWaits.h"
 
@@ -84,6 +85,7 @@ public:
     }
     ~MutexObject() override
     {
+        thread::ForcedEndHeldOff heldOff; // a named mutex's last close closes and may remove its file
         // No wait or release runs on this handle now: each keeps the object alive while it runs. A
         // mutex that a thread of ours still holds keeps its memory: that thread's robust list points
         // into it.

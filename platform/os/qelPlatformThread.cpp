@@ -10,15 +10,14 @@
 #include <pthread.h>
 #include <sched.h>
 #include <new>
-#include <sys/epoll.h>
-#include <sys/eventfd.h>
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
-#include "internal/qelPlatformDescriptors.h"
 #include "internal/qelPlatformErrors.h"
 #include "internal/qelPlatformRetry.h"
 #include "internal/qelPlatformThreadWake.h"
@@ -45,6 +44,10 @@ struct Shared
     // Threads by kernel id, for openThread. An entry goes with its record; a reused id takes the
     // entry over.
     std::unordered_map<pid_t, std::weak_ptr<ThreadObject>> byId;
+    // Threads that have ended and that no wait has joined yet. The next start joins them, so that
+    // their stacks go back to the C library's cache before it maps one for the new thread: threads
+    // started one after another (a server's connections) then cost no fresh stack each.
+    std::vector<std::weak_ptr<ThreadObject>> unjoined;
 };
 
 Shared& shared()
@@ -68,6 +71,7 @@ public:
     const ThreadEntry entry;
     void* const argument;
     pthread_t thread{};
+    bool created = false; // thread names a joinable system thread
     pid_t tid = 0;
     bool begun = false;
     bool ended = false; // from here on the thread runs no code of its owner and touches no tid
@@ -76,45 +80,24 @@ public:
     uint32 forcedCode = 255;
     sint32 priority;
     bool stopAsked = false;                   // wakeThread asked for the stop
-    bool wakePending = false;                 // woken before it had a wake: its first wait returns
-    bool reusable = false;                    // its system thread may run another thread after it
-    std::shared_ptr<internal::ThreadWake> wake; // the thread's wake once it has waited on a socket
+    bool wakePending = false;                 // woken before it had begun: its first wait returns
+    bool joined = false;                      // its system thread is gone, taken back by a wait
+    bool joining = false;                     // a wait is taking its system thread back
+    internal::ThreadWake* wake = nullptr;     // the thread's wake while it runs
 };
 
 // The record of the calling thread when this layer started it; it outlives the thread's body.
 thread_local ThreadObject* tSelf = nullptr;
-// The calling system thread's wake, made on its first socket wait; passed on to the next thread
-// that runs on it, reset.
-thread_local std::shared_ptr<internal::ThreadWake> tWake;
-
-// System threads that ran a reusable thread to its end and wait a while for another one, so that
-// threads started one after another (a server's connections) do not each cost a system thread.
-struct Parked
-{
-    pthread_t system;
-    std::shared_ptr<ThreadObject> next; // under pool().lock
-    std::condition_variable handed;
-};
-
-struct Pool
-{
-    std::mutex lock;
-    std::vector<Parked*> idle; // the most recently parked last
-};
-
-Pool& pool()
-{
-    static Pool* instance = new Pool; // never destroyed: detached threads may park at exit
-    return *instance;
-}
-
-constexpr size_t kMostParked = 64;
-constexpr int kParkMs = 2000;
 
 ThreadObject::~ThreadObject()
 {
     Shared& state = shared();
     std::lock_guard<std::mutex> hold(state.lock);
+    if (created && !joined)
+    {
+        // Nobody waited for it: the system thread goes by itself when it ends (this may run on it).
+        pthread_detach(thread);
+    }
     auto it = state.byId.find(tid);
     if (begun && it != state.byId.end() && it->second.expired())
     {
@@ -175,7 +158,7 @@ void applyPriority(pid_t tid, sint32 priority)
 class Finisher
 {
 public:
-    Finisher(ThreadObject& object, bool& mayPark) : mObject(object), mMayPark(mayPark) {}
+    explicit Finisher(const std::shared_ptr<ThreadObject>& self) : mObject(*self), mSelf(self) {}
     ~Finisher()
     {
         // Nothing below may be cut short by a cancellation still pending.
@@ -185,11 +168,9 @@ public:
         std::lock_guard<std::mutex> hold(state.lock);
         mObject.ended = true;
         mObject.exitCode = mReturned ? mResult : mObject.forcedCode;
-        // A forced end asked before this point may still be pending on the system thread: such a
-        // thread never runs another one.
-        mMayPark = mReturned && mObject.reusable && !mObject.terminating;
-        // The wake stays with the system thread; the ended thread's handle no longer reaches it.
-        mObject.wake.reset();
+        state.unjoined.push_back(mSelf);
+        // From here on nobody signals the thread: its wake goes with its stack.
+        mObject.wake = nullptr;
         state.changed.notify_all();
     }
     Finisher(const Finisher&) = delete;
@@ -200,36 +181,48 @@ public:
         mResult = result;
         mReturned = true;
     }
+
 private:
     ThreadObject& mObject;
-    bool& mMayPark; // set at the end: whether the system thread may run another thread
+    std::weak_ptr<ThreadObject> mSelf;
     uint32 mResult = 0;
     bool mReturned = false;
 };
 
-// Runs one thread of this layer on the calling system thread; true when the system thread may
-// run another one afterwards.
-bool runThread(const std::shared_ptr<ThreadObject>& self)
+void* threadMain(void* start)
 {
-    // What a new thread starts with, also on a system thread that ran another before.
-    setLastError(0);
-    pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, nullptr);
-    if (tWake)
+    std::shared_ptr<ThreadObject>* handover = static_cast<std::shared_ptr<ThreadObject>*>(start);
+    std::shared_ptr<ThreadObject> self = std::move(*handover);
+    delete handover;
+    // The thread's socket waits open the wake signal only inside their ppoll.
+    // The body's own changes to its mask later do not reach these waits: they open the mask the
+    // thread began with.
+    sigset_t wakeOnly;
+    sigemptyset(&wakeOnly);
+    sigaddset(&wakeOnly, internal::wakeSignal());
+    sigset_t open;
+    pthread_sigmask(SIG_BLOCK, &wakeOnly, &open);
+    sigdelset(&open, internal::wakeSignal());
+    internal::ThreadWake wake(&open);
     {
-        tWake->stopAsked.store(false);
-        tWake->drain();
-    }
-    bool mayPark = false;
-    {
-        Finisher finisher(*self, mayPark);
+        Finisher finisher(self);
         tSelf = self.get();
         {
-            // No cancellation point in here: the id and the priority are in place before the entry
-            // runs, even when a forced end came first.
+            // No cancellation point in here: the id, the wake and the priority are in place before
+            // the entry runs, even when a forced end came first.
             Shared& state = shared();
             std::lock_guard<std::mutex> hold(state.lock);
             self->tid = gettid();
             self->begun = true;
+            self->wake = &wake;
+            if (self->stopAsked)
+            {
+                wake.stopAsked.store(true);
+            }
+            if (self->wakePending)
+            {
+                wake.signal();
+            }
             state.byId[self->tid] = self;
             applyPriority(self->tid, self->priority);
             state.changed.notify_all();
@@ -237,65 +230,109 @@ bool runThread(const std::shared_ptr<ThreadObject>& self)
         finisher.returned(self->entry(self->argument));
     }
     tSelf = nullptr;
-    return mayPark;
-}
-
-// Waits a while for another thread to run; null when none came (the system thread then ends).
-std::shared_ptr<ThreadObject> park()
-{
-    Pool& parking = pool();
-    Parked parked;
-    parked.system = pthread_self();
-    std::unique_lock<std::mutex> hold(parking.lock);
-    if (parking.idle.size() >= kMostParked)
-    {
-        return nullptr;
-    }
-    parking.idle.push_back(&parked);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kParkMs);
-    // Not a cancellation point that matters: no handle names this system thread while it waits.
-    while (!parked.next && parked.handed.wait_until(hold, deadline) != std::cv_status::timeout)
-    {
-    }
-    if (!parked.next)
-    {
-        parking.idle.erase(std::find(parking.idle.begin(), parking.idle.end(), &parked));
-    }
-    return std::move(parked.next);
-}
-
-// Hands a new thread to a parked system thread; false when none waits.
-bool handToParked(const std::shared_ptr<ThreadObject>& object)
-{
-    Pool& parking = pool();
-    std::lock_guard<std::mutex> hold(parking.lock);
-    if (parking.idle.empty())
-    {
-        return false;
-    }
-    Parked* parked = parking.idle.back();
-    parking.idle.pop_back();
-    {
-        // The id is stored before anyone can terminate the new thread.
-        std::lock_guard<std::mutex> state(shared().lock);
-        object->thread = parked->system;
-    }
-    parked->next = object;
-    parked->handed.notify_one();
-    return true;
-}
-
-void* threadMain(void* start)
-{
-    std::shared_ptr<ThreadObject>* handover = static_cast<std::shared_ptr<ThreadObject>*>(start);
-    std::shared_ptr<ThreadObject> self = std::move(*handover);
-    delete handover;
-    while (self && runThread(self))
-    {
-        self.reset();
-        self = park();
-    }
     return nullptr;
+}
+
+// Joins the thread, then waits for the kernel to let its task go: the join returns when the task
+// has cleared its id, a moment before it leaves the process's task list. Bounded, as the id could
+// in theory be given to a new thread of the process at once.
+void joinSystemThread(ThreadObject& object)
+{
+    pthread_join(object.thread, nullptr);
+    const pid_t process = getpid();
+    for (int i = 0; i < 10000 && ::syscall(SYS_tgkill, process, object.tid, 0) == 0; ++i)
+    {
+        sched_yield();
+    }
+}
+
+// Joins the ended threads no wait has joined yet (see Shared::unjoined). Never under shared().lock.
+void joinUnjoined()
+{
+    std::vector<std::shared_ptr<ThreadObject>> taken;
+    {
+        Shared& state = shared();
+        std::lock_guard<std::mutex> hold(state.lock);
+        if (state.unjoined.empty())
+        {
+            return;
+        }
+        for (const std::weak_ptr<ThreadObject>& weak : state.unjoined)
+        {
+            // A record already gone detached its thread; one a wait is joining is that wait's.
+            std::shared_ptr<ThreadObject> object = weak.lock();
+            if (object && object->created && !object->joined && !object->joining)
+            {
+                object->joining = true;
+                taken.push_back(std::move(object));
+            }
+        }
+        state.unjoined.clear();
+    }
+    thread::ForcedEndHeldOff heldOff; // the threads have ended: the joins are short
+    for (const std::shared_ptr<ThreadObject>& object : taken)
+    {
+        joinSystemThread(*object);
+    }
+    Shared& state = shared();
+    std::lock_guard<std::mutex> hold(state.lock);
+    for (const std::shared_ptr<ThreadObject>& object : taken)
+    {
+        object->joining = false;
+        object->joined = true;
+    }
+    state.changed.notify_all();
+}
+
+// What every thread of this layer is made with: the default stack of a Windows thread (1 MiB
+// reserved), not the C library's 8 MiB, so that stacks a short thread leaves are cheap to cache
+// and clear. Instrumented builds need several times the stack for the same code.
+struct StackAttributes
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    static constexpr size_t kStack = size_t(4) << 20;
+#else
+    static constexpr size_t kStack = size_t(1) << 20;
+#endif
+    StackAttributes()
+    {
+        pthread_attr_init(&attributes);
+        pthread_attr_setstacksize(&attributes, kStack);
+    }
+    pthread_attr_t attributes;
+};
+
+StackAttributes& stackAttributes()
+{
+    static StackAttributes* instance = new StackAttributes; // never destroyed: threads start at exit
+    return *instance;
+}
+
+// Takes back the system thread of an ended thread, so that a wait returns only once it is gone:
+// one caller joins, any other waits for it. Never under shared().lock.
+void join(ThreadObject& object)
+{
+    thread::ForcedEndHeldOff heldOff; // the thread has ended: the join is short
+    std::unique_lock<std::mutex> hold(shared().lock);
+    if (!object.created)
+    {
+        return;
+    }
+    while (object.joining)
+    {
+        shared().changed.wait(hold);
+    }
+    if (object.joined)
+    {
+        return;
+    }
+    object.joining = true;
+    hold.unlock();
+    joinSystemThread(object);
+    hold.lock();
+    object.joining = false;
+    object.joined = true;
+    shared().changed.notify_all();
 }
 
 // The index of the first ended thread (any), or 0 when all have ended (all); -1 otherwise.
@@ -328,7 +365,7 @@ __attribute__((noinline, no_sanitize_address)) bool waitForChange(std::unique_lo
 }
 } // namespace
 
-Handle createThread(ThreadEntry entry, void* argument, sint32 priority, bool reuse)
+Handle createThread(ThreadEntry entry, void* argument, sint32 priority)
 {
     uint32 forced = gForcedFailure.exchange(0);
     if (forced != 0)
@@ -341,30 +378,21 @@ Handle createThread(ThreadEntry entry, void* argument, sint32 priority, bool reu
         setLastError(EINVAL);
         return NULL_HANDLE;
     }
+    joinUnjoined();
     std::shared_ptr<ThreadObject> object = std::make_shared<ThreadObject>(entry, argument, priority);
-    object->reusable = reuse;
-    if (reuse && handToParked(object))
-    {
-        return registerHandle(object);
-    }
     std::shared_ptr<ThreadObject>* handover = new std::shared_ptr<ThreadObject>(object);
-    pthread_attr_t attributes;
-    int error = pthread_attr_init(&attributes);
-    if (error == 0)
+    int error;
     {
-        error = pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+        // The record is locked so that the id is stored before anyone can terminate. Joinable, so
+        // that a wait can return once the system thread is gone.
+        std::lock_guard<std::mutex> hold(shared().lock);
         pthread_t id;
+        error = pthread_create(&id, &stackAttributes().attributes, &threadMain, handover);
         if (error == 0)
         {
-            // The record is locked so that the id is stored before anyone can terminate.
-            std::lock_guard<std::mutex> hold(shared().lock);
-            error = pthread_create(&id, &attributes, &threadMain, handover);
-            if (error == 0)
-            {
-                object->thread = id;
-            }
+            object->thread = id;
+            object->created = true;
         }
-        pthread_attr_destroy(&attributes);
     }
     if (!internal::succeedOrSetLastError(error))
     {
@@ -432,18 +460,37 @@ uint32 waitForThreads(const Handle* threads, uint32 count, bool waitAll, uint32 
     const struct timespec deadline = internal::deadlineAfter(forGood ? 0 : timeoutMs);
     try
     {
-        std::unique_lock<std::mutex> hold(shared().lock);
-        int index = signalled(objects, waitAll);
-        while (index < 0)
+        int index;
         {
-            bool inTime = waitForChange(hold, forGood ? nullptr : &deadline);
+            std::unique_lock<std::mutex> hold(shared().lock);
             index = signalled(objects, waitAll);
-            if (!inTime)
+            while (index < 0)
             {
-                break;
+                bool inTime = waitForChange(hold, forGood ? nullptr : &deadline);
+                index = signalled(objects, waitAll);
+                if (!inTime)
+                {
+                    break;
+                }
             }
         }
-        return index >= 0 ? WAIT_OBJECT_0 + static_cast<uint32>(index) : WAIT_TIMEOUT;
+        if (index < 0)
+        {
+            return WAIT_TIMEOUT;
+        }
+        // Signalled as on Windows only once the thread is gone, not merely past its last code.
+        if (waitAll)
+        {
+            for (const std::shared_ptr<ThreadObject>& object : objects)
+            {
+                join(*object);
+            }
+        }
+        else
+        {
+            join(*objects[static_cast<size_t>(index)]);
+        }
+        return WAIT_OBJECT_0 + static_cast<uint32>(index);
     }
     catch (...)
     {
@@ -484,8 +531,11 @@ bool setThreadPriority(Handle thread, sint32 priority)
         return false;
     }
     std::lock_guard<std::mutex> hold(shared().lock);
+    // The same priority again is in place already (applied when the thread began, or by the last
+    // call): no system call, which a start that passes its priority twice would otherwise cost.
+    const bool changed = object->priority != priority;
     object->priority = priority;
-    if (object->begun && !object->ended)
+    if (changed && object->begun && !object->ended)
     {
         applyPriority(object->tid, priority);
     }
@@ -535,24 +585,22 @@ bool wakeThread(Handle thread, bool stop)
     {
         return false; // EBADF
     }
-    std::shared_ptr<internal::ThreadWake> wake;
+    std::lock_guard<std::mutex> hold(shared().lock);
+    if (object->ended)
     {
-        std::lock_guard<std::mutex> hold(shared().lock);
-        if (object->ended)
-        {
-            return true; // its system thread may run another thread now
-        }
-        object->stopAsked = object->stopAsked || stop;
-        wake = object->wake;
-        object->wakePending = !wake;
+        return true;
     }
-    if (wake)
+    object->stopAsked = object->stopAsked || stop;
+    // Until the thread has begun its wake is not in place; it takes both from the record.
+    object->wakePending = object->wake == nullptr;
+    if (object->wake != nullptr)
     {
         if (stop)
         {
-            wake->stopAsked.store(true);
+            object->wake->stopAsked.store(true);
         }
-        wake->signal();
+        // Under the lock: the thread cannot end, so its id stays valid for the signal.
+        object->wake->signal();
     }
     return true;
 }
@@ -616,107 +664,96 @@ void failNextThreadCreation(uint32 error)
 
 namespace internal
 {
-ThreadWake::ThreadWake() : mDescriptor(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+namespace
+{
+void onWakeSignal(int)
 {
 }
 
-ThreadWake::~ThreadWake()
+int installWakeSignal()
 {
-    if (mPollSet >= 0)
-    {
-        closeDescriptor(mPollSet);
-    }
-    if (mDescriptor >= 0)
-    {
-        closeDescriptor(mDescriptor);
-    }
+    // Beside the suspend signal (SIGRTMIN + 4) that the process service reserves.
+    const int signal = SIGRTMIN + 5;
+    struct sigaction action = {};
+    action.sa_handler = onWakeSignal;
+    sigemptyset(&action.sa_mask);
+    // Restarting: a wake that lands outside a wait (on a thread that opened the signal itself)
+    // cuts no other call short.
+    action.sa_flags = SA_RESTART;
+    ::sigaction(signal, &action, nullptr);
+    return signal;
 }
 
-void ThreadWake::resetPollSet()
+// The wake of a thread this layer did not start.
+thread_local ThreadWake* tForeignWake = nullptr;
+} // namespace
+
+int wakeSignal()
 {
-    if (mPollSet >= 0)
-    {
-        closeDescriptor(mPollSet);
-    }
-    mPollSet = -1;
-    mPollSetTried = false;
-    watchedSocket = 0;
-    watchedEvents = 0;
+    static const int signal = installWakeSignal();
+    return signal;
 }
 
-int ThreadWake::pollSet()
+ThreadWake::ThreadWake(const sigset_t* openMask) : mOwner(pthread_self()), mHasOpenMask(openMask != nullptr)
 {
-    if (!mPollSetTried)
+    if (openMask != nullptr)
     {
-        mPollSetTried = true;
-        const int set = ::epoll_create1(EPOLL_CLOEXEC);
-        struct epoll_event event;
-        event.events = EPOLLIN;
-        event.data.u64 = 0;
-        if (set >= 0 && ::epoll_ctl(set, EPOLL_CTL_ADD, mDescriptor, &event) != 0)
-        {
-            closeDescriptor(set);
-            return -1;
-        }
-        mPollSet = set;
+        mOpenMask = *openMask;
     }
-    return mPollSet;
+    else
+    {
+        sigemptyset(&mOpenMask);
+    }
 }
 
 void ThreadWake::signal()
 {
-    const uint64_t one = 1;
-    // A full counter still reads as signalled: the write's result does not matter.
-    [[maybe_unused]] const ssize_t written = ::write(mDescriptor, &one, sizeof one);
+    pending.store(true);
+    // Seen waiting: the signal ends its ppoll, or stays pending and ends the next one at once.
+    if (waiting.load())
+    {
+        pthread_kill(mOwner, wakeSignal());
+    }
 }
 
-void ThreadWake::drain()
+ThreadWake& currentThreadWake()
 {
-    uint64_t count = 0;
-    [[maybe_unused]] const ssize_t got = ::read(mDescriptor, &count, sizeof count);
+    if (thread::tSelf != nullptr && thread::tSelf->wake != nullptr)
+    {
+        return *thread::tSelf->wake;
+    }
+    if (tForeignWake == nullptr)
+    {
+        // Kept for the rest of the thread; a thread that never waits on a socket makes none.
+        static thread_local ThreadWake foreign;
+        tForeignWake = &foreign;
+    }
+    return *tForeignWake;
 }
 
-ThreadWake* currentThreadWake()
+WakeSignalBlock::WakeSignalBlock(bool needed)
 {
-    std::shared_ptr<ThreadWake>& tWake = thread::tWake;
-    if (tWake && (thread::tSelf == nullptr || thread::tSelf->wake == tWake))
+    if (!needed)
     {
-        return tWake.get();
+        sigemptyset(&mOpen);
+        return;
     }
-    // A system thread that ran another thread before keeps its wake (reset when this one began).
-    std::shared_ptr<ThreadWake> wake = tWake;
-    if (!wake)
+    sigset_t wakeOnly;
+    sigemptyset(&wakeOnly);
+    const int signal = wakeSignal();
+    sigaddset(&wakeOnly, signal);
+    pthread_sigmask(SIG_BLOCK, &wakeOnly, &mPrevious);
+    mOpen = mPrevious;
+    sigdelset(&mOpen, signal);
+    mRestore = sigismember(&mPrevious, signal) == 0;
+}
+
+WakeSignalBlock::~WakeSignalBlock()
+{
+    if (mRestore)
     {
-        try
-        {
-            wake = std::make_shared<ThreadWake>();
-        }
-        catch (const std::bad_alloc&)
-        {
-            return nullptr;
-        }
-        if (!wake->valid())
-        {
-            return nullptr;
-        }
+        pthread_sigmask(SIG_SETMASK, &mPrevious, nullptr);
     }
-    if (thread::tSelf != nullptr)
-    {
-        // Published under the lock wakeThread takes: either it sees the wake, or this sees its mark.
-        std::lock_guard<std::mutex> hold(thread::shared().lock);
-        thread::tSelf->wake = wake;
-        if (thread::tSelf->stopAsked)
-        {
-            wake->stopAsked.store(true);
-        }
-        if (thread::tSelf->wakePending)
-        {
-            thread::tSelf->wakePending = false;
-            wake->signal();
-        }
-    }
-    tWake = wake;
-    return tWake.get();
 }
 } // namespace internal
 } // namespace platform

@@ -1,7 +1,7 @@
 #include "qelScheduler.h"
 
 #include "qelEventPublisher.h"
-#include "internal/qelThreadGuards.h"
+#include "qelPlatformThread.h"
 
 namespace QELLIB
 {
@@ -33,7 +33,7 @@ qelScheduler::qelScheduler() : mThread()
 
 qelScheduler::~qelScheduler()
 {
-    internal::NotCancellable guard;
+    platform::thread::ForcedEndHeldOff guard;
     mThread.stopThread();
 }
 

@@ -4,7 +4,6 @@
 #include "qelPlatformThread.h"
 #include "internal/qelEventPublisherAccess.h"
 #include "internal/qelLockHolder.h"
-#include "internal/qelThreadGuards.h"
 
 #include <new>
 
@@ -12,7 +11,7 @@ namespace QELLIB
 {
 using internal::EventPublisherAccess;
 using internal::LockHolder;
-using internal::NotCancellable;
+using platform::thread::ForcedEndHeldOff;
 
 namespace
 {
@@ -54,7 +53,7 @@ qelSchedulerThread::qelSchedulerThread() : mBeatLock(), mBeats(), mDeleted(), mI
 qelSchedulerThread::~qelSchedulerThread()
 {
     // The body uses the members: it ends before they go.
-    NotCancellable guard;
+    ForcedEndHeldOff guard;
     stopThread();
 }
 

@@ -3,6 +3,7 @@
 #include "qelPlatform.h"
 #include "qelPlatformFsHandle.h"
 #include "qelPlatformFsItems.h"
+#include "qelPlatformThread.h"
 
 namespace QELLIB
 {
@@ -28,6 +29,7 @@ qelFile::qelFile(const qelFile& other) : qelFileItem(other), mState(new HandleSt
 
 qelFile::~qelFile()
 {
+    platform::thread::ForcedEndHeldOff heldOff;
     close();
 }
 

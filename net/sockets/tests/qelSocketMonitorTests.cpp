@@ -423,7 +423,7 @@ TEST_F(SocketDataMonitorTest, WithoutNotifierDropsBytesAndLogsNothing)
     ASSERT_TRUE(sendAll(pair.client, "dropped"));
     // The monitor reads the bytes (nothing stays pending) and the log is open but empty. The pass
     // that read them must be over before a notifier is set.
-    // An idle monitor makes no more passes: that pass is over once every pass begun has finished.
+    // No pass is under way once every pass begun has finished; those after it find nothing to read.
     EXPECT_TRUE(becomes([&] { return pair.server->getPendingReadBufferSize() == 0 && passesFinished(monitor); }));
     EXPECT_TRUE(fileExists(dir.file("drop.log")));
     EXPECT_EQ("", fileText(dir.file("drop.log")));

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <arpa/inet.h>
 #include <memory>
@@ -266,8 +267,8 @@ TEST_F(TcpDataMonitorTest, NonTcpSocketGetsDataButNoConnectionNotifications)
     ASSERT_TRUE(watched.start(&pair.receiver));
     ASSERT_TRUE(pair.sendWhole("datagram"));
     ASSERT_TRUE(watched.recorder.waitForDeliveries(1));
-    // An idle monitor makes no passes; an empty datagram brings two without data (its own, then
-    // the one after the pause), counted from before it is sent.
+    // Passes go on (this class keeps the clock) and an empty datagram brings passes too: two more,
+    // counted from before it is sent, and still no data.
     const int target = watched.monitor.passes() + 2;
     ASSERT_TRUE(pair.sendWhole(""));
     EXPECT_TRUE(becomes([&] { return watched.monitor.passes() >= target; }));
@@ -385,8 +386,27 @@ TEST_F(TcpListenerTest, AcceptsSeveralClientsAndHandsThemOver)
     EXPECT_FALSE(listener.getThread()->isRunning());
 }
 
-// An idle monitor sleeps until its socket has something or its stop comes: no pass while nothing
-// happens, and its stop still ends it at once. A datagram socket likewise.
+namespace
+{
+// How often the thread has blocked so far: a thread asleep in one wait adds nothing.
+long voluntarySwitches(unsigned tid)
+{
+    std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+    {
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+        {
+            return std::stol(line.substr(line.find(':') + 1));
+        }
+    }
+    return -1;
+}
+} // namespace
+
+// The library's own monitor class sleeps while idle until its socket has something or its stop
+// comes: its thread does not wake at all while nothing happens (an application's class keeps the
+// clock instead), and its stop still ends it at once. A datagram socket likewise.
 TEST_F(TcpDataMonitorTest, IdleMonitorsMakeNoPassesAndStillStop)
 {
     TcpPair tcp;
@@ -406,27 +426,42 @@ TEST_F(TcpDataMonitorTest, IdleMonitorsMakeNoPassesAndStillStop)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        WatchedTcp watched;
-        ASSERT_TRUE(watched.start(c.socket));
+        qelTcpDataMonitor monitor;
+        DataRecorder recorder;
+        ConnectionRecorder connections;
+        std::atomic<unsigned> tid{0};
+        recorder.hook = [&](qelSocket*) { tid = static_cast<unsigned>(::gettid()); };
+        monitor.setSocket(c.socket);
+        monitor.setDataNotifier(&recorder);
+        monitor.setConnectionNotifier(&connections);
+        Running run(monitor);
+        ASSERT_TRUE(run.started());
         ASSERT_TRUE(c.send());
-        ASSERT_TRUE(watched.recorder.waitForBytes(2));
-        // Idle once every pass begun has finished; then a window in which the old clock would pass.
-        ASSERT_TRUE(becomes([&] { return passesFinished(watched.monitor); }));
-        const int idle = watched.monitor.passes();
+        ASSERT_TRUE(recorder.waitForBytes(2));
+        ASSERT_TRUE(becomes([&] { return tid.load() != 0; }));
+        // Asleep once the count stops moving; then a window in which a clock would have woken it.
+        long before = voluntarySwitches(tid);
+        ASSERT_TRUE(becomes([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            const long now = voluntarySwitches(tid);
+            const bool still = now == before;
+            before = now;
+            return still;
+        }));
         std::this_thread::sleep_for(std::chrono::milliseconds(350));
-        EXPECT_EQ(idle, watched.monitor.passes());
+        EXPECT_EQ(before, voluntarySwitches(tid)) << "the idle monitor woke";
         // Bytes end the sleep at once.
         ASSERT_TRUE(c.send());
-        ASSERT_TRUE(watched.recorder.waitForBytes(4));
+        ASSERT_TRUE(recorder.waitForBytes(4));
         std::atomic<bool> stopped{false};
         std::thread stopper([&] {
-            watched.monitor.getThread()->stopThread();
+            monitor.getThread()->stopThread();
             stopped = true;
         });
         const bool inTime = becomes([&] { return stopped.load(); });
         stopper.join();
         EXPECT_TRUE(inTime) << "the stop did not end the idle wait";
-        EXPECT_EQ("", watched.connections.names());
+        EXPECT_EQ("", connections.names());
     }
 }
 

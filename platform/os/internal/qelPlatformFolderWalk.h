@@ -4,6 +4,7 @@
 #pragma once
 
 #include "qelPlatformFsTree.h"
+#include "internal/qelPlatformDescriptors.h"
 
 #include <string>
 #include <sys/stat.h>
@@ -36,12 +37,13 @@ public:
 
     int get() const { return mDescriptor; }
     bool valid() const { return mDescriptor >= 0; }
-    // Closes the one held (never retried: Linux has released it whatever close says).
+    // Closes the one held (never retried: Linux has released it whatever close says), a forced
+    // end held off: the destructor and the move are noexcept.
     void reset(int descriptor = -1)
     {
         if (mDescriptor >= 0)
         {
-            ::close(mDescriptor);
+            closeDescriptor(mDescriptor);
         }
         mDescriptor = descriptor;
     }

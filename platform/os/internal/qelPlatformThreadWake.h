@@ -1,12 +1,18 @@
-// A thread's wake: an event descriptor that the layer's socket waits poll beside the socket, so
-// that a stop asked of the thread (thread::wakeThread) or a close or shutdown of the socket through
-// this layer ends such a wait at once, without the wait waking on a clock.
+// A thread's wake: what ends the layer's socket waits on that thread at once when a stop is asked
+// of it (thread::wakeThread) or its socket is closed or shut down through this layer, without the
+// wait waking on a clock and without a descriptor of its own.
+//
+// The wake is a signal reserved by the layer (WAKE_SIGNAL), blocked on the waiting thread except
+// inside its ppoll, whose mask unblocks it: a signal sent before the wait stays pending and ends
+// the ppoll at once, so no wake is lost between the look at `pending` and the wait. The handler
+// does nothing. A signal is sent only while the thread is in (or entering) a wait.
 #pragma once
 
 #include "qelTypes.h"
 
 #include <atomic>
-#include <memory>
+#include <pthread.h>
+#include <signal.h>
 
 namespace QELLIB
 {
@@ -17,43 +23,58 @@ namespace internal
 class ThreadWake
 {
 public:
-    // The eventfd is made at once; valid() tells whether it could be.
-    ThreadWake();
-    ~ThreadWake();
+    // The calling thread is the owner. openMask: for a thread that keeps the wake signal blocked
+    // from its start, the mask its waits open (its own as it began, with the wake signal open), so
+    // that a wait costs no call to read the mask; null for any other thread.
+    explicit ThreadWake(const sigset_t* openMask = nullptr);
     ThreadWake(const ThreadWake&) = delete;
     ThreadWake& operator=(const ThreadWake&) = delete;
 
-    bool valid() const { return mDescriptor >= 0; }
-    int descriptor() const { return mDescriptor; }
-    // Makes the next (or the current) wait return; safe from any thread.
+    // Makes the owner's current or next wait return. Safe from any thread while the owner has not
+    // ended (its id stays valid until then).
     void signal();
-    // Takes a signal the wait returned for, so that the next wait blocks again.
-    void drain();
+    // Taken by a wait: whether a signal came since the last take.
+    bool take() { return pending.exchange(false); }
 
     // Set for good once the thread is asked to stop: its waits return at once from then on.
     std::atomic<bool> stopAsked{false};
+    // Between these the owner may be in ppoll; signal() sends the signal only then.
+    void beginWait() { waiting.store(true); }
+    void endWait() { waiting.store(false); }
 
-    // The owning thread's epoll set holding the event descriptor, made on first use; -1 when it
-    // cannot be had. A socket stays registered between waits, so a wait costs one system call.
-    int pollSet();
-    // Closes the set, so that the next pollSet makes a new one watching nothing but the event
-    // descriptor: the way to forget a socket whose descriptor may be closed by now.
-    void resetPollSet();
-    // What the set watches besides the event descriptor (the owning thread only): the socket's id
-    // and its events; id 0 for none.
-    sint32 watchedSocket = 0;
-    uint32 watchedEvents = 0;
+    const sigset_t* openMask() const { return mHasOpenMask ? &mOpenMask : nullptr; }
 
 private:
-    int mDescriptor;
-    int mPollSet = -1;
-    bool mPollSetTried = false;
+    pthread_t mOwner;
+    sigset_t mOpenMask;
+    bool mHasOpenMask;
+    std::atomic<bool> pending{false};
+    std::atomic<bool> waiting{false};
 };
 
-// The calling thread's wake, made on first use and kept until the thread ends (and until nothing
-// else holds it): valid on the calling thread until it ends; null when no descriptor could be had. For a thread of this layer it is tied to
-// the thread's record, so that wakeThread reaches it and a stop asked earlier is already set.
-ThreadWake* currentThreadWake();
+// The calling thread's wake: for a thread of this layer its record's, which wakeThread reaches;
+// for any other thread one of its own, which only a close or shutdown of its socket reaches.
+ThreadWake& currentThreadWake();
+
+// The signal, with a handler that does nothing, installed once for the process.
+int wakeSignal();
+// For a thread without an open mask of its wake: blocks the wake signal for one wait and puts the
+// thread's mask back after it. mask() is what ppoll waits with: the thread's own mask, with the
+// wake signal open. Does nothing when not needed.
+class WakeSignalBlock
+{
+public:
+    explicit WakeSignalBlock(bool needed);
+    ~WakeSignalBlock();
+    WakeSignalBlock(const WakeSignalBlock&) = delete;
+    WakeSignalBlock& operator=(const WakeSignalBlock&) = delete;
+    const sigset_t* mask() const { return &mOpen; }
+
+private:
+    sigset_t mOpen;
+    sigset_t mPrevious;
+    bool mRestore = false;
+};
 } // namespace internal
 } // namespace platform
 } // namespace QELLIB

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sstream>
 #include <string>
 #include <sys/socket.h>
@@ -64,6 +65,21 @@ SocketAddress loopbackPort(uint16 port)
 
 // Waits until the thread with this kernel id sleeps in the kernel (or the bound passes): then a
 // blocking call it was about to make has most likely begun.
+// The process's open descriptors.
+int descriptorCount()
+{
+    int count = 0;
+    if (DIR* folder = opendir("/proc/self/fd"))
+    {
+        while (readdir(folder) != nullptr)
+        {
+            ++count;
+        }
+        closedir(folder);
+    }
+    return count;
+}
+
 void waitUntilSleeping(uint32 tid)
 {
     Clock::time_point start = Clock::now();
@@ -930,6 +946,7 @@ TEST_F(qelPlatformNet, ActivityWaitsEndOnWhatTheyWatchAndOnWakes)
         ActivityWait wait;
         wait.socket = server;
         wait.watch = c.watch;
+        const int descriptors = descriptorCount();
         platform::Handle thread = pt::createThread(waitForActivity, &wait);
         ASSERT_NE(platform::NULL_HANDLE, thread);
         while (wait.tid.load() == 0)
@@ -937,6 +954,7 @@ TEST_F(qelPlatformNet, ActivityWaitsEndOnWhatTheyWatchAndOnWakes)
             std::this_thread::yield();
         }
         waitUntilSleeping(wait.tid.load());
+        EXPECT_EQ(descriptors, descriptorCount()) << "a waiting thread holds descriptors of its own";
         switch (c.action)
         {
         case SendBytes:
@@ -1020,6 +1038,110 @@ TEST_F(qelPlatformNet, ActivityWaitsKeepTheirTimeAndTheirStop)
     EXPECT_EQ(ACTIVITY_WOKEN, twice.second.load());
     platform::closeHandle(thread);
     EXPECT_FALSE(pt::wakeThread(platform::NULL_HANDLE));
+}
+
+// A thread the layer did not start waits the same way: a close or shutdown of its socket ends the
+// wait, signals of others do not, and its signal mask is as it was afterwards.
+TEST_F(qelPlatformNet, ActivityWaitsOfOtherThreadsEndOnCloseAndKeepTheirMask)
+{
+    for (const bool close : {true, false})
+    {
+        SCOPED_TRACE(close ? "close" : "shutdown");
+        SocketId client = INVALID_SOCKET_ID;
+        SocketId server = INVALID_SOCKET_ID;
+        pair(client, server);
+        std::atomic<uint32> tid{0};
+        std::atomic<bool> done{false};
+        uint32 seen = 0;
+        sint32 result = 1;
+        sigset_t maskBefore;
+        sigset_t maskAfter;
+        const uint32 known = shutdownCount(server);
+        std::thread waiter([&] {
+            pthread_sigmask(SIG_SETMASK, nullptr, &maskBefore);
+            tid = pt::getCurrentThreadId();
+            // A shutdown makes the socket readable before it wakes: watched, either may end it.
+            result = waitForSocketActivity(server, close ? ACTIVITY_READABLE : 0, known, 0xFFFFFFFF, seen);
+            pthread_sigmask(SIG_SETMASK, nullptr, &maskAfter);
+            done = true;
+        });
+        while (tid.load() == 0)
+        {
+            std::this_thread::yield();
+        }
+        waitUntilSleeping(tid.load());
+        // Someone else's signal interrupts the wait, which goes on. Its handler stays: a signal
+        // still on its way must find one.
+        struct sigaction action = {};
+        action.sa_handler = qeltest::ignoreSignal;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGUSR2, &action, nullptr);
+        for (int i = 0; i < 20; ++i)
+        {
+            pthread_kill(waiter.native_handle(), SIGUSR2);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_FALSE(done.load());
+        if (close)
+        {
+            ASSERT_EQ(0, closeSocket(server));
+        }
+        else
+        {
+            ASSERT_EQ(0, shutdownSocket(server, SHUTDOWN_RECEIVE));
+        }
+        const Clock::time_point start = Clock::now();
+        while (!done.load() && msSince(start) < kBound)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(done.load()) << "the wait did not end";
+        waiter.join();
+        EXPECT_EQ(0, result);
+        EXPECT_EQ(ACTIVITY_WOKEN, seen & ACTIVITY_WOKEN);
+        for (int signal = 1; signal < SIGRTMAX; ++signal)
+        {
+            EXPECT_EQ(sigismember(&maskBefore, signal), sigismember(&maskAfter, signal)) << signal;
+        }
+    }
+}
+
+// A wake without a stop reaches a wait under way or, when none is, only the next one: the wait
+// after that sleeps again.
+TEST_F(qelPlatformNet, AWakeWithoutStopEndsOneWait)
+{
+    SocketId client = INVALID_SOCKET_ID;
+    SocketId server = INVALID_SOCKET_ID;
+    pair(client, server);
+    struct Waits
+    {
+        SocketId socket;
+        std::atomic<bool> woken{false};
+        std::atomic<uint32> first{0};
+        std::atomic<uint32> second{0xFF};
+    } waits{server};
+    platform::Handle thread = pt::createThread(
+        [](void* argument) -> uint32 {
+            Waits* w = static_cast<Waits*>(argument);
+            while (!w->woken.load())
+            {
+                std::this_thread::yield();
+            }
+            uint32 seen = 0;
+            waitForSocketActivity(w->socket, ACTIVITY_READABLE, shutdownCount(w->socket), 0xFFFFFFFF, seen);
+            w->first = seen;
+            waitForSocketActivity(w->socket, ACTIVITY_READABLE, shutdownCount(w->socket), 50, seen);
+            w->second = seen;
+            return 0;
+        },
+        &waits);
+    ASSERT_NE(platform::NULL_HANDLE, thread);
+    EXPECT_TRUE(pt::wakeThread(thread, false)); // before the thread waits
+    waits.woken = true;
+    EXPECT_EQ(pt::WAIT_OBJECT_0, pt::waitForThread(thread, kBound));
+    platform::closeHandle(thread);
+    EXPECT_EQ(ACTIVITY_WOKEN, waits.first.load());
+    EXPECT_EQ(0u, waits.second.load()); // the second one ran out its time
 }
 
 // Receiving now never blocks, whatever the socket's mode.

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <set>
+#include <string>
 #include <thread>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -607,115 +608,103 @@ TEST(PlatformThread, SleepLastsAtLeastItsTime)
 
 namespace
 {
-// What one reusable thread saw of itself.
+// What one thread saw of itself.
 struct Seen
 {
     std::atomic<uint32> tid{0};
-    std::atomic<uint32> lastError{0xFFFFFFFF};
-    std::atomic<bool> leaveError{false}; // ends with a last error set, for the next thread to not see
+    std::atomic<int> leftBefore{-1}; // the thread-local value found at the start
 };
+
+thread_local int tLeft = 0;
 
 uint32 recordSelf(void* argument)
 {
     Seen* seen = static_cast<Seen*>(argument);
     seen->tid = getCurrentThreadId();
-    seen->lastError = platform::getLastError();
-    if (seen->leaveError.load())
-    {
-        platform::setLastError(EINVAL);
-    }
+    seen->leftBefore = tLeft;
+    tLeft = 7; // for a later thread on the same system thread to find
     return 3;
 }
 } // namespace
 
-// A reusable thread started after another has ended runs on the system thread that one used, yet
-// starts as a new thread: its own exit code, no last error, and no stop asked of the one before.
-TEST(PlatformThread, AReusableThreadTakesAnEndedOnesSystemThreadAndStartsAfresh)
+// Threads started one after another each run on a system thread of their own, which is gone when a
+// wait for the thread returns: nothing one leaves on its thread reaches the next.
+TEST(PlatformThread, EachThreadHasItsOwnSystemThreadGoneWhenTheWaitReturns)
 {
-    Seen first;
-    first.leaveError = true;
-    Handle one = createThread(recordSelf, &first, THREAD_PRIORITY_NORMAL, true);
-    ASSERT_NE(NULL_HANDLE, one);
-    ASSERT_EQ(WAIT_OBJECT_0, waitForThread(one, kBound));
-    // Asked of the ended thread: it must not reach the next one on the same system thread.
-    EXPECT_TRUE(wakeThread(one));
-
-    // An ended thread's system thread parks just after its record says it ended, so a start may
-    // come first and take a new one; some start soon takes one that ran a thread before.
-    std::set<uint32> ran = {first.tid.load()};
-    Seen second;
-    second.leaveError = true; // so that whichever is reused, it ran a thread that left one
-    Handle two = NULL_HANDLE;
-    const Clock::time_point start = Clock::now();
-    for (;;)
+    for (int i = 0; i < 20; ++i)
     {
-        second.tid = 0;
-        two = createThread(recordSelf, &second, THREAD_PRIORITY_NORMAL, true);
-        ASSERT_NE(NULL_HANDLE, two);
-        ASSERT_EQ(WAIT_OBJECT_0, waitForThread(two, kBound));
-        if (ran.count(second.tid.load()) != 0 || msSince(start) > kBound)
-        {
-            break;
-        }
-        ran.insert(second.tid.load());
-        platform::closeHandle(two);
+        SCOPED_TRACE(i);
+        Seen seen;
+        Handle handle = createThread(recordSelf, &seen);
+        ASSERT_NE(NULL_HANDLE, handle);
+        Owned owned(handle);
+        ASSERT_EQ(WAIT_OBJECT_0, waitForThread(handle, kBound));
+        EXPECT_EQ(0, seen.leftBefore.load());
+        const std::string task = "/proc/self/task/" + std::to_string(seen.tid.load());
+        EXPECT_NE(0, access(task.c_str(), F_OK)) << task << " is still there";
+        uint32 code = 0;
+        EXPECT_TRUE(getExitCodeThread(handle, code));
+        EXPECT_EQ(3u, code);
     }
-    Owned ownedOne(one);
-    Owned ownedTwo(two);
-    EXPECT_EQ(1u, ran.count(second.tid.load())) << "no system thread was reused";
-    EXPECT_EQ(0u, second.lastError.load());
-    uint32 code = 0;
-    EXPECT_TRUE(getExitCodeThread(one, code));
-    EXPECT_EQ(3u, code);
-    EXPECT_TRUE(getExitCodeThread(two, code));
-    EXPECT_EQ(3u, code);
-    // A thread not asked to reuse never runs on another's system thread.
-    Seen third;
-    Handle three = createThread(recordSelf, &third);
-    ASSERT_NE(NULL_HANDLE, three);
-    Owned ownedThree(three);
-    ASSERT_EQ(WAIT_OBJECT_0, waitForThread(three, kBound));
-    EXPECT_EQ(0u, ran.count(third.tid.load()));
 }
 
-// A forced end of a reusable thread ends its system thread: nothing of it reaches a later thread.
-TEST(PlatformThread, AReusableThreadEndedByForceIsNotReused)
+// A wait for several returns once every ended one it reports is gone; a thread whose handle was
+// closed unwaited goes by itself.
+TEST(PlatformThread, WaitsForSeveralReturnOnceTheirThreadsAreGone)
+{
+    Seen seen[3];
+    Handle handles[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        handles[i] = createThread(recordSelf, &seen[i]);
+        ASSERT_NE(NULL_HANDLE, handles[i]);
+    }
+    Owned first(handles[0]);
+    Owned second(handles[1]);
+    Owned third(handles[2]);
+    ASSERT_EQ(WAIT_OBJECT_0, waitForThreads(handles, 3, true, kBound));
+    for (const Seen& one : seen)
+    {
+        const std::string task = "/proc/self/task/" + std::to_string(one.tid.load());
+        EXPECT_NE(0, access(task.c_str(), F_OK)) << task << " is still there";
+    }
+
+    Seen unwaited;
+    Handle handle = createThread(recordSelf, &unwaited);
+    ASSERT_NE(NULL_HANDLE, handle);
+    platform::closeHandle(handle);
+    const Clock::time_point start = Clock::now();
+    while ((unwaited.tid.load() == 0 ||
+            access(("/proc/self/task/" + std::to_string(unwaited.tid.load())).c_str(), F_OK) == 0) &&
+           msSince(start) < kBound)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_LT(msSince(start), static_cast<long long>(kBound)) << "a thread nobody waited for stayed";
+}
+
+// A forced end asked before the new thread has begun is never lost: it acts at the body's first
+// blocking call.
+TEST(PlatformThread, AForcedEndBeforeTheThreadBeginsActs)
 {
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the thread sanitizer does not follow the unwinding of a forced end";
 #endif
-    struct Sleeper
-    {
-        std::atomic<uint32> tid{0};
-    } sleeper;
-    Handle forced = createThread(
-        [](void* argument) -> uint32 {
-            static_cast<Sleeper*>(argument)->tid = getCurrentThreadId();
-            platform::thread::sleep(INFINITE);
-            return 0;
-        },
-        &sleeper, THREAD_PRIORITY_NORMAL, true);
-    ASSERT_NE(NULL_HANDLE, forced);
-    Owned ownedForced(forced);
-    const Clock::time_point start = Clock::now();
-    while (sleeper.tid.load() == 0 && msSince(start) < kBound)
-    {
-        std::this_thread::yield();
-    }
-    EXPECT_TRUE(terminateThread(forced, 9));
-    ASSERT_EQ(WAIT_OBJECT_0, waitForThread(forced, kBound));
-    uint32 code = 0;
-    EXPECT_TRUE(getExitCodeThread(forced, code));
-    EXPECT_EQ(9u, code);
     for (int i = 0; i < 20; ++i)
     {
-        Seen later;
-        Handle next = createThread(recordSelf, &later, THREAD_PRIORITY_NORMAL, true);
-        ASSERT_NE(NULL_HANDLE, next);
-        Owned ownedNext(next);
-        ASSERT_EQ(WAIT_OBJECT_0, waitForThread(next, kBound));
-        EXPECT_NE(sleeper.tid.load(), later.tid.load());
-        EXPECT_TRUE(getExitCodeThread(next, code));
-        EXPECT_EQ(3u, code); // no forced end left pending on a reused system thread
+        SCOPED_TRACE(i);
+        Handle handle = createThread(
+            [](void*) -> uint32 {
+                platform::thread::sleep(INFINITE);
+                return 0;
+            },
+            nullptr);
+        ASSERT_NE(NULL_HANDLE, handle);
+        Owned owned(handle);
+        EXPECT_TRUE(terminateThread(handle, 255));
+        ASSERT_EQ(WAIT_OBJECT_0, waitForThread(handle, kBound));
+        uint32 code = 0;
+        EXPECT_TRUE(getExitCodeThread(handle, code));
+        EXPECT_EQ(255u, code);
     }
 }

@@ -12,6 +12,7 @@
 #include "qelPlatformFsItems.h"
 #include "qelPlatformFsTree.h"
 #include "qelPlatformShell.h"
+#include "qelPlatformThread.h"
 #include "qelString.h"
 #include "qelStringTokenizer.h"
 #include "qelTimer.h"
@@ -260,6 +261,7 @@ bool copyOpened(std::unique_ptr<StdFile> in, fs::TreeFolders& targetFolder, cons
         // The target ends where the step that was being reported ended, as if copied step by step.
         if (written > copied)
         {
+            platform::thread::ForcedEndHeldOff heldOff; // the truncation writes what is buffered first
             out->truncate(static_cast<sint64>(copied));
         }
         throw;
