@@ -1,11 +1,27 @@
 #include "qelConnection.h"
 
 #include "qelNumbers.h"
+#include "internal/qelConnectionChanges.h"
+
+#include <atomic>
 
 namespace QELLIB
 {
 namespace net
 {
+namespace
+{
+std::atomic<uint64> gSocketChanges{0};
+} // namespace
+
+namespace internal
+{
+uint64 connectionSocketChanges()
+{
+    return gSocketChanges.load(std::memory_order_acquire);
+}
+} // namespace internal
+
 qelConnection::qelConnection(tcp::qelSocketTcp* socket, qelSocketMonitor* monitor, const qelIpAddress& address,
                              int port)
     : mId(qelNumbers::getInstance().getNextSequenceNumber()), mSocket(socket), mMonitor(monitor), mAddress(address),
@@ -24,6 +40,7 @@ qelConnection::~qelConnection()
 void qelConnection::setSocket(tcp::qelSocketTcp* socket)
 {
     mSocket = socket;
+    gSocketChanges.fetch_add(1, std::memory_order_release);
 }
 
 tcp::qelSocketTcp* qelConnection::getSocket()

@@ -80,6 +80,9 @@ public:
     uint32 forcedCode = 255;
     sint32 priority;
     bool stopAsked = false;                   // wakeThread asked for the stop
+    // Started at the normal priority by a thread of this layer at the normal priority: the nice
+    // value it inherits is already the right one, and applying it would cost three system calls.
+    bool inheritsPriority = false;
     bool wakePending = false;                 // woken before it had begun: its first wait returns
     bool joined = false;                      // its system thread is gone, taken back by a wait
     bool joining = false;                     // a wait is taking its system thread back
@@ -224,7 +227,10 @@ void* threadMain(void* start)
                 wake.signal();
             }
             state.byId[self->tid] = self;
-            applyPriority(self->tid, self->priority);
+            if (!self->inheritsPriority)
+            {
+                applyPriority(self->tid, self->priority);
+            }
             state.changed.notify_all();
         }
         finisher.returned(self->entry(self->argument));
@@ -386,6 +392,8 @@ Handle createThread(ThreadEntry entry, void* argument, sint32 priority)
         // The record is locked so that the id is stored before anyone can terminate. Joinable, so
         // that a wait can return once the system thread is gone.
         std::lock_guard<std::mutex> hold(shared().lock);
+        object->inheritsPriority = priority == THREAD_PRIORITY_NORMAL && tSelf != nullptr &&
+                                   tSelf->priority == THREAD_PRIORITY_NORMAL;
         pthread_t id;
         error = pthread_create(&id, &stackAttributes().attributes, &threadMain, handover);
         if (error == 0)

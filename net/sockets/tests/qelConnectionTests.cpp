@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <vector>
 
 using namespace QELLIB;
@@ -404,6 +405,116 @@ TEST_F(ConnectionHandler, RemoveTakesOutDelDeletesAndDeleteAllDeletesEverything)
     EXPECT_EQ(5, deaths.load());
     EXPECT_EQ(0u, registry.handler.getSize());
     EXPECT_TRUE(idsOf(registry.handler).empty());
+}
+
+// The registry answers as a plain list searched from its end, through any mix of adds (the same
+// record twice too), removals, deletions, sockets set in place on registered records, and a record
+// of a derived class that comes and goes: its look-ups by id and socket use indexes, which must
+// never answer with a record another one hides or with one whose socket has changed.
+TEST_F(ConnectionHandler, LookupsAgreeWithAPlainSearchThroughAnyChanges)
+{
+    std::atomic<int> deaths{0};
+    qelSocketTcp sockets[3];
+    std::vector<qelSocketTcp*> socketChoices = {nullptr, &sockets[0], &sockets[1], &sockets[2]};
+    std::vector<std::unique_ptr<qelConnection>> pool;
+    for (int i = 0; i < 6; ++i)
+    {
+        pool.emplace_back(new qelConnection(socketChoices[i % 4], nullptr, qelIpAddress::LocalHostAddress, i));
+    }
+    // Registered now and then, and taken out again soon: while it is there every look-up scans.
+    CountedConnection derived(deaths, &sockets[0]);
+    bool derivedIn = false;
+    const uint64 unknownId = derived.getId() + 1000;
+    qelConnectionHandler registry;
+    std::vector<qelConnection*> model; // registration order
+    auto lastOf = [&model](auto match) -> qelConnection* {
+        for (auto it = model.rbegin(); it != model.rend(); ++it)
+        {
+            if (match(**it))
+            {
+                return *it;
+            }
+        }
+        return nullptr;
+    };
+    auto takeOut = [&model](qelConnection* record) {
+        model.erase(std::prev(std::find(model.rbegin(), model.rend(), record).base()));
+    };
+    std::mt19937 random(20261216);
+    for (int step = 0; step < 3000; ++step)
+    {
+        SCOPED_TRACE(step);
+        qelConnection* record = pool[random() % pool.size()].get();
+        if (random() % 20 == 0)
+        {
+            if (derivedIn)
+            {
+                registry.remove(derived.getId());
+                takeOut(&derived);
+            }
+            else
+            {
+                registry.add(&derived);
+                model.push_back(&derived);
+            }
+            derivedIn = !derivedIn;
+        }
+        switch (random() % 5)
+        {
+        case 0:
+        case 1:
+            registry.add(record);
+            model.push_back(record);
+            break;
+        case 2:
+        {
+            const uint64 id = random() % 8 == 0 ? unknownId : record->getId();
+            registry.remove(id);
+            if (qelConnection* found = lastOf([id](qelConnection& c) { return c.getId() == id; }))
+            {
+                takeOut(found);
+            }
+            break;
+        }
+        case 3:
+            record->setSocket(socketChoices[random() % socketChoices.size()]);
+            break;
+        default:
+        {
+            // A record of a derived class added once and deleted through the registry.
+            qelConnection* temporary = new CountedConnection(deaths);
+            registry.add(temporary);
+            model.push_back(temporary);
+            const int before = deaths.load();
+            registry.del(temporary->getId());
+            takeOut(temporary);
+            ASSERT_EQ(before + 1, deaths.load());
+            break;
+        }
+        }
+        ASSERT_EQ(model.size(), registry.getSize());
+        std::vector<uint64> modelIds;
+        for (qelConnection* registered : model)
+        {
+            modelIds.push_back(registered->getId());
+        }
+        ASSERT_EQ(modelIds, idsOf(registry));
+        for (const std::unique_ptr<qelConnection>& candidate : pool)
+        {
+            const uint64 id = candidate->getId();
+            ASSERT_EQ(lastOf([id](qelConnection& c) { return c.getId() == id; }), registry.get(id));
+        }
+        ASSERT_EQ(nullptr, registry.get(unknownId));
+        for (qelSocketTcp* socket : socketChoices)
+        {
+            ASSERT_EQ(lastOf([socket](qelConnection& c) { return c.getSocket() == socket; }),
+                      registry.get(static_cast<qelSocket*>(socket)));
+        }
+    }
+    while (registry.getSize() > 0)
+    {
+        registry.remove(registry.getAll().get(0));
+    }
 }
 
 TEST_F(ConnectionHandler, DestroyingARegistryLeavesItsRecordsAlive)
