@@ -46,8 +46,9 @@ struct qelSocketDataMonitor::Impl
         Flowing,      // a full read delivered: more may be there
         Small,        // a small read delivered (a message): what follows comes later
         Nothing,      // nothing to read
-        Changed,      // an end or an error the probes must see at once
-        EmptyDatagram // an empty datagram: a flood of them must not become a pass each
+        Changed,       // an end or an error the probes must see at once
+        EmptyDatagram, // an empty datagram: a flood of them must not become a pass each
+        Dropped        // bytes read with no notifier to take them: on the clock the pause stays
     };
 
     std::unique_ptr<StdFile> log;
@@ -150,12 +151,15 @@ void qelSocketDataMonitor::schedule(int foundValue)
 {
     const Impl& state = *mImpl;
     const Impl::Found found = static_cast<Impl::Found>(foundValue);
-    const bool more = found == Impl::Flowing || found == Impl::Changed;
+    const bool more = found == Impl::Flowing || found == Impl::Changed || found == Impl::Dropped;
     if (state.clock != Impl::Own || state.kind == Impl::Other || state.logPending)
     {
-        // The clock: 0 (a yield) while bytes flow, else 100 ms. A log still to be opened is
-        // retried at every pass, which the clock keeps coming.
-        setNextPass(NextPass::afterPause(more || found == Impl::Small ? 0 : IDLE_PAUSE));
+        // The clock: 0 (a yield) while bytes flow, else 100 ms; dropped bytes leave it as it was.
+        // A log still to be opened is retried at every pass, which the clock keeps coming.
+        if (found != Impl::Dropped)
+        {
+            setNextPass(NextPass::afterPause(more || found == Impl::Small ? 0 : IDLE_PAUSE));
+        }
         return;
     }
     if (more)
@@ -259,12 +263,11 @@ int qelSocketDataMonitor::readThroughSocket(qelSocket* socket)
     qelIpAddress address;
     int port = 0;
     const int count = socket->readData(buffer, static_cast<int>(READ_BUFFER_SIZE), address, port);
-    // Bytes read without a notifier are dropped and leave the pause as it was.
-    if (count > 0 && deliver(socket, buffer, static_cast<uint32>(count), address, port))
+    if (count <= 0)
     {
-        return Impl::Flowing;
+        return Impl::Dropped; // the pause as it was
     }
-    return getNextPass().pause == 0 ? Impl::Flowing : Impl::Nothing;
+    return deliver(socket, buffer, static_cast<uint32>(count), address, port) ? Impl::Flowing : Impl::Dropped;
 }
 
 int qelSocketDataMonitor::readTcpNow(qelSocket* socket)
@@ -289,7 +292,10 @@ int qelSocketDataMonitor::readTcpNow(qelSocket* socket)
             state.peerKnown = static_cast<tcp::qelSocketTcp*>(socket)->getRemoteBinding(state.peerAddress,
                                                                                         state.peerPort);
         }
-        deliver(socket, buffer, static_cast<uint32>(count), state.peerAddress, state.peerPort);
+        if (!deliver(socket, buffer, static_cast<uint32>(count), state.peerAddress, state.peerPort))
+        {
+            return Impl::Dropped;
+        }
         // After a small read (a message, not a stretch of a stream, which keeps arriving while it
         // is handled) more comes later: the socket's activity says when, a receive would only say
         // there is nothing yet.
@@ -325,8 +331,7 @@ int qelSocketDataMonitor::readUdpNow(qelSocket* socket)
     {
         qelIpAddress address;
         address.fromBinary(&from.address);
-        deliver(socket, buffer, static_cast<uint32>(count), address, from.port);
-        return Impl::Flowing;
+        return deliver(socket, buffer, static_cast<uint32>(count), address, from.port) ? Impl::Flowing : Impl::Dropped;
     }
     if (count == 0)
     {

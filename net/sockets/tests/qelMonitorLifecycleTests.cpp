@@ -653,6 +653,9 @@ struct EchoServer : RecordingServer
         logData.store(false);
         data = echoBack;
     }
+    // Stopped before this class goes, as every class deriving from a server must be: its threads
+    // call the hooks through the virtual table this class's destruction changes.
+    ~EchoServer() override { stopServer(); }
 };
 } // namespace
 
