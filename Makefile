@@ -8,44 +8,35 @@ JOBS ?= $(shell nproc)
 BENCH_CPU ?= 1
 BENCH_ARGS ?= --benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_enable_random_interleaving=true
 
-# What an install put into a prefix, kept per prefix so that `make uninstall` removes it later.
-prefix_abs = $(abspath $(PREFIX))
-manifest = build/release/manifests/$(shell printf '%s' '$(prefix_abs)' | md5sum | cut -c1-16).txt
+# Recipes read the prefix from the environment, quoted: a path may hold blanks, which make's own
+# functions would split.
+export PREFIX
 
 .PHONY: all install uninstall help test bench fuzz docs package clean
 
 all: install
-	scripts/consumer.sh $(PREFIX) build/consumer
+	scripts/consumer.sh "$$PREFIX" build/consumer
 	@# The main job: the installed program prints the installed sample. With standard input from
 	@# /dev/null its pause returns at once; any exit code but 0 fails the set-up.
-	$(PREFIX)/bin/qelAnsiPrinter $(PREFIX)/share/qelLib/sample.ans </dev/null
+	"$$PREFIX/bin/qelAnsiPrinter" "$$PREFIX/share/qelLib/sample.ans" </dev/null
 	@echo '(make: no key needed: standard input is /dev/null, so the pause above returned by itself)'
 
 install:
 	scripts/setup.sh
 	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQEL_TESTS=OFF
 	cmake --build build/release -j $(JOBS)
-	cmake --install build/release --prefix $(prefix_abs)
-	@mkdir -p build/release/manifests
-	@cp build/release/install_manifest.txt $(manifest)
+	@# The list of what went where stays in the prefix, so uninstall works after `make clean` too.
+	scripts/install.sh build/release "$$PREFIX"
 
 uninstall:
-	@if [ ! -f $(manifest) ]; then echo "uninstall: nothing installed into $(prefix_abs) from this tree" >&2; exit 1; fi
-	@# The files, then the folders the install left empty, deepest first; the prefix itself stays.
-	@while IFS= read -r file || [ -n "$$file" ]; do rm -f "$$file"; echo "removed $$file"; done < $(manifest)
-	@sed 's|/[^/]*$$||' $(manifest) | sort -ru | while IFS= read -r dir; do \
-	  while [ "$$dir" != '$(prefix_abs)' ] && [ "$${dir#'$(prefix_abs)'/}" != "$$dir" ] && rmdir "$$dir" 2>/dev/null; do \
-	    dir=$${dir%/*}; \
-	  done; \
-	done
-	@rm -f $(manifest)
+	scripts/uninstall.sh "$$PREFIX"
 
 help:
 	@echo 'Targets:'
 	@echo '  make            install missing Debian packages, build (Release), install into PREFIX, build and run'
 	@echo '                  the example consumer, and print the sample with the installed qelAnsiPrinter'
 	@echo '  make install    build (Release) and install into PREFIX, nothing more'
-	@echo '  make uninstall  remove what `make install` (or `make`) put into PREFIX'
+	@echo '  make uninstall  remove what `make install` (or `make`) put into PREFIX, by the list it keeps there'
 	@echo '  make test       build and run every test: normal, AddressSanitizer + UBSan, ThreadSanitizer, installed package'
 	@echo '  make bench      build the benchmarks (Release) and print the table against the references'
 	@echo '  make fuzz       build the libFuzzer targets with clang and run each for FUZZ_SECONDS'

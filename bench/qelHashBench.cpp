@@ -1,12 +1,14 @@
 // qelHash against libcrypto (EVP), zlib's crc32 and ISA-L's crc32_gzip_refl on the same bytes, at
 // three levels: the block functions on a 1 MiB buffer in cache (Core), hash() from a buffer input
 // stream into a buffer output stream (Buffer), and hash() over a 256 MiB file in the page cache
-// (File) against fread of 256 KiB. The targets are declared at the end of this file. Each
+// (File) against fread of 256 KiB. The Fresh level hashes a 4 KiB and a 1 MiB file per call with the
+// heap trimmed before each call, as a new process finds it, against fopen and fread into a block
+// malloc'd per call. The targets are declared at the end of this file. Each
 // *_qelHashPortable case forces the portable code and each *_qelHash128 the 128-bit carry-less path
 // (no target). The BM_File_ReadOnly cases read the file without hashing: the part of the File level
 // both sides pay.
 //
-// Run: qelBench --benchmark_filter='^BM_(Core|Buffer|File)_' --benchmark_min_time=0.2
+// Run: qelBench --benchmark_filter='^BM_(Core|Buffer|File|Fresh)' --benchmark_min_time=0.2
 
 #include "internal/qelBenchTargets.h"
 #include "qelBufferInputStream.h"
@@ -22,6 +24,7 @@
 #include <openssl/evp.h>
 #include <zlib.h>
 
+#include <malloc.h>
 #include <stdlib.h>
 
 #include <cstdio>
@@ -40,6 +43,8 @@ constexpr size_t FILE_SIZE = 256u << 20;
 // What the references fread at a time: the size at which the reads cost least here (64 KiB takes
 // about a third longer), the same as hash() asks a file for.
 constexpr size_t FREAD_SIZE = 256u << 10;
+constexpr size_t FRESH_SMALL = 4u << 10;
+constexpr size_t FRESH_LARGE = 1u << 20;
 
 enum class Algo
 {
@@ -214,12 +219,12 @@ std::vector<uint8> hashOfBuffer(Algo algo, const uint8* data, size_t size)
     return runHash(*makeFunction(algo), input, algo);
 }
 
-// A 256 MiB file in its own temporary folder, written at first use, read once into the page cache
-// and removed with its folder when the program ends.
+// A file of the given size in its own temporary folder, written at first use, read once into the
+// page cache and removed with its folder when the program ends.
 class CachedFile
 {
 public:
-    CachedFile()
+    explicit CachedFile(size_t size)
     {
         std::error_code error;
         std::string pattern = (std::filesystem::temp_directory_path(error) / "qelHashBench.XXXXXX").string();
@@ -236,10 +241,11 @@ public:
             return;
         }
         bool written = true;
-        for (size_t done = 0; done < FILE_SIZE && written; done += chunk.size())
+        for (size_t done = 0; done < size && written; done += chunk.size())
         {
-            fill(chunk.data(), chunk.size(), 100 + done / chunk.size());
-            written = std::fwrite(chunk.data(), 1, chunk.size(), out) == chunk.size();
+            const size_t part = size - done < chunk.size() ? size - done : chunk.size();
+            fill(chunk.data(), part, 100 + done / chunk.size());
+            written = std::fwrite(chunk.data(), 1, part, out) == part;
         }
         written = std::fclose(out) == 0 && written;
         if (!written)
@@ -280,8 +286,15 @@ private:
 
 const CachedFile& cachedFile()
 {
-    static CachedFile file;
+    static CachedFile file(FILE_SIZE);
     return file;
+}
+
+const CachedFile& freshFile(size_t size)
+{
+    static CachedFile small(FRESH_SMALL);
+    static CachedFile large(FRESH_LARGE);
+    return size == FRESH_SMALL ? small : large;
 }
 
 // fopen, fread of 64 KiB and the reference's update on each piece.
@@ -494,6 +507,84 @@ void fileReadOnly(benchmark::State& state, bool qel)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(FILE_SIZE));
 }
 
+// ---- Fresh: one small file per call, the heap given back to the system before each call (what a
+// new process starts with), so a block taken per call costs its pages again every time.
+
+// What a caller of the references writes: fopen, a block malloc'd for the call, fread into it.
+std::vector<uint8> referenceOfFreshFile(Reference& reference, const char* path)
+{
+    uint8* block = static_cast<uint8*>(std::malloc(FREAD_SIZE));
+    if (block == nullptr)
+    {
+        return {};
+    }
+    reference.begin();
+    FILE* in = std::fopen(path, "rb");
+    if (in != nullptr)
+    {
+        size_t got = 0;
+        while ((got = std::fread(block, 1, FREAD_SIZE, in)) > 0)
+        {
+            reference.update(block, got);
+        }
+        std::fclose(in);
+    }
+    std::free(block);
+    return in != nullptr ? reference.end() : std::vector<uint8>();
+}
+
+void trimHeap(benchmark::State& state)
+{
+    state.PauseTiming();
+    malloc_trim(0);
+    state.ResumeTiming();
+}
+
+void freshQel(benchmark::State& state, Algo algo, size_t size)
+{
+    const std::string& path = freshFile(size).path();
+    Reference check(algo);
+    if (path.empty() || !check.ok() || hashOfFile(algo, path.c_str()) != referenceOfFreshFile(check, path.c_str()))
+    {
+        state.SkipWithError("no temporary file, or the digest differs from the reference");
+        return;
+    }
+    std::unique_ptr<hash::qelIHashFunction> function = makeFunction(algo);
+    uint8 digest[20];
+    for (auto _ : state)
+    {
+        trimHeap(state);
+        qelFileInputStream input(path.c_str());
+        qelBufferOutputStream output(digest, static_cast<uint32>(sizeof(digest)));
+        function->setInputStream(&input);
+        function->setOutputStream(&output);
+        function->hash();
+        benchmark::DoNotOptimize(digest);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
+}
+
+void freshReference(benchmark::State& state, Algo algo, bool isal, size_t size)
+{
+    const std::string& path = freshFile(size).path();
+    Reference reference(algo, isal);
+    Reference zlib(algo);
+    if (path.empty() || !reference.ok() ||
+        referenceOfFreshFile(reference, path.c_str()) != referenceOfFreshFile(zlib, path.c_str()))
+    {
+        state.SkipWithError("no temporary file or EVP context, or the digest differs from zlib's");
+        return;
+    }
+    for (auto _ : state)
+    {
+        trimHeap(state);
+        std::vector<uint8> digest = referenceOfFreshFile(reference, path.c_str());
+        benchmark::DoNotOptimize(digest.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
+}
+
 const char* algoName(Algo algo)
 {
     return algo == Algo::Crc32 ? "Crc32" : algo == Algo::Md5 ? "Md5" : "Sha1";
@@ -541,6 +632,23 @@ const char* referenceName(Algo algo)
     benchmark::RegisterBenchmark("BM_File_ReadOnly_qelFileInputStream", fileReadOnly, true)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_File_ReadOnly_fread", fileReadOnly, false)->Unit(benchmark::kMillisecond);
+    for (size_t size : {FRESH_SMALL, FRESH_LARGE})
+    {
+        for (Algo algo : {Algo::Crc32, Algo::Md5, Algo::Sha1})
+        {
+            const std::string prefix = std::string("BM_Fresh") + (size == FRESH_SMALL ? "4KiB_" : "1MiB_") +
+                                       algoName(algo) + "_";
+            benchmark::RegisterBenchmark((prefix + "qelHash").c_str(), freshQel, algo, size)
+                ->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark((prefix + referenceName(algo)).c_str(), freshReference, algo, false, size)
+                ->Unit(benchmark::kMicrosecond);
+            if (algo == Algo::Crc32)
+            {
+                benchmark::RegisterBenchmark((prefix + "ISAL").c_str(), freshReference, algo, true, size)
+                    ->Unit(benchmark::kMicrosecond);
+            }
+        }
+    }
     return true;
 }();
 
@@ -572,4 +680,12 @@ QEL_BENCH_TARGET("CRC-32, buffer streams (zlib)", "BM_Buffer_Crc32_qelHash", "BM
                  "at least 1.5x its throughput");
 QEL_BENCH_TARGET("CRC-32, 256 MiB file (zlib)", "BM_File_Crc32_qelHash", "BM_File_Crc32_zlib", 1 / 1.5,
                  "at least 1.5x its throughput");
+// A file hashed per call with the heap as a new process finds it: whatever block hash() reads into
+// must not cost more than the block the reference's caller mallocs.
+QEL_BENCH_TARGET("CRC-32, 4 KiB file, trimmed heap", "BM_Fresh4KiB_Crc32_qelHash", "BM_Fresh4KiB_Crc32_ISAL", 1.25);
+QEL_BENCH_TARGET("MD5, 4 KiB file, trimmed heap", "BM_Fresh4KiB_Md5_qelHash", "BM_Fresh4KiB_Md5_OpenSSL", 1.25);
+QEL_BENCH_TARGET("SHA-1, 4 KiB file, trimmed heap", "BM_Fresh4KiB_Sha1_qelHash", "BM_Fresh4KiB_Sha1_OpenSSL", 1.25);
+QEL_BENCH_TARGET("CRC-32, 1 MiB file, trimmed heap", "BM_Fresh1MiB_Crc32_qelHash", "BM_Fresh1MiB_Crc32_ISAL", 1.25);
+QEL_BENCH_TARGET("MD5, 1 MiB file, trimmed heap", "BM_Fresh1MiB_Md5_qelHash", "BM_Fresh1MiB_Md5_OpenSSL", 1.25);
+QEL_BENCH_TARGET("SHA-1, 1 MiB file, trimmed heap", "BM_Fresh1MiB_Sha1_qelHash", "BM_Fresh1MiB_Sha1_OpenSSL", 1.25);
 } // namespace

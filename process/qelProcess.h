@@ -3,7 +3,8 @@
 // priority and module paths, read when the object is made or refreshed, and the operations that
 // act on that process (kill, polite termination, exit code, threads, priority, resources). No
 // handle is held between calls: every operation finds the process by id again. While an object
-// with an id exists, the exit code of a child the library started under that id stays known.
+// with an id exists, the exit code of a child the library started under that id stays known; once
+// the last such object is gone, the id names whatever process holds it next.
 // Objects compare by id only, so every object with id 0 equals InvalidProcess. No lock: one thread
 // per object. Nothing throws or logs: a process that cannot be read shows empty fields.
 

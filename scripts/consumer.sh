@@ -54,7 +54,10 @@ pcdir=$(dirname "$pcfile")
 libdir=$(dirname "$pcdir")
 work=$build/pkg-config
 mkdir -p "$work"
-read -ra flags <<<"$(PKG_CONFIG_PATH="$pcdir" pkg-config --cflags --libs "${libraries[@]}")"
+# pkg-config writes a blank in a path as "\ ", as a shell reads it: read without -r takes the
+# backslash out and keeps the path in one word.
+# shellcheck disable=SC2162
+read -a flags <<<"$(PKG_CONFIG_PATH="$pcdir" pkg-config --cflags --libs "${libraries[@]}")"
 (cd "$work" && g++ -std=c++17 "$source/main.cpp" -o qelConsumer "${flags[@]}")
 (cd / && "$work/qelConsumer" >/dev/null) || fail "the pkg-config-built qelConsumer failed"
 
@@ -65,7 +68,8 @@ rm -rf "$moved"
 mkdir -p "$moved"
 (cd "$prefix" && cp -a --parents "${libdir#"$prefix/"}"/libqel* "${pcdir#"$prefix/"}"/qel*.pc include/qelLib "$moved/")
 movedpc=$moved/${pcdir#"$prefix/"}
-read -ra flags <<<"$(PKG_CONFIG_PATH="$movedpc" pkg-config --cflags --libs "${libraries[@]}")"
+# shellcheck disable=SC2162
+read -a flags <<<"$(PKG_CONFIG_PATH="$movedpc" pkg-config --cflags --libs "${libraries[@]}")"
 [[ "${flags[*]}" != *"$prefix/"* ]] || fail "the moved .pc files still name $prefix: ${flags[*]}"
 (cd "$work" && g++ -std=c++17 "$source/main.cpp" -o qelConsumerMoved "${flags[@]}")
 (cd / && "$work/qelConsumerMoved" >/dev/null) || fail "the qelConsumer built from the moved copy failed"

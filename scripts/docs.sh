@@ -46,14 +46,18 @@ PY
 fi
 
 version=$(sed -n 's/^project(qelLib VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+# Paths relative to the root, where Doxygen runs: it splits a list entry at blanks once the
+# variables are filled in, and hands the filter to the shell unquoted.
 export QEL_DOCS_VERSION=$version
-export QEL_DOCS_HEADERS=$headers
-export QEL_DOCS_PAGES=$root/docs
-export QEL_DOCS_OUTPUT=$out
-export QEL_DOCS_FILTER=$root/scripts/docfilter.py
+export QEL_DOCS_HEADERS=${headers#"$root/"}
+export QEL_DOCS_PAGES=docs
+export QEL_DOCS_OUTPUT=${out#"$root/"}
+export QEL_DOCS_FILTER=scripts/docfilter.py
 # Doxygen runs the filter once per header read, includes too: the interpreter itself, not a
-# version manager's wrapper script, and no site packages (-S) keep that cheap.
+# version manager's wrapper script, and no site packages (-S) keep that cheap. One in a folder
+# with blanks would not run, so then the one on PATH.
 QEL_DOCS_PYTHON=$(python3 -c 'import sys; print(sys.executable)')
+[[ $QEL_DOCS_PYTHON != *[[:space:]]* ]] || QEL_DOCS_PYTHON=python3
 export QEL_DOCS_PYTHON
 doxygen docs/Doxyfile
 touch "$out/warnings.txt"

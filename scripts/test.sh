@@ -43,6 +43,8 @@ rm -rf build/test-prefix
 cmake --install build/test --prefix build/test-prefix >/dev/null
 scripts/consumer.sh build/test-prefix build/test-consumer
 scripts/examples.sh build/test-prefix build/test-examples
+echo "== install and uninstall in a path with blanks"
+scripts/install-check.sh build/test
 
 # The main job of `make`, on the installed package: the program prints the sample (its pause returns
 # at once without a terminal), exits with 0, and sets the attributes back at the end of the file.

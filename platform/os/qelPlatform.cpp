@@ -2,6 +2,7 @@
 
 #include "internal/qelPlatformRetry.h"
 #include "internal/qelPlatformSmallFile.h"
+#include "internal/qelPlatformSocketErrors.h"
 
 #include <atomic>
 #include <cerrno>
@@ -141,6 +142,15 @@ void setLastError(uint32 error)
 
 std::string getErrorText(uint32 error)
 {
+    // Socket calls set Windows Sockets numbers: each reads as its errno's text or its own.
+    if (const internal::SocketError* socket = internal::findSocketError(error))
+    {
+        if (socket->number == 0)
+        {
+            return std::string(socket->text) + "\r\n";
+        }
+        error = static_cast<uint32>(socket->number);
+    }
     // A number glibc has no name for has no message either (its text would only be "Unknown error"),
     // as FormatMessage gives none for a code it does not know. 0 keeps its text.
     if (error != 0 && (error > static_cast<uint32>(INT_MAX) || strerrorname_np(static_cast<int>(error)) == nullptr))

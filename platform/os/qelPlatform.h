@@ -41,7 +41,8 @@ namespace platform
 QEL_API uint32 getLastError();
 QEL_API void setLastError(uint32 error);
 
-// System error text as FormatMessage gives it: the text followed by "\r\n".
+// System error text as FormatMessage gives it: the text followed by "\r\n". A Windows Sockets number
+// (qelPlatformNet.h) reads as its errno's text, or its own where Linux has no errno for it.
 QEL_API std::string getErrorText(uint32 error);
 
 // BCryptGenRandom: count bytes from the system's random source (getrandom), for nonces and keys.

@@ -1201,6 +1201,40 @@ bool StdFile::isRegularFile()
     return statusOf(mDescriptor, info) && S_ISREG(info.st_mode);
 }
 
+bool StdFile::getStatus(Status& status)
+{
+    std::lock_guard<Lock> guard(mLock);
+    struct stat info;
+    if (!statusOf(mDescriptor, info))
+    {
+        return false;
+    }
+    status.device = static_cast<uint64>(info.st_dev);
+    status.inode = static_cast<uint64>(info.st_ino);
+    status.linkCount = static_cast<uint64>(info.st_nlink);
+    status.owner = static_cast<uint32>(info.st_uid);
+    status.group = static_cast<uint32>(info.st_gid);
+    status.mode = static_cast<uint32>(info.st_mode & 07777);
+    status.regular = S_ISREG(info.st_mode);
+    return true;
+}
+
+bool StdFile::setMode(uint32 mode)
+{
+    std::lock_guard<Lock> guard(mLock);
+    if (mDescriptor < 0)
+    {
+        setLastError(EBADF);
+        return false;
+    }
+    if (internal::retryOnInterrupt(::fchmod, mDescriptor, static_cast<mode_t>(mode & 07777)) != 0)
+    {
+        setLastError(static_cast<uint32>(errno));
+        return false;
+    }
+    return true;
+}
+
 bool StdFile::truncate(sint64 length)
 {
     std::lock_guard<Lock> guard(mLock);

@@ -133,6 +133,20 @@ public:
     bool getIdentity(uint64& device, uint64& inode);
     // Whether the open file is a regular file, not a pipe, device, socket or folder (fstat).
     bool isRegularFile();
+    // What a replacing rename would change about the open file (fstat).
+    struct Status
+    {
+        uint64 device = 0;
+        uint64 inode = 0;
+        uint64 linkCount = 0;
+        uint32 owner = 0; // user id
+        uint32 group = 0; // group id
+        uint32 mode = 0;  // permission bits, 07777
+        bool regular = false;
+    };
+    bool getStatus(Status& status);
+    // fchmod with the permission bits of mode (07777): the mode of a file only this handle reaches.
+    bool setMode(uint32 mode);
     // _chsize_s: writes what is buffered, then cuts or extends the file to length bytes (zeros
     // added); the position stays where it was.
     bool truncate(sint64 length);

@@ -1,4 +1,5 @@
 #include "qelPlatformNet.h"
+#include "qelPlatformNetInfo.h"
 
 #include <algorithm>
 #include <atomic>
@@ -22,6 +23,7 @@
 #include "internal/qelPlatformDescriptors.h"
 #include "internal/qelPlatformErrors.h"
 #include "internal/qelPlatformRetry.h"
+#include "internal/qelPlatformSocketErrors.h"
 #include "internal/qelPlatformThreadWake.h"
 #include "internal/qelPlatformWaits.h"
 
@@ -98,81 +100,78 @@ NetState& netState()
     return *state;
 }
 
+// errno values against Windows Sockets numbers. An errno maps to the first entry that has it; a
+// number reads as the text of its first entry, so the entries of errno values that only map to a
+// number come after the one that names it. Entries without errno give their own text.
+constexpr internal::SocketError kSocketErrors[] = {
+    {WSAEINTR, EINTR, nullptr},
+    {WSAEACCES, EACCES, nullptr},
+    {WSAEFAULT, EFAULT, nullptr},
+    {WSAEINVAL, EINVAL, nullptr},
+    {WSAEMFILE, EMFILE, nullptr},
+    {WSAEWOULDBLOCK, EAGAIN, nullptr},
+    {WSAEINPROGRESS, EINPROGRESS, nullptr},
+    {WSAEALREADY, EALREADY, nullptr},
+    {WSAENOTSOCK, ENOTSOCK, nullptr},
+    {WSAEDESTADDRREQ, EDESTADDRREQ, nullptr},
+    {WSAEMSGSIZE, EMSGSIZE, nullptr},
+    {WSAEPROTOTYPE, EPROTOTYPE, nullptr},
+    {WSAENOPROTOOPT, ENOPROTOOPT, nullptr},
+    {WSAEPROTONOSUPPORT, EPROTONOSUPPORT, nullptr},
+    {WSAESOCKTNOSUPPORT, ESOCKTNOSUPPORT, nullptr},
+    {WSAEOPNOTSUPP, EOPNOTSUPP, nullptr},
+    {WSAEAFNOSUPPORT, EAFNOSUPPORT, nullptr},
+    {WSAEADDRINUSE, EADDRINUSE, nullptr},
+    {WSAEADDRNOTAVAIL, EADDRNOTAVAIL, nullptr},
+    {WSAENETDOWN, ENETDOWN, nullptr},
+    {WSAENETUNREACH, ENETUNREACH, nullptr},
+    {WSAENETRESET, ENETRESET, nullptr},
+    {WSAECONNABORTED, ECONNABORTED, nullptr},
+    {WSAECONNRESET, ECONNRESET, nullptr},
+    {WSAENOBUFS, ENOBUFS, nullptr},
+    {WSAEISCONN, EISCONN, nullptr},
+    {WSAENOTCONN, ENOTCONN, nullptr},
+    {WSAESHUTDOWN, ESHUTDOWN, nullptr},
+    {WSAETIMEDOUT, ETIMEDOUT, nullptr},
+    {WSAECONNREFUSED, ECONNREFUSED, nullptr},
+    {WSAEHOSTUNREACH, EHOSTUNREACH, nullptr},
+    // errno values that only map.
+    {WSAENOTSOCK, EBADF, nullptr},
+    {WSAECONNABORTED, EPROTO, nullptr},
+    {WSAECONNRESET, EPIPE, nullptr},
+    {WSAENOBUFS, ENOMEM, nullptr},
+    {WSAEHOSTUNREACH, EHOSTDOWN, nullptr},
+    {WSAEACCES, EPERM, nullptr},
+    {WSAEMFILE, ENFILE, nullptr},
+    // Numbers Linux has no errno for.
+    {WSASYSNOTREADY, 0, "Network subsystem not ready"},
+    {WSAVERNOTSUPPORTED, 0, "Sockets version not supported"},
+    {WSANOTINITIALISED, 0, "Sockets not started"},
+    {WSAHOST_NOT_FOUND, 0, "Host not found"},
+    {WSATRY_AGAIN, 0, "Temporary failure in name resolution"},
+    {WSANO_RECOVERY, 0, "Non-recoverable failure in name resolution"},
+    {WSANO_DATA, 0, "No address associated with hostname"},
+};
+
 uint32 mapError(int error, bool blocking)
 {
-    switch (error)
+    if (error == 0)
     {
-    case 0:
         return 0;
-    case EAGAIN:
-        // A blocking socket gives it only when its time-out expired.
-        return blocking ? WSAETIMEDOUT : WSAEWOULDBLOCK;
-    case EINPROGRESS:
-        return WSAEINPROGRESS;
-    case EALREADY:
-        return WSAEALREADY;
-    case ENOTSOCK:
-    case EBADF:
-        return WSAENOTSOCK;
-    case EDESTADDRREQ:
-        return WSAEDESTADDRREQ;
-    case EMSGSIZE:
-        return WSAEMSGSIZE;
-    case EPROTOTYPE:
-        return WSAEPROTOTYPE;
-    case ENOPROTOOPT:
-        return WSAENOPROTOOPT;
-    case EPROTONOSUPPORT:
-        return WSAEPROTONOSUPPORT;
-    case ESOCKTNOSUPPORT:
-        return WSAESOCKTNOSUPPORT;
-    case EOPNOTSUPP:
-        return WSAEOPNOTSUPP;
-    case EAFNOSUPPORT:
-        return WSAEAFNOSUPPORT;
-    case EADDRINUSE:
-        return WSAEADDRINUSE;
-    case EADDRNOTAVAIL:
-        return WSAEADDRNOTAVAIL;
-    case ENETDOWN:
-        return WSAENETDOWN;
-    case ENETUNREACH:
-        return WSAENETUNREACH;
-    case ENETRESET:
-        return WSAENETRESET;
-    case ECONNABORTED:
-    case EPROTO:
-        return WSAECONNABORTED;
-    case ECONNRESET:
-    case EPIPE:
-        return WSAECONNRESET;
-    case ENOBUFS:
-    case ENOMEM:
-        return WSAENOBUFS;
-    case EISCONN:
-        return WSAEISCONN;
-    case ENOTCONN:
-        return WSAENOTCONN;
-    case ESHUTDOWN:
-        return WSAESHUTDOWN;
-    case ETIMEDOUT:
-        return WSAETIMEDOUT;
-    case ECONNREFUSED:
-        return WSAECONNREFUSED;
-    case EHOSTUNREACH:
-    case EHOSTDOWN:
-        return WSAEHOSTUNREACH;
-    case EFAULT:
-        return WSAEFAULT;
-    case EACCES:
-    case EPERM:
-        return WSAEACCES;
-    case EMFILE:
-    case ENFILE:
-        return WSAEMFILE;
-    default:
-        return WSAEINVAL;
     }
+    // A blocking socket gives it only when its time-out expired.
+    if (error == EAGAIN && blocking)
+    {
+        return WSAETIMEDOUT;
+    }
+    for (const internal::SocketError& entry : kSocketErrors)
+    {
+        if (entry.number == error)
+        {
+            return entry.code;
+        }
+    }
+    return WSAEINVAL;
 }
 
 struct sockaddr_in toNative(const SocketAddress& address)
@@ -1471,5 +1470,17 @@ void failNextSocketCreation(uint32 error)
     gForcedFailure.store(error);
 }
 } // namespace net
+
+const internal::SocketError* internal::findSocketError(uint32 code)
+{
+    for (const SocketError& entry : net::kSocketErrors)
+    {
+        if (entry.code == code)
+        {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
 } // namespace platform
 } // namespace QELLIB

@@ -18,7 +18,8 @@
 //   grants the lower of it and 2.2; below 1.0 it fails with 10092 and counts nothing. The clean-up
 //   that brings the count to 0 closes every socket still open, as Windows resets them.
 // - Errors are Windows Sockets numbers (below), kept as the thread's last error (getLastError of
-//   qelPlatform.h, which is what WSAGetLastError reads); errno values map to them.
+//   qelPlatform.h, which is what WSAGetLastError reads); errno values map to them, and each has a
+//   text (getErrorText): its errno counterpart's, or a fixed one where Linux has none.
 // - Descriptors are SOCK_CLOEXEC; one that lands on 0 (stdin closed) is moved higher. Sends never
 //   raise SIGPIPE. Waits use poll.
 // - Option values arrive and leave as Windows lays them out: BOOL options as 1 to 4 bytes (non-zero

@@ -36,11 +36,14 @@
 // - Once reaped, a child's id may be given to another process. Every call answers for a registered
 //   child from the registry first: an ended child is Exited (or Unknown when its code was lost),
 //   a wait returns at once, and killing it, posting to it, reading it or setting its priority
-//   fails with ESRCH; isProcessId is false for it. A stored status answers for its id until it is
-//   forgotten (the oldest of more than 4096 ended children, unless a process object holds the id,
-//   see holdExitState), even when another process holds the id by then: ids are all that process
-//   objects keep. With SIGCHLD ignored the kernel reaps and no code is known. Other processes:
-//   still running while alive, else unknown.
+//   fails with ESRCH; isProcessId is false for it. While a process object holds the id (see
+//   holdExitState) the stored status answers for it, even when another process holds the id by
+//   then: ids are all that process objects keep. Once the last hold is released the status of an
+//   ended child is dropped at once and the id is the system's again. A child no object holds keeps
+//   its status until it is forgotten (the oldest of more than 4096 ended children) or until a live
+//   process is seen under its id: that process is then answered for like any other. With SIGCHLD
+//   ignored the kernel reaps and no code is known. Other processes: still running while alive,
+//   else unknown.
 // - killProcess sends SIGKILL through a pidfd where the kernel has them (no race with id reuse).
 //   A posted close request to a thread (PostThreadMessage WM_CLOSE / WM_QUIT) is SIGTERM sent to
 //   that thread with tgkill, accepted when delivered. Waits on a process poll a pidfd, else
@@ -180,8 +183,9 @@ QEL_API bool postCloseToThread(uint32 id, uint32 threadId);
 // WaitForSingleObject on a process: WAIT_OBJECT_0 when it ended (or is a zombie), WAIT_TIMEOUT,
 // WAIT_FAILED for an id that was never a process here. INFINITE waits for good.
 QEL_API uint32 waitForProcess(uint32 id, uint32 timeoutMs);
-// A process object holding id: a started child's status is not forgotten while holds remain. Every
-// hold needs one release; id 0 is ignored.
+// A process object holding id: a started child's status is not forgotten while holds remain; the
+// last release drops the status of an ended child. A first hold on the id of an ended child that
+// another process has taken names that process. Every hold needs one release; id 0 is ignored.
 QEL_API void holdExitState(uint32 id);
 QEL_API void releaseExitState(uint32 id);
 

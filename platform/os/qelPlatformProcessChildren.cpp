@@ -68,7 +68,6 @@ struct Child
     bool reaped = false; // status holds the wait status
     bool lost = false;   // reaped by the kernel (SIGCHLD ignored) or by someone else: no status
     bool killed = false; // killProcess sent it SIGKILL
-    bool parked = false; // too old to keep, kept while process objects hold the id
     int status = 0;
     uint64 serial = 0; // tells a re-registered id from the entry a finished record names
 };
@@ -261,11 +260,8 @@ public:
             {
                 continue;
             }
-            if (objects.count(oldest.first) != 0)
-            {
-                found->second.parked = true;
-            }
-            else
+            // A held one goes with its last hold.
+            if (objects.count(oldest.first) == 0)
             {
                 children.erase(found);
             }
@@ -452,6 +448,19 @@ void* watchChildren(void* argument)
     }
 }
 
+// /proc alone, no registry: true when id is a live thread-group leader.
+bool isLiveLeader(uint32 id)
+{
+    std::string text;
+    if (readSmallFile(("/proc/" + std::to_string(id) + "/status").c_str(), 1 << 16, text) != 0)
+    {
+        return false;
+    }
+    ProcessStatus status;
+    return parseProcessStatus(text.data(), text.size(), status) && status.hasTgid && status.tgid == id &&
+           status.state != 0 && status.state != 'Z' && status.state != 'X';
+}
+
 // 0, or EINVAL for an id outside 1..INT32_MAX, ESRCH for one that names no live process.
 int guardId(uint32 id)
 {
@@ -627,7 +636,18 @@ ChildState childStateLocked(uint32 id)
     {
         children.reapOneLocked(id);
     }
-    return found->second.reaped || found->second.lost ? ChildState::Ended : ChildState::Running;
+    if (!found->second.reaped && !found->second.lost)
+    {
+        return ChildState::Running;
+    }
+    // Our child is reaped, so a live process under its id is another one: with no object naming
+    // the child, the id is that process's.
+    if (children.objects.count(id) == 0 && isLiveLeader(id))
+    {
+        children.children.erase(found);
+        return ChildState::NotRegistered;
+    }
+    return ChildState::Ended;
 }
 
 bool isEndedChild(uint32 id)
@@ -647,7 +667,15 @@ void holdExitState(uint32 id)
     }
     internal::ChildRegistry& children = internal::registry();
     std::lock_guard<std::mutex> guard(children.mutex);
-    ++children.objects[id];
+    auto held = children.objects.find(id);
+    if (held != children.objects.end())
+    {
+        ++held->second;
+        return;
+    }
+    // A first hold on an id another process took names that process, not our ended child.
+    internal::childStateLocked(id);
+    children.objects[id] = 1;
 }
 
 void releaseExitState(uint32 id)
@@ -664,8 +692,11 @@ void releaseExitState(uint32 id)
         return;
     }
     children.objects.erase(object);
+    // The last object naming an ended child is gone: the id is the system's again. A running one
+    // stays registered, to be reaped.
+    children.reapOneLocked(id);
     auto found = children.children.find(id);
-    if (found != children.children.end() && found->second.parked)
+    if (found != children.children.end() && (found->second.reaped || found->second.lost))
     {
         children.children.erase(found);
     }

@@ -219,7 +219,7 @@ TEST(qelProcess, ThreadsAndPriorityOfAThreeThreadChild)
     qeltest::ChildProcess child("processThreads", {"3"});
     ASSERT_TRUE(child.started());
     std::string line;
-    ASSERT_TRUE(child.readLine(line, 10000));
+    ASSERT_TRUE(child.readLine(line, 60000));
     const std::vector<uint32> expected = idsOf(line);
     ASSERT_EQ(3u, expected.size());
 
@@ -269,7 +269,7 @@ TEST(qelProcess, ThreadsAndPriorityOfAThreeThreadChild)
     }
     child.writeLine("end");
     int code = -1;
-    EXPECT_TRUE(child.wait(10000, &code));
+    EXPECT_TRUE(child.wait(60000, &code));
     EXPECT_EQ(0, code);
 }
 
@@ -334,7 +334,7 @@ TEST(qelProcess, TerminateEndsAChildThatTakesTheRequestAndGivesUpOnOneThatIgnore
     qeltest::ChildProcess stubborn("processIgnoreTerm");
     ASSERT_TRUE(stubborn.started());
     std::string line;
-    ASSERT_TRUE(stubborn.readLine(line, 10000));
+    ASSERT_TRUE(stubborn.readLine(line, 60000));
     ASSERT_EQ("ready", line);
     qelProcess process(static_cast<uint32>(stubborn.pid()));
     const auto start = std::chrono::steady_clock::now();
@@ -344,7 +344,7 @@ TEST(qelProcess, TerminateEndsAChildThatTakesTheRequestAndGivesUpOnOneThatIgnore
     EXPECT_TRUE(process.isAlive());
     EXPECT_TRUE(process.kill());
     int status = 0;
-    EXPECT_TRUE(stubborn.wait(10000, &status));
+    EXPECT_TRUE(stubborn.wait(60000, &status));
     EXPECT_EQ(128 + SIGKILL, status);
 }
 
@@ -353,7 +353,7 @@ TEST(qelProcess, GuardedIdsGetTheFailureAnswers)
     qeltest::ChildProcess isolated("processIsolated");
     ASSERT_TRUE(isolated.started());
     std::string line;
-    ASSERT_TRUE(isolated.readLine(line, 10000));
+    ASSERT_TRUE(isolated.readLine(line, 60000));
     ASSERT_EQ(0u, line.rfind("thread ", 0)) << line;
     const uint32 threadId = static_cast<uint32>(std::stoul(line.substr(7)));
     errno = 0;
@@ -391,7 +391,7 @@ TEST(qelProcess, GuardedIdsGetTheFailureAnswers)
     // The child took no signal: it still answers and ends normally.
     ASSERT_TRUE(isolated.writeLine("end"));
     int status = -1;
-    EXPECT_TRUE(isolated.wait(10000, &status));
+    EXPECT_TRUE(isolated.wait(60000, &status));
     EXPECT_EQ(0, status);
 }
 

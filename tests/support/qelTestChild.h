@@ -3,7 +3,7 @@
 //
 //   QEL_TEST_CHILD_ROLE(holdMutex) { ... return exitCode; }   // argv: the role's arguments
 //   qeltest::ChildProcess child("holdMutex", {"name"});
-//   child.readLine(line, 5000); child.writeLine("go"); child.wait(5000, &code);
+//   child.readLine(line, 60000); child.writeLine("go"); child.wait(60000, &code);
 //
 // The child's standard input and output are pipes to the parent; every wait is bounded.
 

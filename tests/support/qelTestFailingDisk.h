@@ -186,7 +186,9 @@ inline bool writeProcFile(const char* path, const std::string& text)
 }
 
 // In the child: the fault, set up for writes into container. 0, or CANNOT_ARRANGE with why set.
-inline int arrange(Fault fault, const std::string& source, const std::string& container, std::string& why)
+// tmpfsOptions size the full disk's tmpfs.
+inline int arrange(Fault fault, const std::string& source, const std::string& container, std::string& why,
+                   const char* tmpfsOptions = "size=256k,mode=0755")
 {
     if (fault == Fault::FileSizeLimit)
     {
@@ -225,7 +227,7 @@ inline int arrange(Fault fault, const std::string& source, const std::string& co
         why = std::string("cannot mount: id maps: ") + std::strerror(errno);
         return CANNOT_ARRANGE;
     }
-    if (::mount("tmpfs", container.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k,mode=0755") != 0)
+    if (::mount("tmpfs", container.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, tmpfsOptions) != 0)
     {
         why = std::string("cannot mount: ") + std::strerror(errno);
         return CANNOT_ARRANGE;

@@ -13,6 +13,22 @@ extern char** environ;
 
 namespace qeltest
 {
+namespace
+{
+// "python3" means the system's own when the tree was configured with one and it is still there: a
+// version manager's shim on PATH can take a second to start on a busy machine. Otherwise PATH's.
+const char* pythonProgram()
+{
+#ifdef QEL_TEST_SYSTEM_PYTHON3
+    if (::access(QEL_TEST_SYSTEM_PYTHON3, X_OK) == 0)
+    {
+        return QEL_TEST_SYSTEM_PYTHON3;
+    }
+#endif
+    return "python3";
+}
+} // namespace
+
 SpawnedProgram::SpawnedProgram(const std::vector<std::string>& arguments, bool errorsToOutput)
 {
     int pipeEnds[2];
@@ -23,7 +39,7 @@ SpawnedProgram::SpawnedProgram(const std::vector<std::string>& arguments, bool e
     std::vector<char*> argv;
     for (const std::string& argument : arguments)
     {
-        argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(const_cast<char*>(argument == "python3" ? pythonProgram() : argument.c_str()));
     }
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;

@@ -13,7 +13,8 @@ namespace qeltest
 class SpawnedProgram
 {
 public:
-    // Starts arguments[0], looked up on PATH. started() tells whether it runs.
+    // Starts arguments[0], looked up on PATH; an argument "python3" is the system's own when there is
+    // one (see qelTestSpawn.cpp). started() tells whether it runs.
     explicit SpawnedProgram(const std::vector<std::string>& arguments, bool errorsToOutput = false);
     ~SpawnedProgram();
     SpawnedProgram(const SpawnedProgram&) = delete;

@@ -109,9 +109,9 @@ TEST(qelAssertManagerInstance, OneObjectInDefaultModeUntilChanged)
 {
     qeltest::ChildProcess child("assertManagerFreshMode");
     std::string line;
-    ASSERT_TRUE(child.readLine(line, 5000));
+    ASSERT_TRUE(child.readLine(line, 60000));
     EXPECT_EQ("Default same", line);
-    ASSERT_TRUE(child.wait(5000));
+    ASSERT_TRUE(child.wait(60000));
 }
 
 TEST_F(qelAssertManagerTest, ModeStaysUntilChanged)

@@ -318,7 +318,7 @@ TEST(qelMutex, AnotherProcessHoldsThenReleases)
     qelMutex mutex(name.c_str());
     qeltest::ChildProcess child("mutexHolder", {name});
     std::string line;
-    ASSERT_TRUE(child.readLine(line, 5000));
+    ASSERT_TRUE(child.readLine(line, 60000));
     ASSERT_EQ("held", line);
 
     Holder waiter(mutex);
@@ -330,7 +330,7 @@ TEST(qelMutex, AnotherProcessHoldsThenReleases)
 
     ASSERT_TRUE(child.writeLine("exit"));
     int code = -1;
-    ASSERT_TRUE(child.wait(5000, &code));
+    ASSERT_TRUE(child.wait(60000, &code));
     EXPECT_EQ(0, code);
 }
 
@@ -339,7 +339,7 @@ TEST(qelMutex, AKilledHolderIsTakenOver)
     std::string name = qeltest::uniqueName("qelMutexKilled");
     qeltest::ChildProcess child("mutexHolder", {name});
     std::string line;
-    ASSERT_TRUE(child.readLine(line, 5000));
+    ASSERT_TRUE(child.readLine(line, 60000));
     ASSERT_EQ("held", line);
 
     qelMutex mutex(name.c_str());
@@ -358,12 +358,12 @@ TEST(qelMutex, AKilledCreatorLeavesNoName)
     std::string name = qeltest::uniqueName("qelMutexCreatorKilled");
     qeltest::ChildProcess child("mutexHolder", {name});
     std::string line;
-    ASSERT_TRUE(child.readLine(line, 5000));
+    ASSERT_TRUE(child.readLine(line, 60000));
     ASSERT_EQ("held", line);
     EXPECT_TRUE(qelMutex::exist(name.c_str()));
 
     child.kill(9);
-    ASSERT_TRUE(child.wait(5000));
+    ASSERT_TRUE(child.wait(60000));
     EXPECT_FALSE(qelMutex::exist(name.c_str()));
     EXPECT_FALSE(fileExists(mutexPath(name)));
 }

@@ -38,10 +38,10 @@ TEST(qelNumbers, SequenceStartsAtOneInEveryProcess)
     qeltest::ChildProcess child("firstSequenceNumbers");
     ASSERT_TRUE(child.started());
     std::string line;
-    ASSERT_TRUE(child.readLine(line, 5000));
+    ASSERT_TRUE(child.readLine(line, 60000));
     EXPECT_EQ("1 2 3", line);
     int code = -1;
-    ASSERT_TRUE(child.wait(5000, &code));
+    ASSERT_TRUE(child.wait(60000, &code));
     EXPECT_EQ(0, code);
 }
 

@@ -25,7 +25,8 @@ public:
     static qelString getPathSeparator();
     // The drives in letter order; on Linux the one drive C:, the root file system.
     static qelListDrive getDrives();
-    // The calling thread's last system error code (an errno value on Linux).
+    // The calling thread's last system error code: on Linux an errno value, or a Windows Sockets
+    // number (10004-11004) after a socket call or a name look-up.
     static uint32 getLastError();
     // The system's text for a code, ending in "\r\n"; empty for a code the system has no text for.
     static qelString getErrorMessage(uint32 code);

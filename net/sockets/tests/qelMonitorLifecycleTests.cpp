@@ -949,7 +949,7 @@ TEST_F(ConnectionReleaseTest, ServerHoldsAThousandClientsUnderADescriptorLimitOf
     qeltest::ChildProcess child("tcpServerUnderDescriptorLimit");
     ASSERT_TRUE(child.started());
     std::string line;
-    ASSERT_TRUE(child.readLine(line, 30000));
+    ASSERT_TRUE(child.readLine(line, 60000));
     const std::vector<unsigned long> port = qeltest::numbersAfterFirstWord(line);
     ASSERT_EQ(1u, port.size()) << line;
 

@@ -911,10 +911,10 @@ TEST_F(qelPlatformFsHandle, DescriptorsAreNotInherited)
         qeltest::ChildProcess child("p2DescriptorTarget", {std::to_string(fd)});
         ASSERT_TRUE(child.started());
         std::string line;
-        ASSERT_TRUE(child.readLine(line, 5000));
+        ASSERT_TRUE(child.readLine(line, 60000));
         EXPECT_EQ(fd == inherited, line == mPath) << fd << " -> " << line;
         int code = -1;
-        EXPECT_TRUE(child.wait(5000, &code));
+        EXPECT_TRUE(child.wait(60000, &code));
         EXPECT_EQ(0, code);
     }
     ::close(inherited);

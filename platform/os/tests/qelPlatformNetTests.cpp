@@ -1,5 +1,6 @@
 #include "qelPlatformEvent.h"
 #include "qelPlatformNet.h"
+#include "qelPlatformNetInfo.h"
 #include "qelPlatformThread.h"
 #include "qelTestInterrupter.h"
 
@@ -14,6 +15,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -500,6 +502,175 @@ TEST_F(qelPlatformNet, TcpFailures)
     SocketId listener = listening(listenerAddress);
     ASSERT_EQ(0, closeSocket(listener));
     expectFailure(connectSocket(make(STREAM_TYPE), listenerAddress), WSAECONNREFUSED);
+}
+
+namespace
+{
+// What every Windows Sockets number of the layer reads as: glibc's text for its errno counterpart,
+// or a fixed text where Linux has none.
+const struct SocketErrorText
+{
+    uint32 code;
+    const char* text;
+} kSocketErrorTexts[] = {
+    {WSAEINTR, "Interrupted system call\r\n"},
+    {WSAEACCES, "Permission denied\r\n"},
+    {WSAEFAULT, "Bad address\r\n"},
+    {WSAEINVAL, "Invalid argument\r\n"},
+    {WSAEMFILE, "Too many open files\r\n"},
+    {WSAEWOULDBLOCK, "Resource temporarily unavailable\r\n"},
+    {WSAEINPROGRESS, "Operation now in progress\r\n"},
+    {WSAEALREADY, "Operation already in progress\r\n"},
+    {WSAENOTSOCK, "Socket operation on non-socket\r\n"},
+    {WSAEDESTADDRREQ, "Destination address required\r\n"},
+    {WSAEMSGSIZE, "Message too long\r\n"},
+    {WSAEPROTOTYPE, "Protocol wrong type for socket\r\n"},
+    {WSAENOPROTOOPT, "Protocol not available\r\n"},
+    {WSAEPROTONOSUPPORT, "Protocol not supported\r\n"},
+    {WSAESOCKTNOSUPPORT, "Socket type not supported\r\n"},
+    {WSAEOPNOTSUPP, "Operation not supported\r\n"},
+    {WSAEAFNOSUPPORT, "Address family not supported by protocol\r\n"},
+    {WSAEADDRINUSE, "Address already in use\r\n"},
+    {WSAEADDRNOTAVAIL, "Cannot assign requested address\r\n"},
+    {WSAENETDOWN, "Network is down\r\n"},
+    {WSAENETUNREACH, "Network is unreachable\r\n"},
+    {WSAENETRESET, "Network dropped connection on reset\r\n"},
+    {WSAECONNABORTED, "Software caused connection abort\r\n"},
+    {WSAECONNRESET, "Connection reset by peer\r\n"},
+    {WSAENOBUFS, "No buffer space available\r\n"},
+    {WSAEISCONN, "Transport endpoint is already connected\r\n"},
+    {WSAENOTCONN, "Transport endpoint is not connected\r\n"},
+    {WSAESHUTDOWN, "Cannot send after transport endpoint shutdown\r\n"},
+    {WSAETIMEDOUT, "Connection timed out\r\n"},
+    {WSAECONNREFUSED, "Connection refused\r\n"},
+    {WSAEHOSTUNREACH, "No route to host\r\n"},
+    {WSASYSNOTREADY, "Network subsystem not ready\r\n"},
+    {WSAVERNOTSUPPORTED, "Sockets version not supported\r\n"},
+    {WSANOTINITIALISED, "Sockets not started\r\n"},
+    {WSAHOST_NOT_FOUND, "Host not found\r\n"},
+    {WSATRY_AGAIN, "Temporary failure in name resolution\r\n"},
+    {WSANO_RECOVERY, "Non-recoverable failure in name resolution\r\n"},
+    {WSANO_DATA, "No address associated with hostname\r\n"},
+};
+
+std::string socketErrorText(uint32 code)
+{
+    for (const SocketErrorText& one : kSocketErrorTexts)
+    {
+        if (one.code == code)
+        {
+            return one.text;
+        }
+    }
+    return "(not a number of the layer)";
+}
+} // namespace
+
+TEST(qelPlatformNetErrors, EveryNumberHasItsText)
+{
+    for (const SocketErrorText& one : kSocketErrorTexts)
+    {
+        SCOPED_TRACE(one.code);
+        EXPECT_EQ(one.text, platform::getErrorText(one.code));
+    }
+    // Numbers between the layer's have none.
+    for (uint32 code : {10000u, 10003u, 10046u, 10059u, 10094u, 11000u})
+    {
+        SCOPED_TRACE(code);
+        EXPECT_EQ("", platform::getErrorText(code));
+    }
+}
+
+// Real failures: the number the call sets and the text it reads as.
+TEST_F(qelPlatformNet, FailuresGiveTheirNumberAndText)
+{
+    char byte = 0;
+    const struct
+    {
+        const char* what;
+        std::function<uint32()> fail; // makes the call fail; the last error right after
+        uint32 error;
+        uint32 orElse; // also right where the environment decides, else 0
+    } cases[] = {
+        {"refused",
+         [&] {
+             SocketAddress quiet;
+             bound(STREAM_TYPE, quiet);
+             EXPECT_EQ(SOCKET_ERROR_RESULT, connectSocket(make(STREAM_TYPE), quiet));
+             return platform::getLastError();
+         },
+         WSAECONNREFUSED, 0},
+        {"in use",
+         [&] {
+             SocketAddress address;
+             bound(STREAM_TYPE, address);
+             EXPECT_EQ(SOCKET_ERROR_RESULT, bindSocket(make(STREAM_TYPE), address));
+             return platform::getLastError();
+         },
+         WSAEADDRINUSE, 0},
+        {"not connected",
+         [&] {
+             EXPECT_EQ(SOCKET_ERROR_RESULT, sendBytes(make(STREAM_TYPE), &byte, 1, 0));
+             return platform::getLastError();
+         },
+         WSAENOTCONN, 0},
+        {"not started",
+         [&] {
+             EXPECT_EQ(0, cleanup());
+             EXPECT_EQ(INVALID_SOCKET_ID, createSocket(AF_INET_FAMILY, STREAM_TYPE, TCP_PROTOCOL));
+             const uint32 error = platform::getLastError();
+             uint16 granted = 0;
+             uint16 highest = 0;
+             EXPECT_EQ(0, startup(0x0202, granted, highest));
+             return error;
+         },
+         WSANOTINITIALISED, 0},
+        {"reset",
+         [&] {
+             SocketId client = INVALID_SOCKET_ID;
+             SocketId server = INVALID_SOCKET_ID;
+             pair(client, server);
+             // Linger on with no time: the close resets the connection.
+             const uint16 linger[2] = {1, 0};
+             EXPECT_EQ(0, setSocketOption(server, SOCKET_LEVEL, OPTION_LINGER, linger, sizeof linger));
+             EXPECT_EQ(0, closeSocket(server));
+             bool r = false, w = false, f = false;
+             EXPECT_EQ(1, pollSocket(client, kBound, r, w, f));
+             EXPECT_EQ(SOCKET_ERROR_RESULT, sendBytes(client, "", 0, 0));
+             return platform::getLastError();
+         },
+         WSAECONNRESET, 0},
+        {"timed out",
+         [&] {
+             SocketId client = INVALID_SOCKET_ID;
+             SocketId server = INVALID_SOCKET_ID;
+             pair(client, server);
+             setTime(server, OPTION_RCVTIMEO, 40);
+             EXPECT_EQ(SOCKET_ERROR_RESULT, receiveBytes(server, &byte, 1, 0));
+             return platform::getLastError();
+         },
+         WSAETIMEDOUT, 0},
+        // .invalid never resolves; a machine whose name server does not answer says try again.
+        {"host not found",
+         [&] {
+             uint32 address = 0;
+             EXPECT_FALSE(lookUpHostAddress("nohost.invalid", address));
+             return platform::getLastError();
+         },
+         WSAHOST_NOT_FOUND, WSATRY_AGAIN},
+    };
+    for (const auto& one : cases)
+    {
+        SCOPED_TRACE(one.what);
+        platform::setLastError(0);
+        const uint32 error = one.fail();
+        if (one.orElse == 0 || error != one.orElse)
+        {
+            EXPECT_EQ(one.error, error);
+        }
+        EXPECT_EQ(socketErrorText(error), platform::getErrorText(error));
+        EXPECT_FALSE(platform::getErrorText(error).empty());
+    }
 }
 
 TEST_F(qelPlatformNet, NegativeOrMissingBuffersFailWithoutACall)

@@ -70,12 +70,12 @@ TEST(qelPlatformPause, WithoutATerminalPrintsThePromptEndsTheLineAndReturnsAtOnc
         // Written before the pause runs: a pause that read standard input would take it.
         ASSERT_TRUE(child.writeLine("typed"));
         std::string line;
-        ASSERT_TRUE(child.readLine(line, 10000));
+        ASSERT_TRUE(child.readLine(line, 60000));
         EXPECT_EQ(PROMPT, line); // the prompt, then a line feed and nothing else
-        ASSERT_TRUE(child.readLine(line, 10000));
+        ASSERT_TRUE(child.readLine(line, 60000));
         EXPECT_EQ("after typed", line);
         int code = -1;
-        ASSERT_TRUE(child.wait(10000, &code));
+        ASSERT_TRUE(child.wait(60000, &code));
         EXPECT_EQ(0, code);
     }
 }

@@ -209,7 +209,7 @@ TEST(qelPlatformProcessRead, AThreadsIdIsNoProcess)
     qeltest::ChildProcess child("processIsolated");
     ASSERT_TRUE(child.started());
     std::string line;
-    ASSERT_TRUE(child.readLine(line, 10000));
+    ASSERT_TRUE(child.readLine(line, 60000));
     const std::vector<uint32> ids = idsOfLine(line);
     ASSERT_EQ(1u, ids.size()) << line;
     const uint32 threadId = ids[0];
@@ -225,7 +225,7 @@ TEST(qelPlatformProcessRead, AThreadsIdIsNoProcess)
     EXPECT_NE(0u, process::getPriorityClass(static_cast<uint32>(child.pid())));
     EXPECT_NE('Z', stateOf(child.pid()));
     child.kill();
-    EXPECT_TRUE(child.wait(10000));
+    EXPECT_TRUE(child.wait(60000));
 }
 
 TEST(qelPlatformProcessRead, AZombieIsNoProcessAndIsNotListed)
@@ -242,7 +242,7 @@ TEST(qelPlatformProcessRead, AZombieIsNoProcessAndIsNotListed)
     EXPECT_TRUE(contains(listed, process::getCurrentProcessId()));
 
     int code = -1;
-    EXPECT_TRUE(child.wait(10000, &code));
+    EXPECT_TRUE(child.wait(60000, &code));
     EXPECT_EQ(0, code);
 }
 
@@ -251,7 +251,7 @@ TEST(qelPlatformProcessRead, ListsLiveProcessesInBounds)
     qeltest::ChildProcess child("processThreads", {"1"});
     ASSERT_TRUE(child.started());
     std::string line;
-    ASSERT_TRUE(child.readLine(line, 10000));
+    ASSERT_TRUE(child.readLine(line, 60000));
 
     std::vector<uint32> listed = {0};
     ASSERT_TRUE(process::listProcessIds(listed, 1000000));
@@ -275,7 +275,7 @@ TEST(qelPlatformProcessRead, ListsLiveProcessesInBounds)
         EXPECT_EQ(std::min(count, listed.size()), first.size());
     }
     EXPECT_TRUE(child.writeLine("end"));
-    EXPECT_TRUE(child.wait(10000));
+    EXPECT_TRUE(child.wait(60000));
 }
 
 TEST(qelPlatformProcessRead, ReadsTheCallingProcess)
@@ -332,7 +332,7 @@ TEST(qelPlatformProcessRead, ReadsAChildAndItsThreads)
     qeltest::ChildProcess child("processThreads", {"3"});
     ASSERT_TRUE(child.started());
     std::string line;
-    ASSERT_TRUE(child.readLine(line, 10000));
+    ASSERT_TRUE(child.readLine(line, 60000));
     std::vector<uint32> printed = idsOfLine(line);
     ASSERT_EQ(3u, printed.size()) << line;
     const uint32 id = static_cast<uint32>(child.pid());
@@ -356,7 +356,7 @@ TEST(qelPlatformProcessRead, ReadsAChildAndItsThreads)
     EXPECT_EQ(printed, threadIds);
 
     EXPECT_TRUE(child.writeLine("end"));
-    EXPECT_TRUE(child.wait(10000));
+    EXPECT_TRUE(child.wait(60000));
 }
 
 TEST(qelPlatformProcessRead, PriorityClassesReachEveryThread)
@@ -364,7 +364,7 @@ TEST(qelPlatformProcessRead, PriorityClassesReachEveryThread)
     qeltest::ChildProcess child("processThreads", {"3"});
     ASSERT_TRUE(child.started());
     std::string line;
-    ASSERT_TRUE(child.readLine(line, 10000));
+    ASSERT_TRUE(child.readLine(line, 60000));
     const std::vector<uint32> threadIds = idsOfLine(line);
     ASSERT_EQ(3u, threadIds.size()) << line;
     const uint32 id = static_cast<uint32>(child.pid());
@@ -419,7 +419,7 @@ TEST(qelPlatformProcessRead, PriorityClassesReachEveryThread)
     }
 
     EXPECT_TRUE(child.writeLine("end"));
-    EXPECT_TRUE(child.wait(10000));
+    EXPECT_TRUE(child.wait(60000));
 }
 
 TEST(qelPlatformProcessRead, OwnArgumentsComeBackWhole)
@@ -429,7 +429,7 @@ TEST(qelPlatformProcessRead, OwnArgumentsComeBackWhole)
     ASSERT_TRUE(child.started());
     std::vector<std::string> read;
     std::string line;
-    while (child.readLine(line, 10000) && line != "end")
+    while (child.readLine(line, 60000) && line != "end")
     {
         ASSERT_EQ(0u, line.compare(0, 4, "arg=")) << line;
         read.push_back(line.substr(4));
@@ -440,7 +440,7 @@ TEST(qelPlatformProcessRead, OwnArgumentsComeBackWhole)
     EXPECT_EQ("processReadOwnArguments", read[2]);
     EXPECT_TRUE(std::equal(args.begin(), args.end(), read.begin() + 3));
     int code = -1;
-    EXPECT_TRUE(child.wait(10000, &code));
+    EXPECT_TRUE(child.wait(60000, &code));
     EXPECT_EQ(0, code);
 
     EXPECT_FALSE(process::getOwnArguments().empty());

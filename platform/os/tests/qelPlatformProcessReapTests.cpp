@@ -1,8 +1,9 @@
 // Started children are reaped as they end, without a further call, and an ended child's id is
-// answered from the registry even once another process holds it.
+// answered from the registry, while a process object holds it, even once another process holds it.
 #include "qelPlatform.h"
 #include "qelPlatformProcess.h"
 #include "qelTestChild.h"
+#include "qelTestPidReuse.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +15,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
-#include <sched.h>
 #include <set>
 #include <string>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -33,6 +32,7 @@ using process::StartOptions;
 namespace
 {
 constexpr uint32 WAIT_OBJECT_0 = 0;
+constexpr uint32 WAIT_TIMEOUT = 258;
 // Generous: a loaded machine running the sanitizer build may be slow to run the watcher.
 constexpr int REAP_BOUND_MS = 30000;
 
@@ -270,21 +270,19 @@ TEST(qelPlatformProcessReap, TheWatcherNeverKeepsTheProgramAlive)
 
 namespace
 {
-// In a new user and pid namespace, with /proc mounted for it: its pids are handed out in order and
-// ns_last_pid can pick the next one. Writes one "check value" line per check to stdout.
-int reuseScenario()
+// Run by the first process of new namespaces: a child ends and is reaped, held by a process object
+// or not, then another process takes its id. One "check value" line per check.
+int reuseScenario(bool held)
 {
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0)
-    {
-        qeltest::sendToParent("skip mount");
-        return 0;
-    }
     const uint32 ended = startHidden("/bin/sh -c \"exit 7\"");
     if (ended == 0)
     {
         qeltest::sendToParent("start failed");
         return 1;
+    }
+    if (held)
+    {
+        process::holdExitState(ended);
     }
     // The watcher reaps it; no call asks meanwhile.
     if (!childrenLeftAfterWaiting({ended}, REAP_BOUND_MS).empty())
@@ -292,27 +290,9 @@ int reuseScenario()
         qeltest::sendToParent("not reaped");
         return 1;
     }
-    // The next process takes the ended child's id.
-    FILE* last = std::fopen("/proc/sys/kernel/ns_last_pid", "w");
-    if (last == nullptr || std::fprintf(last, "%u", ended - 1) < 0 || std::fclose(last) != 0)
+    const pid_t stranger = qeltest::forkStrangerWithId(ended);
+    if (stranger < 0)
     {
-        qeltest::sendToParent("skip ns_last_pid");
-        return 0;
-    }
-    std::fflush(nullptr);
-    const pid_t stranger = ::fork();
-    if (stranger == 0)
-    {
-        for (;;)
-        {
-            ::pause();
-        }
-    }
-    if (stranger != static_cast<pid_t>(ended))
-    {
-        ::kill(stranger, SIGKILL);
-        ::waitpid(stranger, nullptr, 0);
-        qeltest::sendToParent("skip reuse");
         return 0;
     }
     errno = 0;
@@ -323,87 +303,87 @@ int reuseScenario()
     qeltest::sendToParent("waitNow " + std::to_string(process::waitForProcess(ended, 0)));
     qeltest::sendToParent("isProcess " + std::to_string(process::isProcessId(ended)));
     qeltest::sendToParent("canOpen " + std::to_string(process::canOpenProcess(ended)));
-    platform::setLastError(0);
-    const bool killed = process::killProcess(ended);
-    qeltest::sendToParent("kill " + std::to_string(killed) + " " + std::to_string(platform::getLastError()));
-    platform::setLastError(0);
-    const bool posted = process::postCloseToThread(ended, ended);
-    qeltest::sendToParent("post " + std::to_string(posted) + " " + std::to_string(platform::getLastError()));
     const bool prioritySet = process::setPriorityClass(ended, process::IDLE_PRIORITY_CLASS);
     errno = 0;
     const int niceAfter = ::getpriority(PRIO_PROCESS, static_cast<id_t>(stranger));
-    qeltest::sendToParent("priority " + std::to_string(prioritySet) + " " + std::to_string(niceAfter == niceBefore));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    int status = 0;
-    qeltest::sendToParent("strangerAlive " + std::to_string(::waitpid(stranger, &status, WNOHANG) == 0));
+    qeltest::sendToParent("priority " + std::to_string(prioritySet));
+    qeltest::sendToParent("niceKept " + std::to_string(niceAfter == niceBefore));
+    qeltest::sendToParent("niceIdle " + std::to_string(niceAfter == 19));
+    // The stranger ignores the close request: delivered or refused, it stays.
+    platform::setLastError(0);
+    const bool posted = process::postCloseToThread(ended, ended);
+    qeltest::sendToParent("post " + std::to_string(posted) + " " + std::to_string(platform::getLastError()));
+    platform::setLastError(0);
+    const bool killed = process::killProcess(ended);
+    qeltest::sendToParent("kill " + std::to_string(killed) + " " + std::to_string(platform::getLastError()));
+    // A kill that went astray shows within the long bound; a refused one keeps the stranger.
+    const int status = qeltest::statusWithin(stranger, killed ? REAP_BOUND_MS : 50);
+    qeltest::sendToParent("strangerKilled " +
+                          std::to_string(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL));
+    if (held)
+    {
+        process::releaseExitState(ended);
+    }
     ::kill(stranger, SIGKILL);
     ::waitpid(stranger, nullptr, 0);
     return 0;
 }
 } // namespace
 
-// Child: leaves for new namespaces, where the first process forked runs the scenario.
+// Child: leaves for new namespaces, where the first process runs the scenario; "held" keeps the
+// ended child's id held by a process object.
 QEL_TEST_CHILD_ROLE(processIdReusedByAStranger)
 {
-    (void)args;
-    if (::unshare(CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWNS) != 0)
-    {
-        qeltest::sendToParent("skip unshare");
-        return 0;
-    }
-    std::fflush(nullptr);
-    const pid_t first = ::fork();
-    if (first < 0)
-    {
-        qeltest::sendToParent("skip fork");
-        return 0;
-    }
-    if (first == 0)
-    {
-        const int result = reuseScenario();
-        std::fflush(nullptr);
-        ::_exit(result); // no leak check or static destructors in the namespace's first process
-    }
-    int status = 0;
-    const int result = ::waitpid(first, &status, 0) == first && WIFEXITED(status) ? WEXITSTATUS(status) : 3;
-    // Outside its first user namespace the leak checker cannot inspect this process.
-    std::fflush(nullptr);
-    ::_exit(result);
+    const bool held = !args.empty() && std::string(args[0]) == "held";
+    return qeltest::runInNewPidNamespace([held] { return reuseScenario(held); });
 }
 
-TEST(qelPlatformProcessReap, AnEndedChildsIdTakenByAnotherProcessAnswersForTheChild)
+TEST(qelPlatformProcessReap, AnEndedChildsIdTakenByAnotherProcess)
 {
-    const std::string output = qeltest::outputOfChild("processIdReusedByAStranger", {}, 60000);
-    if (output.compare(0, 5, "skip ") == 0)
-    {
-        GTEST_SKIP() << "no unprivileged pid namespace here: " << output;
-    }
-    std::map<std::string, std::string> answers;
-    size_t begin = 0;
-    while (begin < output.size())
-    {
-        size_t end = output.find('\n', begin);
-        end = end == std::string::npos ? output.size() : end;
-        const std::string line = output.substr(begin, end - begin);
-        const size_t blank = line.find(' ');
-        answers[line.substr(0, blank)] = blank == std::string::npos ? "" : line.substr(blank + 1);
-        begin = end + 1;
-    }
     const std::string esrch = std::to_string(ESRCH);
-    const std::pair<const char*, std::string> expected[] = {
-        {"exitState", std::to_string(static_cast<int>(ExitState::Exited)) + " 7"},
-        {"waitNow", std::to_string(WAIT_OBJECT_0)},
-        {"isProcess", "0"},
-        {"canOpen", "0"},
-        {"kill", "0 " + esrch},
-        {"post", "0 " + esrch},
-        {"priority", "0 1"},
-        {"strangerAlive", "1"},
-    };
-    for (const auto& check : expected)
+    struct Case
     {
-        SCOPED_TRACE(check.first);
-        ASSERT_EQ(1u, answers.count(check.first)) << output;
-        EXPECT_EQ(check.second, answers[check.first]);
+        const char* mode;
+        std::vector<std::pair<const char*, std::string>> expected;
+    };
+    const Case cases[] = {
+        // A process object names the ended child: every answer is the child's, the stranger is safe.
+        {"held",
+         {{"exitState", std::to_string(static_cast<int>(ExitState::Exited)) + " 7"},
+          {"waitNow", std::to_string(WAIT_OBJECT_0)},
+          {"isProcess", "0"},
+          {"canOpen", "0"},
+          {"priority", "0"},
+          {"niceKept", "1"},
+          {"post", "0 " + esrch},
+          {"kill", "0 " + esrch},
+          {"strangerKilled", "0"}}},
+        // Nothing names the child any more: the id is the stranger's, like any other process's.
+        {"forgotten",
+         {{"exitState", std::to_string(static_cast<int>(ExitState::StillRunning)) + " 0"},
+          {"waitNow", std::to_string(WAIT_TIMEOUT)},
+          {"isProcess", "1"},
+          {"canOpen", "1"},
+          {"priority", "1"},
+          {"niceIdle", "1"},
+          {"post", "1 0"},
+          {"kill", "1 0"},
+          {"strangerKilled", "1"}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mode);
+        const std::string output = qeltest::outputOfChild("processIdReusedByAStranger", {c.mode}, 60000);
+        if (output.compare(0, 5, "skip ") == 0)
+        {
+            GTEST_SKIP() << "no unprivileged pid namespace here: " << output;
+        }
+        std::map<std::string, std::string> answers = qeltest::answersOf(output);
+        for (const auto& check : c.expected)
+        {
+            SCOPED_TRACE(check.first);
+            ASSERT_EQ(1u, answers.count(check.first)) << output;
+            EXPECT_EQ(check.second, answers[check.first]);
+        }
     }
 }

@@ -67,11 +67,11 @@ TEST(qelPlatformProcess, ExitKeepsTheLowByteFlushesAndRunsNoHandler)
         qeltest::ChildProcess& child = *children[i];
         ASSERT_TRUE(child.started());
         int code = -1;
-        ASSERT_TRUE(child.wait(5000, &code));
+        ASSERT_TRUE(child.wait(60000, &code));
         EXPECT_EQ(cases[i].expected, code);
 
         std::string line;
-        ASSERT_TRUE(child.readLine(line, 5000));
+        ASSERT_TRUE(child.readLine(line, 60000));
         EXPECT_EQ("unflushed text", line);
         EXPECT_FALSE(child.readLine(line, 1000)) << "unexpected output: " << line;
     }

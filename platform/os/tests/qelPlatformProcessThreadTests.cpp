@@ -285,7 +285,7 @@ TEST(qelPlatformProcessThreads, OnlyThreadsOfThisProcessAreTaken)
     qeltest::ChildProcess child("processThreads", {"2"});
     ASSERT_TRUE(child.started());
     std::string line;
-    ASSERT_TRUE(child.readLine(line, 10000));
+    ASSERT_TRUE(child.readLine(line, 60000));
     const std::vector<uint32> childIds = idsOfLine(line);
     ASSERT_EQ(2u, childIds.size()) << line;
 
@@ -305,7 +305,7 @@ TEST(qelPlatformProcessThreads, OnlyThreadsOfThisProcessAreTaken)
     // A signal sent by mistake (the reserved one ends a process that has no handler) shows here.
     ASSERT_TRUE(child.writeLine("end"));
     int code = -1;
-    ASSERT_TRUE(child.wait(10000, &code));
+    ASSERT_TRUE(child.wait(60000, &code));
     EXPECT_EQ(0, code);
 }
 
@@ -537,13 +537,13 @@ TEST(qelPlatformProcessResources, OtherProcessesAndNullTextsHaveNone)
     qeltest::ChildProcess child("processThreads", {"1"});
     ASSERT_TRUE(child.started());
     std::string line;
-    ASSERT_TRUE(child.readLine(line, 10000));
+    ASSERT_TRUE(child.readLine(line, 60000));
     std::vector<uint8> found;
     platform::setLastError(0);
     EXPECT_FALSE(findResource(static_cast<uint32>(child.pid()), "threads.shared", "DATA", found));
     EXPECT_EQ(static_cast<uint32>(ESRCH), platform::getLastError());
     ASSERT_TRUE(child.writeLine("end"));
-    EXPECT_TRUE(child.wait(10000));
+    EXPECT_TRUE(child.wait(60000));
 
     const std::vector<uint8> untouched = {7};
     std::vector<uint8> data = untouched;

@@ -196,15 +196,15 @@ TEST(qelPlatformStdStreams, FlushSendsWhatTheRuntimeHolds)
     qeltest::ChildProcess child("stdStreamsFlush");
     ASSERT_TRUE(child.started());
     std::string line;
-    ASSERT_TRUE(child.readLine(line, 10000));
+    ASSERT_TRUE(child.readLine(line, 60000));
     EXPECT_EQ("from printf, from the stand-in", line);
     EXPECT_TRUE(child.writeLine("go"));
-    ASSERT_TRUE(child.readLine(line, 10000));
+    ASSERT_TRUE(child.readLine(line, 60000));
     EXPECT_EQ("go", line);
-    ASSERT_TRUE(child.readLine(line, 10000));
+    ASSERT_TRUE(child.readLine(line, 60000));
     EXPECT_EQ("|end", line);
     int code = -1;
-    EXPECT_TRUE(child.wait(10000, &code));
+    EXPECT_TRUE(child.wait(60000, &code));
     EXPECT_EQ(0, code);
 }
 

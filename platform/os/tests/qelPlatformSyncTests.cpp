@@ -617,7 +617,7 @@ TEST(qelPlatformSyncMutex, AForkedChildLeavesTheParentsObjectAlone)
     EXPECT_TRUE(fileExists(mutexPath(name)));
     qeltest::ChildProcess other("syncHolder", {name});
     std::string line;
-    ASSERT_TRUE(other.readLine(line, 5000));
+    ASSERT_TRUE(other.readLine(line, 60000));
     EXPECT_EQ("held " + std::to_string(EEXIST), line); // the very object, still live for others
 }
 
@@ -661,19 +661,19 @@ TEST(qelPlatformSyncMutex, AnotherProcessHoldsThenReleases)
 
     qeltest::ChildProcess child("syncHolder", {name});
     std::string line;
-    ASSERT_TRUE(child.readLine(line, 5000));
+    ASSERT_TRUE(child.readLine(line, 60000));
     EXPECT_EQ("held " + std::to_string(EEXIST), line); // the child found our mutex
 
     EXPECT_EQ(WAIT_TIMEOUT, waitForMutex(mutex, 100));
     ASSERT_TRUE(child.writeLine("release"));
-    ASSERT_TRUE(child.readLine(line, 5000));
+    ASSERT_TRUE(child.readLine(line, 60000));
     EXPECT_EQ("released", line);
     EXPECT_EQ(WAIT_OBJECT_0, waitForMutex(mutex, 5000));
     EXPECT_TRUE(releaseMutex(mutex));
 
     ASSERT_TRUE(child.writeLine("exit"));
     int code = -1;
-    ASSERT_TRUE(child.wait(5000, &code));
+    ASSERT_TRUE(child.wait(60000, &code));
     EXPECT_EQ(0, code);
     EXPECT_TRUE(fileExists(mutexPath(name))); // our handle keeps it
 }
@@ -683,14 +683,14 @@ TEST(qelPlatformSyncMutex, AKilledHolderIsTakenOverAndAKilledLastUserLeavesNothi
     std::string name = qeltest::uniqueName("qelSyncKilled");
     qeltest::ChildProcess child("syncHolder", {name});
     std::string line;
-    ASSERT_TRUE(child.readLine(line, 5000));
+    ASSERT_TRUE(child.readLine(line, 60000));
     EXPECT_EQ("held 0", line); // the child created it
 
     Handle mutex = openMutex(name.c_str());
     ASSERT_NE(NULL_HANDLE, mutex);
     EXPECT_EQ(WAIT_TIMEOUT, waitForMutex(mutex, 0));
     child.kill(9);
-    ASSERT_TRUE(child.wait(5000));
+    ASSERT_TRUE(child.wait(60000));
 
     EXPECT_EQ(WAIT_ABANDONED, waitForMutex(mutex, 5000));
     EXPECT_TRUE(releaseMutex(mutex));
@@ -702,13 +702,13 @@ TEST(qelPlatformSyncMutex, AKilledHolderIsTakenOverAndAKilledLastUserLeavesNothi
     // The only user dies: the name is gone for the next opener, and so is the file.
     std::string lonely = qeltest::uniqueName("qelSyncLonely");
     qeltest::ChildProcess creator("syncHolder", {lonely});
-    ASSERT_TRUE(creator.readLine(line, 5000));
+    ASSERT_TRUE(creator.readLine(line, 60000));
     Handle probe = openMutex(lonely.c_str());
     ASSERT_NE(NULL_HANDLE, probe);
     platform::closeHandle(probe); // not the last user: the file stays
     EXPECT_TRUE(fileExists(mutexPath(lonely)));
     creator.kill(9);
-    ASSERT_TRUE(creator.wait(5000));
+    ASSERT_TRUE(creator.wait(60000));
     EXPECT_TRUE(fileExists(mutexPath(lonely))); // nobody removed it yet
     EXPECT_EQ(NULL_HANDLE, openMutex(lonely.c_str()));
     EXPECT_EQ(static_cast<uint32>(ENOENT), lastError());

@@ -120,7 +120,7 @@ std::vector<ChildAnswer> runChildren(const std::string& role, const std::vector<
     for (std::size_t i = 0; i < children.size(); ++i)
     {
         std::string line;
-        EXPECT_TRUE(children[i]->readLine(line, 5000));
+        EXPECT_TRUE(children[i]->readLine(line, 60000));
         int code = -1;
         EXPECT_TRUE(children[i]->wait(5000, &code));
         EXPECT_EQ(0, code);

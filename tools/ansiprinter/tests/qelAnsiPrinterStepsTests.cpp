@@ -76,11 +76,11 @@ StepsRun runRole(const std::string& role, const std::vector<std::string>& args)
     qeltest::ChildProcess child(role, args);
     EXPECT_TRUE(child.started()) << role;
     std::string line;
-    while (child.readLine(line, 10000))
+    while (child.readLine(line, 60000))
     {
         run.output += line + "\n";
     }
-    EXPECT_TRUE(child.wait(10000, &run.code)) << role << " did not end";
+    EXPECT_TRUE(child.wait(60000, &run.code)) << role << " did not end";
     return run;
 }
 

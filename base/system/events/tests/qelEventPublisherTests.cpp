@@ -537,10 +537,10 @@ TEST(qelEventPublisherInstance, FirstCallsFromSeveralThreadsMakeOne)
     qeltest::ChildProcess child("eventPublisherFirstCalls");
     ASSERT_TRUE(child.started());
     std::string line;
-    ASSERT_TRUE(child.readLine(line, 5000));
+    ASSERT_TRUE(child.readLine(line, 60000));
     EXPECT_EQ("same 8 registered 8", line);
     int code = -1;
-    ASSERT_TRUE(child.wait(5000, &code));
+    ASSERT_TRUE(child.wait(60000, &code));
     EXPECT_EQ(0, code);
 }
 

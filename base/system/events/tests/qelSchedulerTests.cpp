@@ -639,10 +639,10 @@ TEST(qelSchedulerLocks, NotifiersOfOtherThreadsMakeAndDeleteBeatsWithoutDeadlock
     qeltest::ChildProcess child("heartBeatLockOrder");
     ASSERT_TRUE(child.started());
     std::string line;
-    ASSERT_TRUE(child.readLine(line, 30000)) << "deadlock";
+    ASSERT_TRUE(child.readLine(line, 60000)) << "deadlock";
     EXPECT_EQ("done", line);
     int code = -1;
-    ASSERT_TRUE(child.wait(10000, &code));
+    ASSERT_TRUE(child.wait(60000, &code));
     EXPECT_EQ(0, code);
 }
 

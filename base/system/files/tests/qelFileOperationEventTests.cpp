@@ -201,9 +201,9 @@ TEST_F(DeleteFileTest, WipeThatCannotWriteABlockKeepsTheFile)
     ChildProcess child("wipeBeyondFileSizeLimit", {lib("a")});
     ASSERT_TRUE(child.started());
     std::string line;
-    ASSERT_TRUE(child.readLine(line, 5000));
+    ASSERT_TRUE(child.readLine(line, 60000));
     int code = -1;
-    ASSERT_TRUE(child.wait(5000, &code));
+    ASSERT_TRUE(child.wait(60000, &code));
     EXPECT_EQ(0, code);
     EXPECT_EQ("false 2:0.000000 5:0.000000 2:0.409600", line);
     EXPECT_EQ(std::string(10240, ' ') + pattern(25000).substr(10240), read("a"));

@@ -4,6 +4,7 @@
 #include "qelPlatform.h"
 #include "qelPlatformDrives.h"
 #include "qelPlatformEnv.h"
+#include "qelPlatformNet.h"
 #include "qelPlatformUi.h"
 #include "qelSystem.h"
 #include "qelTestTempDir.h"
@@ -84,6 +85,9 @@ TEST(qelSystem, ErrorMessages)
     const Case cases[] = {
         {ENOENT, "No such file or directory\r\n"},
         {EACCES, "Permission denied\r\n"},
+        // Socket calls set Windows Sockets numbers.
+        {platform::net::WSAECONNREFUSED, "Connection refused\r\n"},
+        {platform::net::WSANOTINITIALISED, "Sockets not started\r\n"},
         {999999, ""},
         {0xFFFFFFFF, ""},
     };

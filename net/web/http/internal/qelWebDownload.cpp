@@ -243,10 +243,10 @@ bool bodyComplete(const WebRequestContext* context, int lastRead)
     return lastRead == WEB_END_OF_DATA;
 }
 
-// A fresh owner-only file named after the target or, where the target's folder takes no new file,
-// in the system's temporary folder. Its name is removed at once: the open file holds the bytes, and
-// nothing stays behind whatever ends the download.
-std::unique_ptr<platform::fs::StdFile> openSpillFile(const char* file)
+// A fresh owner-only file named after the target, which keeps its name (path set) so that the
+// complete body can be renamed over the target; or, where the target's folder takes no new file,
+// one in the system's temporary folder whose name is removed at once (path empty).
+std::unique_ptr<platform::fs::StdFile> openSpillFile(const char* file, std::string& named)
 {
     static std::atomic<uint32> gCounter{static_cast<uint32>(platform::time::getTickCount64())};
     std::string temporaryFolder;
@@ -254,9 +254,11 @@ std::unique_ptr<platform::fs::StdFile> openSpillFile(const char* file)
     {
         temporaryFolder = "/tmp";
     }
+    named.clear();
     const std::string bases[] = {std::string(file) + ".", temporaryFolder + "/qel-download."};
     for (const std::string& base : bases)
     {
+        const bool besideTarget = &base == &bases[0];
         for (uint32 tries = 0; tries < SPILL_NAME_TRIES; ++tries)
         {
             const std::string path =
@@ -264,6 +266,11 @@ std::unique_ptr<platform::fs::StdFile> openSpillFile(const char* file)
             std::unique_ptr<platform::fs::StdFile> stream = platform::fs::StdFile::open(path.c_str(), "w+bx", true);
             if (stream)
             {
+                if (besideTarget)
+                {
+                    named = path;
+                    return stream;
+                }
                 if (platform::fs::removeFile(path.c_str()))
                 {
                     return stream;
@@ -282,14 +289,25 @@ std::unique_ptr<platform::fs::StdFile> openSpillFile(const char* file)
 }
 
 // The body as it arrives, kept off the target until it is complete, so that a body that breaks off
-// leaves the target's old bytes; the complete body is then written into the target itself rather
-// than a new file renamed over it, which would lose its mode, owner, hard links and symbolic link.
-// In memory up to the limit, the rest in an unnamed temporary file (the memory then serves as its
-// write batch).
+// leaves the target's old bytes. In memory up to the limit, the rest in a temporary file (the memory
+// then serves as its write batch); one beside the target can take the target's place, so that a
+// large body needs room only once. Whatever is not renamed goes when the body goes.
 class HeldBody
 {
 public:
     HeldBody(const char* file, size_t memoryLimit) : mFile(file), mLimit(memoryLimit > 0 ? memoryLimit : 1) {}
+
+    ~HeldBody()
+    {
+        if (!mSpillName.empty())
+        {
+            mSpill.reset();
+            platform::fs::removeFile(mSpillName.c_str());
+        }
+    }
+
+    HeldBody(const HeldBody&) = delete;
+    HeldBody& operator=(const HeldBody&) = delete;
 
     // Room for the next read (a byte more than the bytes it takes: the client ends them with a NUL).
     bool room(char*& at, uint32& size, uint64 expected)
@@ -315,12 +333,42 @@ public:
         {
             return target.write(mBytes.get() + from, static_cast<size_t>(count)) == count;
         }
-        if (mFilled > 0 && !spill())
+        if ((mFilled > 0 && !spill()) || mBroken)
         {
             return false;
         }
         return mSpill->seek(static_cast<sint64>(from), platform::fs::StdFile::SeekOrigin::Begin) &&
                mSpill->copyTo(target, static_cast<size_t>(count)) == count;
+    }
+
+    // Renames the whole body over the target where that leaves the target what it is: the target's
+    // name leads to the open target itself (no symbolic link), which has one link and the owner and
+    // group a new file gets here (the spill file's), and the spill file takes its mode. False, with
+    // the target untouched, where it cannot; the body can then still be written into the target.
+    bool renameOver(platform::fs::StdFile& target)
+    {
+        if (mSpillName.empty() || (mFilled > 0 && !spill()) || mBroken)
+        {
+            return false;
+        }
+        platform::fs::StdFile::Status old;
+        platform::fs::StdFile::Status spilled;
+        uint64 device = 0;
+        uint64 inode = 0;
+        if (!target.getStatus(old) || !old.regular || old.linkCount != 1 || !mSpill->getStatus(spilled) ||
+            old.owner != spilled.owner || old.group != spilled.group ||
+            !platform::fs::getItemIdentity(mFile, device, inode) || device != old.device || inode != old.inode)
+        {
+            return false;
+        }
+        // A mode bit the system drops silently (set-group-id of a group not ours) is seen here.
+        if (!mSpill->setMode(old.mode) || !mSpill->getStatus(spilled) || spilled.mode != old.mode ||
+            !platform::fs::replaceItem(mSpillName.c_str(), mFile))
+        {
+            return false;
+        }
+        mSpillName.clear();
+        return true;
     }
 
 private:
@@ -346,7 +394,7 @@ private:
         }
         if (!mSpill)
         {
-            mSpill = openSpillFile(mFile);
+            mSpill = openSpillFile(mFile, mSpillName);
             if (!mSpill)
             {
                 return false;
@@ -360,6 +408,7 @@ private:
         const bool written = mSpill->write(mBytes.get(), mFilled) == mFilled && mSpill->flush();
         mSpilled += mFilled;
         mFilled = 0;
+        mBroken = mBroken || !written;
         return written;
     }
 
@@ -372,6 +421,8 @@ private:
     size_t mFilled = 0; // in memory
     uint64 mSpilled = 0;
     std::unique_ptr<platform::fs::StdFile> mSpill;
+    std::string mSpillName; // while the spill file is named beside the target
+    bool mBroken = false;   // a spill failed: the file lacks bytes of the body
 };
 
 // The complete body into the target, which stays the same file: a symbolic link keeps leading to
@@ -456,7 +507,7 @@ int fetchInto(const char* url, const char* file, TargetKind kind, std::unique_pt
                 target = platform::fs::StdFile::open(file, "ab");
                 kind = TargetKind::WriteOnly;
             }
-            result = target && storeInto(*target, kind, body) ? 1 : 0;
+            result = target && (body.renameOver(*target) || storeInto(*target, kind, body)) ? 1 : 0;
         }
     }
     webCloseContext(&context);

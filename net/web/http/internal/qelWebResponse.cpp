@@ -288,6 +288,48 @@ bool readContentLength(const WebRequestContext* context, bool& given, uint32& le
     }
     return true;
 }
+
+// The Transfer-Encoding headers: none, or exactly one whose value is "chunked" (any case, blanks
+// around it). False refuses the response: another coding, a list, a folded line or a second header
+// would leave the body's bytes or its end in doubt.
+bool readTransferCoding(const WebRequestContext* context, bool& chunked)
+{
+    chunked = false;
+    const char* start = nullptr;
+    uint32 extent = 0;
+    if (webFindHeader(context, "transfer-encoding", &start, &extent) != WEB_OK)
+    {
+        return true;
+    }
+    const char* end = start + extent;
+    const char* p = static_cast<const char*>(std::memchr(start + 2, ':', static_cast<size_t>(extent - 2))) + 1;
+    const char* last = end;
+    while (p < last && (*p == ' ' || *p == '\t'))
+    {
+        ++p;
+    }
+    while (last > p && (last[-1] == ' ' || last[-1] == '\t'))
+    {
+        --last;
+    }
+    if (!equalsIgnoreCase(p, static_cast<uint32>(last - p), "chunked"))
+    {
+        return false;
+    }
+    // A line starting with a blank continues the value: "chunked" would not be all of it.
+    const char* blockEnd = context->incoming + context->incomingLength;
+    if (blockEnd - end >= 3 && (end[2] == ' ' || end[2] == '\t'))
+    {
+        return false;
+    }
+    start = end;
+    if (webFindHeader(context, "transfer-encoding", &start, &extent) == WEB_OK)
+    {
+        return false;
+    }
+    chunked = true;
+    return true;
+}
 } // namespace
 
 int webReceiveResponse(WebContextHandle handle, uint32 timeoutSeconds)
@@ -453,8 +495,11 @@ int webParseResponseHeaders(WebRequestContext* context)
 
     char value[MAX_VALUE_LENGTH + 1];
     uint32 valueLength = 0;
-    const bool chunked = headerValue(context, "transfer-encoding", value, valueLength) &&
-                         equalsIgnoreCase(value, valueLength, "chunked");
+    bool chunked = false;
+    if (!readTransferCoding(context, chunked))
+    {
+        return WEB_BAD_RESPONSE;
+    }
     context->options &= ~WEB_OPTION_CHUNKED;
     if (chunked)
     {

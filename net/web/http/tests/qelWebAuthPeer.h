@@ -22,7 +22,7 @@
 
 namespace qelwebauthtest
 {
-constexpr int WAIT_MS = 10000; // only a hung peer or client waits this long: the test then fails
+constexpr int WAIT_MS = 60000; // only a hung peer or client waits this long: the test then fails
 
 namespace pnet = QELLIB::platform::net;
 

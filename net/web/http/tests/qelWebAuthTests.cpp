@@ -584,10 +584,13 @@ protected:
     }
 
     // The server's report of this case's requests: "<method> <origin|absolute> <scheme> <verdict>".
-    std::vector<std::string> requests() const
+    // Read once the expected number of them is there (or the bound passed): a request refused by
+    // the client may be reported after the client has given up on it.
+    std::vector<std::string> requests(size_t expected) const
     {
         std::vector<std::string> found;
         const std::string prefix = "REQUEST " + mId + " ";
+        sServer->waitUntil([&] { return sServer->lines(prefix).size() >= expected; });
         for (const std::string& line : sServer->lines(prefix))
         {
             found.push_back(line.substr(prefix.size()));
@@ -672,7 +675,7 @@ TEST_F(WebAuthExchangeTest, CredentialsAccepted)
             EXPECT_EQ(200, exchange.status);
             EXPECT_EQ("ok", exchange.body);
             const std::string first = std::string(c.verb == WEB_VERB_POST ? "POST" : "GET") + " origin - none";
-            EXPECT_EQ((std::vector<std::string>{first, c.answer}), requests()) << sServer->output();
+            EXPECT_EQ((std::vector<std::string>{first, c.answer}), requests(2)) << sServer->output();
         }
     }
 }
@@ -703,7 +706,7 @@ TEST_F(WebAuthExchangeTest, WrongPasswordMeetsTheChallengeAgain)
             EXPECT_EQ(WEB_OK, exchange.sent);
             EXPECT_EQ(WEB_OK, exchange.received);
             EXPECT_EQ(401, exchange.status);
-            EXPECT_EQ((std::vector<std::string>{"GET origin - none", c.answer}), requests()) << sServer->output();
+            EXPECT_EQ((std::vector<std::string>{"GET origin - none", c.answer}), requests(2)) << sServer->output();
         }
     }
 }
@@ -742,7 +745,7 @@ TEST_F(WebAuthExchangeTest, RefusedExchanges)
             setup.scheme = c.scheme;
             EXPECT_EQ(c.result, run(setup).sent);
             // The request without credentials, and nothing after it.
-            EXPECT_EQ(std::vector<std::string>{"GET origin - none"}, requests()) << sServer->output();
+            EXPECT_EQ(std::vector<std::string>{"GET origin - none"}, requests(1)) << sServer->output();
         }
     }
 }
@@ -777,7 +780,7 @@ TEST_F(WebAuthExchangeTest, UnanswerableDigestChallenges)
             EXPECT_EQ(0u, head.find("GET /x?id=" + mId + "&")) << head;
             const size_t lineStart = head.rfind("\r\n");
             EXPECT_EQ(c.ending, head.substr(lineStart == std::string::npos ? 0 : lineStart)) << head;
-            EXPECT_EQ(std::vector<std::string>{"GET origin - none"}, requests()) << sServer->output();
+            EXPECT_EQ(std::vector<std::string>{"GET origin - none"}, requests(1)) << sServer->output();
         }
     }
 }
@@ -803,7 +806,7 @@ TEST_F(WebAuthExchangeTest, SelectionByFirstToken)
         const Exchange exchange = run(setup);
         EXPECT_EQ(WEB_OK, exchange.sent);
         EXPECT_EQ(200, exchange.status);
-        EXPECT_EQ((std::vector<std::string>{"GET origin - none", c.answer}), requests()) << sServer->output();
+        EXPECT_EQ((std::vector<std::string>{"GET origin - none", c.answer}), requests(2)) << sServer->output();
     }
 }
 
@@ -824,7 +827,7 @@ TEST_F(WebAuthExchangeTest, ProxyBasic)
         EXPECT_EQ(WEB_OK, exchange.sent);
         EXPECT_EQ(200, exchange.status);
         EXPECT_EQ("ok", exchange.body);
-        EXPECT_EQ((std::vector<std::string>{"GET absolute - none", "GET absolute basic ok"}), requests())
+        EXPECT_EQ((std::vector<std::string>{"GET absolute - none", "GET absolute basic ok"}), requests(2))
             << sServer->output();
     }
 
@@ -835,7 +838,7 @@ TEST_F(WebAuthExchangeTest, ProxyBasic)
     setup.challenges = {digestChallenge(", qop=\"auth\"")};
     setup.proxy = true;
     EXPECT_EQ(WEB_AUTH_SCHEME_MISMATCH, run(setup).sent);
-    EXPECT_EQ(std::vector<std::string>{"GET absolute - none"}, requests()) << sServer->output();
+    EXPECT_EQ(std::vector<std::string>{"GET absolute - none"}, requests(1)) << sServer->output();
 }
 
 // Proxy credentials never reach an origin that asks with 401.
@@ -866,6 +869,6 @@ TEST_F(WebAuthExchangeTest, ProxyCredentialsWithOriginDigest)
         setup.proxy = true;
         const Exchange exchange = run(setup);
         EXPECT_EQ(c.result, exchange.sent);
-        EXPECT_EQ(c.requests, requests()) << sServer->output();
+        EXPECT_EQ(c.requests, requests(c.requests.size())) << sServer->output();
     }
 }

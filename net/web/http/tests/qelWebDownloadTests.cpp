@@ -3,6 +3,7 @@
 #include "qelPlatformTime.h"
 #include "qelTestChild.h"
 #include "qelTestEnvironment.h"
+#include "qelTestFailingDisk.h"
 #include "qelTestTempDir.h"
 #include "qelWebUtilsPeers.h"
 
@@ -195,6 +196,105 @@ QEL_TEST_CHILD_ROLE(webDownloadWithFileSizeLimit)
     std::printf("[result %d]\n", result ? 1 : 0);
     std::fflush(stdout);
     return 0;
+}
+
+namespace
+{
+constexpr size_t MIB = size_t(1) << 20;
+constexpr unsigned SMALL_DISK_SEED = 43;
+
+// The first of the checks that fails, or "".
+struct Findings
+{
+    std::string first;
+    void expect(bool holds, const std::string& what)
+    {
+        if (!holds && first.empty())
+        {
+            first = what;
+        }
+    }
+};
+} // namespace
+
+// On a 4 MiB tmpfs of its own, mounted on args[0]: lays out the target (args[1]: "missing",
+// "plain", "hardlink" or "symlink"), says "ready", and on a line from the parent downloads args[2],
+// a body of args[3] bytes; args[4] "stored" or "kept" is the outcome due. Says "ok" or what differs.
+QEL_TEST_CHILD_ROLE(webDownloadOntoSmallDisk)
+{
+    namespace disk = qeltest::failingdisk;
+    if (args.size() != 5)
+    {
+        return 2;
+    }
+    const std::string& folder = args[0];
+    const std::string& kind = args[1];
+    const bool dueStored = args[4] == "stored";
+    std::string why;
+    if (disk::arrange(disk::Fault::FullDisk, folder, folder, why, "size=4m,mode=0755") != 0)
+    {
+        qeltest::sendToParent(why);
+        return disk::CANNOT_ARRANGE;
+    }
+    const std::string target = folder + "/target.bin";
+    const std::string other = folder + "/other.bin"; // the second hard link, or the symbolic link's file
+    bool laidOut = true;
+    if (kind == "plain" || kind == "hardlink")
+    {
+        laidOut = qeltest::writeFileBytes(target, OLD_CONTENT) && ::chmod(target.c_str(), 0640) == 0 &&
+                  (kind == "plain" || ::link(target.c_str(), other.c_str()) == 0);
+    }
+    else if (kind == "symlink")
+    {
+        laidOut = qeltest::writeFileBytes(other, OLD_CONTENT) && ::chmod(other.c_str(), 0640) == 0 &&
+                  ::symlink("other.bin", target.c_str()) == 0;
+    }
+    if (!laidOut)
+    {
+        qeltest::sendToParent("fail: cannot lay out the target");
+        return 1;
+    }
+    qeltest::sendToParent("ready");
+    std::string go;
+    if (!qeltest::receiveFromParent(go))
+    {
+        return 1;
+    }
+    const bool stored = qelWebUtils::downloadUrl(args[2].c_str(), target.c_str());
+
+    Findings findings;
+    findings.expect(stored == dueStored, stored ? "stored" : "not stored");
+    const std::string expected = dueStored ? binaryBytes(std::stoul(args[3]), SMALL_DISK_SEED) : OLD_CONTENT;
+    std::vector<std::string> names = {"target.bin"};
+    if (kind == "missing")
+    {
+        findings.expect(exists(target) == dueStored, "the target's presence");
+        names = dueStored ? names : std::vector<std::string>{};
+    }
+    else
+    {
+        std::string bytes;
+        findings.expect(qeltest::readFileBytes(target, bytes) && bytes == expected,
+                        "the target holds " + std::to_string(bytes.size()) + " bytes");
+        struct stat item = {};
+        struct stat file = {};
+        findings.expect(::lstat(target.c_str(), &item) == 0 && ::stat(target.c_str(), &file) == 0, "stat");
+        findings.expect((file.st_mode & 07777) == 0640, "the mode changed");
+        findings.expect(S_ISLNK(item.st_mode) == (kind == "symlink"), "the target's kind changed");
+        if (kind != "plain")
+        {
+            names.insert(names.begin(), "other.bin");
+            findings.expect(qeltest::readFileBytes(other, bytes) && bytes == expected,
+                            "the other name holds " + std::to_string(bytes.size()) + " bytes");
+        }
+        if (kind == "hardlink")
+        {
+            findings.expect(file.st_nlink == 2, "the hard link is gone");
+        }
+    }
+    findings.expect(folderNames(folder) == names, "a file stays behind or went missing");
+    qeltest::sendToParent(findings.first.empty() ? "ok" : "fail: " + findings.first);
+    return findings.first.empty() ? 0 : 1;
 }
 
 TEST(qelWebDownload, FilesFromAnHttpServerAreStoredByteForByte)
@@ -466,12 +566,19 @@ TEST(qelWebDownload, WholeBodiesReplaceTheTargetsBytesInPlace)
                     ASSERT_EQ(0, ::link(target.c_str(), other.c_str()));
                     names.insert(names.begin(), "other.bin");
                 }
-                const ino_t inode = item.old != nullptr ? statOf(target).st_ino : 0;
+                const struct stat before = item.old != nullptr ? statOf(target) : (struct stat){};
                 EXPECT_TRUE(downloadHolding(reply.bytes, target, memory));
                 EXPECT_TRUE(fileContent(target) == body) << fileContent(target).size() << " bytes stored";
                 if (item.old != nullptr)
                 {
-                    EXPECT_EQ(inode, statOf(target).st_ino) << "the target was replaced";
+                    const struct stat after = statOf(target);
+                    EXPECT_EQ(before.st_mode, after.st_mode);
+                    EXPECT_EQ(before.st_nlink, after.st_nlink);
+                    // A spilled body takes a lone file's place; else the bytes go into the file.
+                    if (memory == LARGE_MEMORY || item.hardLink)
+                    {
+                        EXPECT_EQ(before.st_ino, after.st_ino) << "the target was replaced";
+                    }
                 }
                 if (item.hardLink)
                 {
@@ -512,7 +619,10 @@ TEST(qelWebDownload, AWriteOnlyTargetIsWrittenInPlace)
             const ino_t inode = statOf(target).st_ino;
             EXPECT_EQ(item.stored, downloadHolding(item.reply, target, memory));
             const struct stat after = statOf(target);
-            EXPECT_EQ(inode, after.st_ino);
+            if (memory == LARGE_MEMORY || !item.stored)
+            {
+                EXPECT_EQ(inode, after.st_ino);
+            }
             EXPECT_EQ(0200u, after.st_mode & 07777);
             ASSERT_EQ(0, ::chmod(target.c_str(), 0600));
             const std::string expected =
@@ -558,6 +668,66 @@ TEST(qelWebDownload, ATargetThatCannotGrowKeepsItsOldBytes)
     }
 }
 
+TEST(qelWebDownload, ALargeBodyNeedsRoomForItselfOnly)
+{
+    struct Case
+    {
+        const char* name;
+        const char* kind; // of target, as the child lays it out
+        size_t size;
+        bool whole; // else the peer closes after two thirds
+        bool stored;
+    };
+    const Case cases[] = {
+        {"no target", "missing", 3 * MIB, true, true},
+        {"a plain file", "plain", 3 * MIB, true, true},
+        {"a file with a second hard link", "hardlink", 3 * MIB / 2, true, true},
+        {"a symbolic link", "symlink", 3 * MIB / 2, true, true},
+        // Written in place: the body and the file's new bytes both need room.
+        {"a hard link, the body too large for two copies", "hardlink", 3 * MIB, true, false},
+        {"a symbolic link, the body too large for two copies", "symlink", 3 * MIB, true, false},
+        {"a plain file, the body broken off", "plain", 3 * MIB, false, false},
+        {"no target, the body broken off", "missing", 3 * MIB, false, false},
+    };
+    for (const Case& item : cases)
+    {
+        SCOPED_TRACE(item.name);
+        qeltest::TempDir dir;
+        ASSERT_FALSE(dir.path().empty());
+        const std::string folder = dir.file("disk");
+        ASSERT_EQ(0, ::mkdir(folder.c_str(), 0755));
+        const std::string body = binaryBytes(item.size, SMALL_DISK_SEED);
+        ScriptedPeer peer;
+        ASSERT_GT(peer.port(), 0);
+        qeltest::ChildProcess child("webDownloadOntoSmallDisk", {folder, item.kind, peer.url("/file"),
+                                                                 std::to_string(item.size),
+                                                                 item.stored ? "stored" : "kept"});
+        ASSERT_TRUE(child.started());
+        std::string line;
+        ASSERT_TRUE(child.readLine(line, PEER_WAIT_MS)) << "no word from the child";
+        if (line != "ready")
+        {
+            int code = -1;
+            ASSERT_TRUE(child.wait(PEER_WAIT_MS, &code));
+            if (code == qeltest::failingdisk::CANNOT_ARRANGE)
+            {
+                GTEST_SKIP() << line;
+            }
+            FAIL() << line;
+        }
+        peer.serveOnce([&](int descriptor, const std::string&) {
+            sendAll(descriptor, okHead(body.size()) + (item.whole ? body : body.substr(0, body.size() * 2 / 3)));
+        });
+        ASSERT_TRUE(child.writeLine("go"));
+        EXPECT_TRUE(child.readLine(line, PEER_WAIT_MS)) << "no report from the child";
+        EXPECT_EQ("ok", line);
+        int code = -1;
+        EXPECT_TRUE(child.wait(PEER_WAIT_MS, &code));
+        EXPECT_EQ(0, code);
+        peer.join();
+    }
+}
+
 TEST(qelWebDownload, RefusedResponsesLeaveTheTargetAsItWas)
 {
     // A large first chunk is held while the rest is checked.
@@ -593,6 +763,61 @@ TEST(qelWebDownload, RefusedResponsesLeaveTheTargetAsItWas)
         EXPECT_FALSE(downloadReply(item.reply, fresh));
         EXPECT_FALSE(exists(fresh));
         EXPECT_EQ(std::vector<std::string>{"target.bin"}, folderNames(dir.path()));
+    }
+}
+
+TEST(qelWebDownload, OnlyALoneChunkedCodingIsBelieved)
+{
+    const std::string ok = "HTTP/1.1 200 OK\r\n";
+    const std::string chunks = "5\r\nhello\r\n0\r\n\r\n";
+    struct Case
+    {
+        const char* name;
+        std::string reply;
+        bool stored; // then the body is "hello"
+    };
+    const std::vector<Case> cases = {
+        {"a list ending in chunked, beside a length",
+         ok + "Transfer-Encoding: gzip, chunked\r\nContent-Length: 5\r\n\r\n" + chunks, false},
+        {"a list ending in chunked", ok + "Transfer-Encoding: gzip, chunked\r\n\r\n" + chunks, false},
+        {"identity, then a second header with chunked",
+         ok + "Transfer-Encoding: identity\r\nTransfer-Encoding: chunked\r\n\r\n" + chunks, false},
+        {"chunked, then a second header with identity",
+         ok + "Transfer-Encoding: chunked\r\nTransfer-Encoding: identity\r\n\r\n" + chunks, false},
+        {"gzip", ok + "Transfer-Encoding: gzip\r\n\r\nhello", false},
+        {"identity", ok + "Transfer-Encoding: identity\r\n\r\nhello", false},
+        {"identity beside a length", ok + "Transfer-Encoding: identity\r\nContent-Length: 5\r\n\r\nhello", false},
+        {"chunked twice in one list", ok + "Transfer-Encoding: chunked, chunked\r\n\r\n" + chunks, false},
+        {"two headers both chunked", ok + "Transfer-Encoding: chunked\r\ntransfer-encoding: chunked\r\n\r\n" + chunks,
+         false},
+        {"chunked, then an empty second header",
+         ok + "Transfer-Encoding: chunked\r\nTransfer-Encoding:\r\n\r\n" + chunks, false},
+        {"an empty coding", ok + "Transfer-Encoding:\r\n\r\nhello", false},
+        {"a blank inside the coding", ok + "Transfer-Encoding: chun ked\r\n\r\n" + chunks, false},
+        {"a parameter on the coding", ok + "Transfer-Encoding: chunked;q=1\r\n\r\n" + chunks, false},
+        {"a folded line behind chunked", ok + "Transfer-Encoding: chunked\r\n gzip\r\n\r\n" + chunks, false},
+        {"chunked", ok + "Transfer-Encoding: chunked\r\n\r\n" + chunks, true},
+        {"CHUNKED", ok + "Transfer-Encoding: CHUNKED\r\n\r\n" + chunks, true},
+        {"chunked with blanks around", ok + "transfer-encoding: \t ChUnKeD \t\r\n\r\n" + chunks, true},
+        {"chunked glued to the colon", ok + "Transfer-Encoding:chunked\r\n\r\n" + chunks, true},
+        {"a length only", okHead(5) + "hello", true},
+        {"neither, ended by the close", "HTTP/1.0 200 OK\r\n\r\nhello", true},
+    };
+    for (const Case& item : cases)
+    {
+        SCOPED_TRACE(item.name);
+        qeltest::TempDir dir;
+        ASSERT_FALSE(dir.path().empty());
+        const std::string target = dir.file("target.bin");
+        ASSERT_TRUE(qeltest::writeFileBytes(target, OLD_CONTENT));
+        EXPECT_EQ(item.stored, downloadReply(item.reply, target));
+        EXPECT_EQ(item.stored ? std::string("hello") : std::string(OLD_CONTENT), fileContent(target));
+        const std::string fresh = dir.file("fresh.bin");
+        EXPECT_EQ(item.stored, downloadReply(item.reply, fresh));
+        EXPECT_EQ(item.stored, exists(fresh));
+        EXPECT_EQ(item.stored ? (std::vector<std::string>{"fresh.bin", "target.bin"})
+                              : std::vector<std::string>{"target.bin"},
+                  folderNames(dir.path()));
     }
 }
 
@@ -728,20 +953,34 @@ TEST(qelWebDownload, ATargetOfAnotherUserKeepsItsOwner)
     {
         GTEST_SKIP() << "giving a file to another user needs root";
     }
-    qeltest::TempDir dir;
-    ASSERT_FALSE(dir.path().empty());
-    const std::string target = dir.file("target.bin");
-    ASSERT_TRUE(qeltest::writeFileBytes(target, OLD_CONTENT));
-    const uid_t owner = 4242;
-    const gid_t group = 4343;
-    ASSERT_EQ(0, ::chown(target.c_str(), owner, group));
-    ASSERT_EQ(0, ::chmod(target.c_str(), 0644));
-    EXPECT_TRUE(downloadReply(okHead(5) + "fresh", target));
-    EXPECT_EQ("fresh", fileContent(target));
-    const struct stat after = statOf(target);
-    EXPECT_EQ(owner, after.st_uid);
-    EXPECT_EQ(group, after.st_gid);
-    EXPECT_EQ(0644u, after.st_mode & 07777);
+    struct Case
+    {
+        const char* name;
+        std::string body;
+    };
+    const std::vector<Case> cases = {
+        {"a body held in memory", "fresh"},
+        {"a body beyond the memory", binaryBytes(2 * MIB, 47)},
+    };
+    for (const Case& item : cases)
+    {
+        SCOPED_TRACE(item.name);
+        qeltest::TempDir dir;
+        ASSERT_FALSE(dir.path().empty());
+        const std::string target = dir.file("target.bin");
+        ASSERT_TRUE(qeltest::writeFileBytes(target, OLD_CONTENT));
+        const uid_t owner = 4242;
+        const gid_t group = 4343;
+        ASSERT_EQ(0, ::chown(target.c_str(), owner, group));
+        ASSERT_EQ(0, ::chmod(target.c_str(), 0644));
+        EXPECT_TRUE(downloadReply(okHead(item.body.size()) + item.body, target));
+        EXPECT_TRUE(fileContent(target) == item.body);
+        const struct stat after = statOf(target);
+        EXPECT_EQ(owner, after.st_uid);
+        EXPECT_EQ(group, after.st_gid);
+        EXPECT_EQ(0644u, after.st_mode & 07777);
+        EXPECT_EQ(std::vector<std::string>{"target.bin"}, folderNames(dir.path()));
+    }
 }
 
 TEST(qelWebDownload, TargetsThatCannotBeWrittenAreRefusedBeforeAnyRequest)

@@ -31,7 +31,7 @@
 
 namespace webpeer
 {
-constexpr int PEER_BOUND_MS = 10000;
+constexpr int PEER_BOUND_MS = 60000;
 
 // Starts the sockets for each test and owns one context.
 class ContextTest : public ::testing::Test

@@ -118,8 +118,6 @@ TEST_F(qelWebResponse, TheStatusLineAndTheHeadersTheClientActsOn)
          false},
         {"the same length twice", "HTTP/1.1 200 OK\r\nContent-Length: 7\r\ncontent-length:7\r\n\r\n", WEB_OK, 200,
          "HTTP/1.1", 7, 1, false, false},
-        {"gzip is not chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\n\r\n", WEB_OK, 200, "HTTP/1.1", 0, 1,
-         false, false},
         {"Content-Length: 0 declares an empty body", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", WEB_OK, 200,
          "HTTP/1.1", 0, 1, false, true},
         {"204", "HTTP/1.1 204 No Content\r\n\r\n", WEB_OK, 204, "HTTP/1.1", 0, 1, false, true},
@@ -190,6 +188,60 @@ TEST_F(qelWebResponse, AnUnclearStatusOrLengthRefusesTheResponse)
         RawPeer peer({Step{c.head}});
         EXPECT_EQ(WEB_BAD_RESPONSE, request(peer));
         EXPECT_EQ(0, mContext->headersReceived);
+    }
+}
+
+TEST_F(qelWebResponse, OnlyALoneChunkedCodingFramesTheBody)
+{
+    const std::string ok = "HTTP/1.1 200 OK\r\n";
+    const std::string chunks = "5\r\nhello\r\n0\r\n\r\n";
+    const struct
+    {
+        const char* label;
+        std::string reply;
+        int result;
+        bool chunked;
+    } cases[] = {
+        {"a list ending in chunked, beside a length",
+         ok + "Transfer-Encoding: gzip, chunked\r\nContent-Length: 5\r\n\r\n" + chunks, WEB_BAD_RESPONSE, false},
+        {"a list ending in chunked", ok + "Transfer-Encoding: gzip, chunked\r\n\r\n" + chunks, WEB_BAD_RESPONSE, false},
+        {"identity, then a second header with chunked",
+         ok + "Transfer-Encoding: identity\r\nTransfer-Encoding: chunked\r\n\r\n" + chunks, WEB_BAD_RESPONSE, false},
+        {"chunked, then a second header with gzip",
+         ok + "Transfer-Encoding: chunked\r\nTransfer-Encoding: gzip\r\n\r\n" + chunks, WEB_BAD_RESPONSE, false},
+        {"gzip", ok + "Transfer-Encoding: gzip\r\n\r\nhello", WEB_BAD_RESPONSE, false},
+        {"identity", ok + "Transfer-Encoding: identity\r\n\r\nhello", WEB_BAD_RESPONSE, false},
+        {"chunked twice in one list", ok + "Transfer-Encoding: chunked, chunked\r\n\r\n" + chunks, WEB_BAD_RESPONSE,
+         false},
+        {"two headers both chunked", ok + "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n" + chunks,
+         WEB_BAD_RESPONSE, false},
+        {"an empty coding", ok + "Transfer-Encoding: \r\n\r\nhello", WEB_BAD_RESPONSE, false},
+        {"a blank inside the coding", ok + "Transfer-Encoding: chun ked\r\n\r\n" + chunks, WEB_BAD_RESPONSE, false},
+        {"a folded line behind chunked", ok + "Transfer-Encoding: chunked\r\n\tgzip\r\n\r\n" + chunks,
+         WEB_BAD_RESPONSE, false},
+        {"a 204 with gzip", "HTTP/1.1 204 No Content\r\nTransfer-Encoding: gzip\r\n\r\n", WEB_BAD_RESPONSE, false},
+        {"chunked", ok + "Transfer-Encoding: chunked\r\n\r\n" + chunks, WEB_OK, true},
+        {"Chunked with blanks around", ok + "TRANSFER-ENCODING:\t Chunked \t\r\n\r\n" + chunks, WEB_OK, true},
+        {"chunked beside other headers", ok + "X-Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n"
+                                              "Transfer-Encoding-X: gzip\r\n\r\n" + chunks, WEB_OK, true},
+        {"a length only", ok + "Content-Length: 5\r\n\r\nhello", WEB_OK, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        reopen();
+        RawPeer peer({Step{c.reply}});
+        const int result = request(peer);
+        EXPECT_EQ(c.result, result);
+        EXPECT_EQ(c.result == WEB_OK ? 1 : 0, mContext->headersReceived);
+        if (c.result != WEB_OK || result != WEB_OK)
+        {
+            continue;
+        }
+        EXPECT_EQ(c.chunked, (mContext->options & WEB_OPTION_CHUNKED) != 0);
+        const Body body = readBody(64);
+        EXPECT_EQ("hello", body.bytes);
+        EXPECT_EQ(WEB_END_OF_DATA, body.result);
     }
 }
 

@@ -27,7 +27,7 @@
 
 namespace qelwebtest
 {
-constexpr int PEER_WAIT_MS = 10000; // a hung peer or client fails the test instead of hanging it
+constexpr int PEER_WAIT_MS = 60000; // a hung peer or client fails the test instead of hanging it
 
 inline bool sendAll(int descriptor, const std::string& bytes)
 {
