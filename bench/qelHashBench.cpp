@@ -3,7 +3,7 @@
 // stream into a buffer output stream (Buffer), and hash() over a 256 MiB file in the page cache
 // (File) against fread of 256 KiB. The Fresh level hashes a 4 KiB and a 1 MiB file per call with the
 // heap trimmed before each call, as a new process finds it, against fopen and fread into a block
-// malloc'd per call. The targets are declared at the end of this file. Each
+// the caller keeps. The targets are declared at the end of this file. Each
 // *_qelHashPortable case forces the portable code and each *_qelHash128 the 128-bit carry-less path
 // (no target). The BM_File_ReadOnly cases read the file without hashing: the part of the File level
 // both sides pay.
@@ -510,10 +510,11 @@ void fileReadOnly(benchmark::State& state, bool qel)
 // ---- Fresh: one small file per call, the heap given back to the system before each call (what a
 // new process starts with), so a block taken per call costs its pages again every time.
 
-// What a caller of the references writes: fopen, a block malloc'd for the call, fread into it.
+// What a careful caller of the references writes: fopen, fread into a block it keeps from call to
+// call (as hash() now does), so that neither side pays a fresh mapping per call.
 std::vector<uint8> referenceOfFreshFile(Reference& reference, const char* path)
 {
-    uint8* block = static_cast<uint8*>(std::malloc(FREAD_SIZE));
+    static uint8* const block = static_cast<uint8*>(std::malloc(FREAD_SIZE));
     if (block == nullptr)
     {
         return {};
@@ -529,7 +530,6 @@ std::vector<uint8> referenceOfFreshFile(Reference& reference, const char* path)
         }
         std::fclose(in);
     }
-    std::free(block);
     return in != nullptr ? reference.end() : std::vector<uint8>();
 }
 
@@ -681,7 +681,7 @@ QEL_BENCH_TARGET("CRC-32, buffer streams (zlib)", "BM_Buffer_Crc32_qelHash", "BM
 QEL_BENCH_TARGET("CRC-32, 256 MiB file (zlib)", "BM_File_Crc32_qelHash", "BM_File_Crc32_zlib", 1 / 1.5,
                  "at least 1.5x its throughput");
 // A file hashed per call with the heap as a new process finds it: whatever block hash() reads into
-// must not cost more than the block the reference's caller mallocs.
+// must cost no more than a careful caller's loop over the same reference.
 QEL_BENCH_TARGET("CRC-32, 4 KiB file, trimmed heap", "BM_Fresh4KiB_Crc32_qelHash", "BM_Fresh4KiB_Crc32_ISAL", 1.25);
 QEL_BENCH_TARGET("MD5, 4 KiB file, trimmed heap", "BM_Fresh4KiB_Md5_qelHash", "BM_Fresh4KiB_Md5_OpenSSL", 1.25);
 QEL_BENCH_TARGET("SHA-1, 4 KiB file, trimmed heap", "BM_Fresh4KiB_Sha1_qelHash", "BM_Fresh4KiB_Sha1_OpenSSL", 1.25);
