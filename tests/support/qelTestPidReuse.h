@@ -7,6 +7,8 @@
 
 #include "qelTestChild.h"
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -20,6 +22,8 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace qeltest
 {
@@ -148,5 +152,23 @@ inline std::map<std::string, std::string> answersOf(const std::string& output)
         begin = end + 1;
     }
     return answers;
+}
+// Runs a scenario role with its mode and checks each "name value" answer it printed; the test skips
+// where unprivileged pid namespaces are off.
+inline void expectScenarioAnswers(const char* role, const char* mode,
+                                  const std::vector<std::pair<const char*, std::string>>& expected)
+{
+    const std::string output = outputOfChild(role, {mode}, 60000);
+    if (output.compare(0, 5, "skip ") == 0)
+    {
+        GTEST_SKIP() << "no unprivileged pid namespace here: " << output;
+    }
+    std::map<std::string, std::string> answers = answersOf(output);
+    for (const auto& check : expected)
+    {
+        SCOPED_TRACE(check.first);
+        ASSERT_EQ(1u, answers.count(check.first)) << output;
+        EXPECT_EQ(check.second, answers[check.first]);
+    }
 }
 } // namespace qeltest

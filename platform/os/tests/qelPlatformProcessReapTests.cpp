@@ -373,17 +373,6 @@ TEST(qelPlatformProcessReap, AnEndedChildsIdTakenByAnotherProcess)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.mode);
-        const std::string output = qeltest::outputOfChild("processIdReusedByAStranger", {c.mode}, 60000);
-        if (output.compare(0, 5, "skip ") == 0)
-        {
-            GTEST_SKIP() << "no unprivileged pid namespace here: " << output;
-        }
-        std::map<std::string, std::string> answers = qeltest::answersOf(output);
-        for (const auto& check : c.expected)
-        {
-            SCOPED_TRACE(check.first);
-            ASSERT_EQ(1u, answers.count(check.first)) << output;
-            EXPECT_EQ(check.second, answers[check.first]);
-        }
+        qeltest::expectScenarioAnswers("processIdReusedByAStranger", c.mode, c.expected);
     }
 }
