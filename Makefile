@@ -51,6 +51,7 @@ help:
 	@echo '  BENCH_ARGS    Google Benchmark flags of make bench (default: five interleaved rounds, medians)'
 	@echo '  FUZZ_SECONDS  how long make fuzz runs each target (default 5)'
 	@echo '  FUZZ_JOBS     how many targets make fuzz runs side by side (default: the number of cores)'
+	@echo '  QEL_NO_SETUP  1: check and install no Debian package first (the tools come from elsewhere)'
 
 test:
 	scripts/test.sh
