@@ -8,12 +8,15 @@
 
 #include <benchmark/benchmark.h>
 #include <dirent.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace QELLIB;
@@ -219,7 +222,9 @@ static void Reference_RecursiveDirectoryIterator(benchmark::State& state)
 }
 BENCHMARK(Reference_RecursiveDirectoryIterator)->Unit(benchmark::kMillisecond);
 
-// The fastest a listing gets by hand: readdir's entry types (d_type), no lstat at all; full paths.
+// The fastest a listing gets by hand for what the library promises: readdir's entry types (d_type),
+// an lstat only where the file system gives none (DT_UNKNOWN), each folder's names in byte order as
+// the library lists them; full paths.
 static void listByEntryType(const std::string& folder, std::vector<std::string>& paths)
 {
     DIR* directory = ::opendir(folder.c_str());
@@ -227,6 +232,7 @@ static void listByEntryType(const std::string& folder, std::vector<std::string>&
     {
         return;
     }
+    std::vector<std::pair<std::string, unsigned char>> entries;
     while (const struct dirent* entry = ::readdir(directory))
     {
         const char* name = entry->d_name;
@@ -234,15 +240,25 @@ static void listByEntryType(const std::string& folder, std::vector<std::string>&
         {
             continue;
         }
-        std::string path = folder + "/" + name;
-        const bool isFolder = entry->d_type == DT_DIR;
+        entries.emplace_back(name, entry->d_type);
+    }
+    ::closedir(directory);
+    std::sort(entries.begin(), entries.end());
+    for (const auto& entry : entries)
+    {
+        std::string path = folder + "/" + entry.first;
+        bool isFolder = entry.second == DT_DIR;
+        if (entry.second == DT_UNKNOWN)
+        {
+            struct stat status;
+            isFolder = ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+        }
         paths.push_back(path);
         if (isFolder)
         {
             listByEntryType(path, paths);
         }
     }
-    ::closedir(directory);
 }
 
 static void Reference_ReaddirEntryTypes(benchmark::State& state)
@@ -279,9 +295,9 @@ static void Files_RecursiveListing(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * FOLDERS * (FILES_PER_FOLDER + 1)));
 }
 BENCHMARK(Files_RecursiveListing)->Unit(benchmark::kMillisecond);
-// Full paths on both sides; the reference asks nothing beyond readdir's entry types. The directory
-// iterator with one lstat per entry is kept for scale.
-QEL_BENCH_TARGET("recursive listing, 10,000 entries, vs readdir with its entry types", "Files_RecursiveListing",
+// Full paths on both sides, each folder sorted as the library promises; the reference asks nothing
+// beyond readdir's entry types. The directory iterator with one lstat per entry is kept for scale.
+QEL_BENCH_TARGET("recursive listing, 10,000 entries, vs sorted readdir with its entry types", "Files_RecursiveListing",
                  "Reference_ReaddirEntryTypes", 1.5);
 
 static void Reference_FilesystemCopyFile(benchmark::State& state)
