@@ -1,10 +1,11 @@
 // qelSchedule::matches against the C library on the same questions, each pair declared with its
-// target below: localtime_r of both moments (the asked one and the schedule's start), then, for a
-// daily schedule on working days, a comparison of their fields, and for a schedule repeating every
-// minute, the arithmetic on the difference of the raw times, which is all the answer needs (the
-// target's reference). Both schedules start ten years back and are asked about moments spread over
-// those ten years. The references check first that they give the same answers. matches takes the
-// start's view only when the moment's weekday leaves a match possible, as a caller could too.
+// target below: for a daily schedule on working days, localtime_r of the asked moment and a
+// comparison of its fields with the start's, read once before the questions; for a schedule
+// repeating every minute, the arithmetic on the difference of the raw times, which is all the
+// answer needs (the target's reference). Both schedules start ten years back and are asked about
+// moments spread over those ten years. The references check first that they give the same answers.
+// matches takes the start's view only when the moment's weekday leaves a match possible, as a
+// caller could too.
 // EveryMinute/localtime_r, the arithmetic after two localtime_r calls the answer does not need, is
 // kept for scale.
 
@@ -78,12 +79,11 @@ qelSchedule minuteSchedule(int value)
     return s;
 }
 
-bool dailyByHand(time_t moment, time_t start)
+// The start's fields are read once, before the questions: they never change.
+bool dailyByHand(time_t moment, const struct tm& from)
 {
     struct tm at;
-    struct tm from;
     localtime_r(&moment, &at);
-    localtime_r(&start, &from);
     return at.tm_hour == from.tm_hour && at.tm_min == from.tm_min && at.tm_wday >= 1 && at.tm_wday <= 5;
 }
 
@@ -139,7 +139,9 @@ void Daily_localtime(benchmark::State& state)
 {
     const qelSchedule schedule = dailySchedule();
     const std::vector<uint64>& values = moments();
-    const time_t start = static_cast<time_t>(startRaw());
+    const time_t startTime = static_cast<time_t>(startRaw());
+    struct tm start;
+    localtime_r(&startTime, &start);
     std::size_t matched = 0;
     for (uint64 raw : values)
     {
