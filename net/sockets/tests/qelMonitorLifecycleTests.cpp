@@ -42,22 +42,6 @@ namespace
 // The bound of a wait for what only a fault keeps from happening; normally it takes milliseconds.
 constexpr int LONG_WAIT_MS = 10000;
 
-// A thread's line of /proc/self/task/<tid>/<file> that starts with key, without the key; empty
-// when there is none (the thread is gone).
-std::string taskField(const std::string& tid, const char* file, const std::string& key)
-{
-    std::ifstream in("/proc/self/task/" + tid + "/" + file);
-    std::string line;
-    while (std::getline(in, line))
-    {
-        if (line.compare(0, key.size(), key) == 0)
-        {
-            return line.substr(key.size());
-        }
-    }
-    return std::string();
-}
-
 // Whether a thread of this process runs and has not begun to exit. A joined thread can still be
 // listed for a moment while the kernel takes it down, but it has begun to exit (PF_EXITING) before
 // the join returns, so the answer is exact right after a stop that joined its threads.
@@ -129,13 +113,6 @@ private:
     std::mutex mLock;
     std::vector<int> mTids;
 };
-
-// How often a thread of this process has blocked so far; -1 when it is gone.
-long long voluntarySwitches(int tid)
-{
-    const std::string value = taskField(std::to_string(tid), "status", "voluntary_ctxt_switches:");
-    return value.empty() ? -1 : std::stoll(value);
-}
 
 // CPU time a thread of this process has used, in milliseconds; -1 when it is gone.
 long long cpuMilliseconds(int tid)

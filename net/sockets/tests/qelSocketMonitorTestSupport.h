@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -28,6 +29,30 @@ using namespace sockettest;
 using QELLIB::net::qelSocketDataMonitor;
 using QELLIB::net::qelSocketMonitor;
 using QELLIB::net::tcp::qelTcpDataMonitor;
+
+// A thread's line of /proc/self/task/<tid>/<file> that starts with key, without the key; empty
+// when there is none (the thread is gone).
+inline std::string taskField(const std::string& tid, const char* file, const std::string& key)
+{
+    std::ifstream in("/proc/self/task/" + tid + "/" + file);
+    std::string line;
+    while (std::getline(in, line))
+    {
+        if (line.compare(0, key.size(), key) == 0)
+        {
+            return line.substr(key.size());
+        }
+    }
+    return std::string();
+}
+
+// How often a thread of this process has blocked so far; -1 when it is gone. A thread asleep in
+// one wait adds nothing.
+inline long long voluntarySwitches(long long tid)
+{
+    const std::string value = taskField(std::to_string(tid), "status", "voluntary_ctxt_switches:");
+    return value.empty() ? -1 : std::stoll(value);
+}
 
 typedef std::chrono::steady_clock Clock;
 

@@ -386,24 +386,6 @@ TEST_F(TcpListenerTest, AcceptsSeveralClientsAndHandsThemOver)
     EXPECT_FALSE(listener.getThread()->isRunning());
 }
 
-namespace
-{
-// How often the thread has blocked so far: a thread asleep in one wait adds nothing.
-long voluntarySwitches(unsigned tid)
-{
-    std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-    {
-        if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
-        {
-            return std::stol(line.substr(line.find(':') + 1));
-        }
-    }
-    return -1;
-}
-} // namespace
-
 // The library's own monitor class sleeps while idle until its socket has something or its stop
 // comes: its thread does not wake at all while nothing happens (an application's class keeps the
 // clock instead), and its stop still ends it at once. A datagram socket likewise.
@@ -440,10 +422,10 @@ TEST_F(TcpDataMonitorTest, IdleMonitorsMakeNoPassesAndStillStop)
         ASSERT_TRUE(recorder.waitForBytes(2));
         ASSERT_TRUE(becomes([&] { return tid.load() != 0; }));
         // Asleep once the count stops moving; then a window in which a clock would have woken it.
-        long before = voluntarySwitches(tid);
+        long long before = voluntarySwitches(tid);
         ASSERT_TRUE(becomes([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            const long now = voluntarySwitches(tid);
+            const long long now = voluntarySwitches(tid);
             const bool still = now == before;
             before = now;
             return still;
