@@ -7,6 +7,7 @@
 #include "qelBaseEnum.h"
 #include "qelTypes.h"
 
+// The rows of qelImage::Mode: name and value.
 #define QEL_IMAGE_MODE_ROWS(ROW) \
     ROW(Grayscale, 0) \
     ROW(Rgb, 1) \
@@ -24,14 +25,18 @@ public:
     // Colour model of an image.
     QEL_ENUM_CLASS(QEL_API, Mode, QEL_IMAGE_MODE_ROWS);
 
-    qelImage();
-    qelImage(const qelImage& other);
+    qelImage();                      // holds no data
+    qelImage(const qelImage& other); // nothing to copy
     virtual ~qelImage();
-    qelImage& operator=(const qelImage& other);
+    qelImage& operator=(const qelImage& other); // nothing to assign
 
+    // The width in pixels: the number of columns.
     virtual uint32 getWidth() const = 0;
+    // The height in pixels: the number of rows.
     virtual uint32 getHeight() const = 0;
+    // The colour model the pixels are stored in.
     virtual Mode getMode() const = 0;
+    // Bits one pixel takes in the image's storage.
     virtual unsigned char getBitsPerPixel() const = 0;
     // Makes an image of the given mode, bits per pixel, width and height; false when it cannot.
     virtual bool create(Mode mode, unsigned char bitsPerPixel, uint32 width, uint32 height) = 0;

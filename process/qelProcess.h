@@ -16,6 +16,7 @@
 #include "qelString.h"
 #include "qelTypes.h"
 
+// The rows of qelProcess::Priority: name and value.
 #define QEL_PROCESS_PRIORITY_ROWS(ROW) \
     ROW(Idle, 1) \
     ROW(BelowNormal, 2) \
@@ -24,11 +25,13 @@
     ROW(High, 5) \
     ROW(Realtime, 6)
 
+// The rows of qelProcess::ResourceType: name and value.
 #define QEL_PROCESS_RESOURCE_TYPE_ROWS(ROW) \
     ROW(CUSTOM, 0) \
     ROW(BITMAP, 1) \
     ROW(ICON, 2)
 
+// The rows of qelProcess::ExitCodeResult: name and value.
 #define QEL_PROCESS_EXIT_CODE_RESULT_ROWS(ROW) \
     ROW(Success, 0) \
     ROW(StillRunning, 1) \
@@ -48,23 +51,23 @@ public:
     // What getExitCode found: an exit code, a running process, or nothing known.
     QEL_ENUM_CLASS(QEL_API, ExitCodeResult, QEL_PROCESS_EXIT_CODE_RESULT_ROWS);
 
-    // Memory counters in bytes.
+    // Memory counters in bytes; on Linux read from /proc/<id>/status.
     struct MEMORY_INFO
     {
-        uint64 workingSetSize = 0;
-        uint64 peakWorkingSetSize = 0;
-        uint64 pagefileUsage = 0;
-        uint64 peakPagefileUsage = 0;
+        uint64 workingSetSize = 0;     // memory resident now (VmRSS)
+        uint64 peakWorkingSetSize = 0; // the most ever resident (VmHWM)
+        uint64 pagefileUsage = 0;      // private data and stack (VmData + VmStk)
+        uint64 peakPagefileUsage = 0;  // the largest virtual size reached (VmPeak)
     };
 
     // What a refresh reads; the reset record is empty texts, zero counters, Normal, no modules.
     struct PROCESS_INFO
     {
-        qelString imageName;      // file name of the executable
-        qelString executablePath; // its full path, the first module
-        MEMORY_INFO memory;
-        Priority priority = Priority::Normal;
-        qelListString modulePaths; // the executable, then the libraries, in the system's order
+        qelString imageName;                  // file name of the executable
+        qelString executablePath;             // its full path, the first module
+        MEMORY_INFO memory;                   // memory counters
+        Priority priority = Priority::Normal; // priority class
+        qelListString modulePaths;            // the executable, then the libraries, in the system's order
     };
 
     // The absence of a process: id 0, reset record; made when the library loads, reading nothing.
@@ -79,6 +82,7 @@ public:
     // Copies id and record, reads nothing, and returns a copy of this object.
     qelProcess operator=(const qelProcess& other);
 
+    // Compare the ids only: the records play no part.
     bool operator==(const qelProcess& other) const;
     bool operator!=(const qelProcess& other) const;
     bool operator<(const qelProcess& other) const;
@@ -86,11 +90,19 @@ public:
     bool operator>(const qelProcess& other) const;
     bool operator>=(const qelProcess& other) const;
 
+    // The last object of a child's id lets the child's kept exit code go.
     virtual ~qelProcess();
+    // The id of the process the object names.
     virtual uint32 getPid() const;
+    // The record's image name; empty when it could not be read. The text lives until the record
+    // changes (update, reset, setPriority, assignment) or the object goes.
     virtual const char* getImageName() const;
+    // The record's executable path; empty when it could not be read. The text lives as
+    // getImageName's does.
     virtual const char* getExecutablePath() const;
+    // The record's memory counters; zero when they could not be read.
     virtual MEMORY_INFO getMemory() const;
+    // The record's priority class; Normal when it could not be read.
     virtual Priority getPriority() const;
     // Empties modules, then copies the module paths into it.
     virtual void getModules(qelListString& modules) const;

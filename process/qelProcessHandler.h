@@ -16,10 +16,10 @@ namespace process
 class QEL_API qelProcessHandler
 {
 public:
-    qelProcessHandler();
-    qelProcessHandler(const qelProcessHandler& other);
+    qelProcessHandler();                               // holds no data
+    qelProcessHandler(const qelProcessHandler& other); // nothing to copy
     virtual ~qelProcessHandler();
-    qelProcessHandler& operator=(const qelProcessHandler& other);
+    qelProcessHandler& operator=(const qelProcessHandler& other); // nothing to assign
 
     // Empties processes, then adds one refreshed object per live process (at most 1000) in the
     // system's order.
@@ -47,8 +47,14 @@ public:
     // start fails; the job's exit code is not reported.
     static bool runCommandLineProcess(const char* commandLine, const char* folder, const char* outputFile,
                                       bool visible);
-    // Suspends or resumes a thread of the calling process; false when that fails.
+    // Adds one to the suspend count of a thread of the calling process and returns once the thread
+    // is parked; it stays parked while the count is above 0. False for an id that is no thread of
+    // the calling process, a count already at 127, 1,024 threads counted already, or a thread that
+    // does not park in time (one that blocks the library's reserved real-time signal).
     static bool suspendThreadId(uint32 threadId);
+    // Takes one from the suspend count of a thread of the calling process, which runs again at 0;
+    // true without change for a running thread. False for an id that is no thread of the calling
+    // process.
     static bool resumeThreadId(uint32 threadId);
     // True when the thread was suspended (probes by resuming, then restores the count).
     static bool isThreadIdResumed(uint32 threadId);

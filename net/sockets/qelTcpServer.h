@@ -52,9 +52,12 @@ public:
     qelTcpServer(const qelTcpServer&) = delete;
     qelTcpServer& operator=(const qelTcpServer&) = delete;
 
-    // After a connection is registered, under the registry's lock: first onClientConnected, then
-    // onConnectionEstablished, both with its socket.
+    // A connection was registered: called right after onClientConnected, with the client's socket,
+    // on the thread that added it (the listener thread) under the registry's lock.
     virtual void onConnectionEstablished(qelSocketTcp* client) = 0;
+    // A connection was registered: called first, with the client's socket, on the thread that added
+    // it (the listener thread) under the registry's lock; its data monitor has been started and may
+    // deliver already. The place to set options such as a send time-out.
     virtual void onClientConnected(qelSocketTcp* client) = 0;
 
     // Reuse-address on, blocking, bind; when the bind succeeds it listens and the listener and

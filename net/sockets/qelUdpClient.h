@@ -47,8 +47,10 @@ public:
     qelUdpClient(const qelUdpClient&) = delete;
     qelUdpClient& operator=(const qelUdpClient&) = delete;
 
-    // Seconds a connection may stay idle; 0 or less: never expires.
+    // Seconds a connection may stay idle; 0 or less: never expires. Any thread, at any time: the
+    // next check uses it.
     virtual void setMaxIdleTime(int seconds);
+    // The maximum idle time as last set, 0 at first.
     virtual int getMaxIdleTime();
     // A new sender's connection was added; on the data monitor thread, under the registry's lock.
     virtual void onConnectionCreated(uint64 id) = 0;

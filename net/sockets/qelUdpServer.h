@@ -21,6 +21,7 @@ namespace udp
 class QEL_API qelUdpServer : public qelUdpClient
 {
 public:
+    // Up to 4,294,967,295 connections; threads created, not started; time-out checks every 100 ms.
     qelUdpServer();
     // flushConnections(false) first; no hook is called.
     ~qelUdpServer() override;

@@ -42,6 +42,7 @@ public:
     // negative length, a null text with a length above 0 or a failed copy; otherwise the result of
     // parsing (false at the first unreadable tag).
     bool setWorkingBuffer(const char* text, sint32 length);
+    // The number of tags in the working buffer (up to the first unreadable one); 0 before any text.
     uint32 getTagCount();
     // The raw text of the tag (up to its first NUL byte); false for an index out of range.
     bool getTag(uint32 index, qelString& tag);

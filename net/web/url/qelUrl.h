@@ -22,8 +22,8 @@ public:
     struct AUTHORITY
     {
         std::pair<qelString, qelString> userInfo; // user name (first) and password (second)
-        qelString host;
-        sint32 port = -1; // -1: none named
+        qelString host;                           // as written, case kept
+        sint32 port = -1;                         // -1: none named
     };
 
     qelUrl();                    // every text empty, port -1
@@ -38,10 +38,15 @@ public:
     // Orders by the printed texts (toString), so ":80" of an "http" URL does not count here.
     virtual bool operator<(const qelUrl& other) const;
 
+    // The protocol, without "://"; empty for a relative URL.
     const qelString& getProtocol() const;
+    // User name, password, host and port.
     const AUTHORITY& getAuthority() const;
+    // The path, with its leading "/" when parsed; empty when the URL names none.
     const qelString& getPath() const;
+    // The query, without "?"; empty when there is none.
     const qelString& getQuery() const;
+    // The fragment, without "#"; empty when there is none.
     const qelString& getFragment() const;
 
     bool isAbsolute() const; // the protocol is not empty
