@@ -37,7 +37,13 @@ std::string formatRatio(double ratio)
 bool declareTarget(const char* work, const char* library, const char* reference, double maxRatio, const char* goal)
 {
     registry().push_back({work, library, reference, maxRatio,
-                          goal != nullptr ? std::string(goal) : "within " + formatRatio(maxRatio)});
+                          goal != nullptr ? std::string(goal) : "within " + formatRatio(maxRatio), false});
+    return true;
+}
+
+bool declareBound(const char* work, const char* library, const char* reference)
+{
+    registry().push_back({work, library, reference, 0, "bound, no target", true});
     return true;
 }
 
@@ -196,20 +202,31 @@ void printTable(const std::vector<Row>& rows)
     std::printf("%s\n", std::string(workWidth + goalWidth + 56, '-').c_str());
     std::size_t met = 0;
     std::size_t ran = 0;
+    std::size_t bounds = 0;
+    std::size_t targets = 0;
     for (const Row& row : rows)
     {
+        targets += row.target->bound ? 0 : 1;
         if (!row.ran)
         {
             continue; // filtered out: counted below, listed in the JSON
         }
-        ++ran;
-        met += row.met ? 1 : 0;
+        if (row.target->bound)
+        {
+            ++bounds;
+        }
+        else
+        {
+            ++ran;
+            met += row.met ? 1 : 0;
+        }
         std::printf("%-*s  %12s  %12s  %8s  %-*s  %s\n", w, row.target->work.c_str(), formatTime(row.library).c_str(),
                     formatTime(row.reference).c_str(), formatRatio(row.ratio).c_str(), g, row.target->goal.c_str(),
-                    row.met ? "met" : "MISSED");
+                    row.target->bound ? "info" : (row.met ? "met" : "MISSED"));
     }
-    std::printf("\n%zu of %zu targets met (%zu not run). Ratio = this library's time / the reference's time.\n", met,
-                ran, rows.size() - ran);
+    std::printf("\n%zu of %zu targets met (%zu not run), %zu bounds shown. Ratio = this library's time / the "
+                "reference's time.\n",
+                met, ran, targets - ran, bounds);
 }
 
 void writeJson(const std::vector<Row>& rows, const std::filesystem::path& path)
@@ -221,13 +238,16 @@ void writeJson(const std::vector<Row>& rows, const std::filesystem::path& path)
     {
         const Target& target = *row.target;
         out << separator << "    {\"work\": " << jsonText(target.work) << ", \"library\": " << jsonText(target.library)
-            << ", \"reference\": " << jsonText(target.reference) << ", \"goal\": " << jsonText(target.goal)
-            << ", \"max_ratio\": " << jsonNumber(target.maxRatio);
+            << ", \"reference\": " << jsonText(target.reference) << ", \"goal\": " << jsonText(target.goal);
+        if (!target.bound)
+        {
+            out << ", \"max_ratio\": " << jsonNumber(target.maxRatio);
+        }
         if (row.ran)
         {
             out << ", \"library_seconds\": " << jsonNumber(row.library)
-                << ", \"reference_seconds\": " << jsonNumber(row.reference)
-                << ", \"ratio\": " << jsonNumber(row.ratio) << ", \"result\": " << (row.met ? "\"met\"" : "\"missed\"");
+                << ", \"reference_seconds\": " << jsonNumber(row.reference) << ", \"ratio\": " << jsonNumber(row.ratio)
+                << ", \"result\": " << (target.bound ? "\"bound\"" : (row.met ? "\"met\"" : "\"missed\""));
         }
         else
         {
@@ -286,8 +306,8 @@ int main(int argc, char** argv)
         if (row.ran)
         {
             row.ratio = row.library / row.reference;
-            // Printed ratios are rounded to two places; judge the figure the reader sees.
-            row.met = std::round(row.ratio * 100) / 100 <= target.maxRatio + 1e-9;
+            // Printed ratios are rounded to two places; judge the figure the reader sees. A bound is not judged.
+            row.met = !target.bound && std::round(row.ratio * 100) / 100 <= target.maxRatio + 1e-9;
         }
         rows.push_back(row);
     }

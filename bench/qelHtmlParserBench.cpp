@@ -1,7 +1,9 @@
 // qelHtmlParser::setWorkingBuffer against libxml2's HTML parser on the same generated 4 MiB
 // document: its SAX interface counting the tags (the like-for-like job: the library's parser records
 // tags, it builds no tree; errors and warnings off), and, for scale, htmlReadMemory building the whole
-// tree (the document freed).
+// tree (the document freed). A memchr scan that finds each '<' and the '>' after it and counts the
+// pairs is the floor of the job, touching each byte about once and recording nothing: a bound, shown
+// beside the targets.
 //
 // encodeEntities and decodeEntities of 4 MiB against the loop a user would write: one pass into a
 // std::string with a std::unordered_map of the forms. The library's side also copies its input
@@ -195,6 +197,44 @@ void HtmlParse_libxml2Sax(benchmark::State& state)
     state.counters["tags"] = static_cast<double>(count.opened + count.closed);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(html.size()));
 }
+// Tags as '<' ... '>' pairs: what any parser of the document must at least find.
+std::size_t scanTags(const char* text, std::size_t size)
+{
+    const char* at = text;
+    const char* const end = text + size;
+    std::size_t tags = 0;
+    while (at < end)
+    {
+        const char* open = static_cast<const char*>(std::memchr(at, '<', static_cast<std::size_t>(end - at)));
+        if (open == nullptr)
+        {
+            break;
+        }
+        const char* close =
+            static_cast<const char*>(std::memchr(open + 1, '>', static_cast<std::size_t>(end - open - 1)));
+        if (close == nullptr)
+        {
+            break;
+        }
+        ++tags;
+        at = close + 1;
+    }
+    return tags;
+}
+
+void HtmlParse_memchrScan(benchmark::State& state)
+{
+    const std::string& html = document();
+    std::size_t tags = 0;
+    for (auto _ : state)
+    {
+        tags = scanTags(html.data(), html.size());
+        benchmark::DoNotOptimize(tags);
+    }
+    state.counters["tags"] = static_cast<double>(tags);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(html.size()));
+}
+
 // The user's tables: symbol to form and form to symbol, over forms that live as long as the run.
 struct UserTables
 {
@@ -372,7 +412,10 @@ QEL_BENCH_TARGET("HTML entity decoding of 4 MiB vs a one-pass loop over an unord
 BENCHMARK(HtmlParse_qel)->Name("HtmlParse/setWorkingBuffer")->Unit(benchmark::kMillisecond);
 BENCHMARK(HtmlParse_libxml2)->Name("HtmlParse/libxml2")->Unit(benchmark::kMillisecond);
 BENCHMARK(HtmlParse_libxml2Sax)->Name("HtmlParse/libxml2Sax")->Unit(benchmark::kMillisecond);
+BENCHMARK(HtmlParse_memchrScan)->Name("HtmlParse/memchrTagScan")->Unit(benchmark::kMillisecond);
 QEL_BENCH_TARGET("HTML parse of a 4 MiB document vs libxml2's SAX interface counting tags", "HtmlParse/setWorkingBuffer",
                  "HtmlParse/libxml2Sax", 0.5, "at most 0.5x its time");
 QEL_BENCH_TARGET("HTML parse of a 4 MiB document vs libxml2 building the tree", "HtmlParse/setWorkingBuffer",
                  "HtmlParse/libxml2", 0.67, "at least 1.5x its throughput");
+QEL_BENCH_BOUND("HTML parse of a 4 MiB document vs a memchr scan for '<' and '>' (the bytes' floor)",
+                "HtmlParse/setWorkingBuffer", "HtmlParse/memchrTagScan");
