@@ -1,12 +1,12 @@
 #include "qelIniFileHandler.h"
 
 #include "qelPlatformFs.h"
+#include "internal/qelExactClass.h"
 #include "internal/qelIniNameIndex.h"
 
 #include <cstring>
 #include <memory>
 #include <string>
-#include <typeinfo>
 
 namespace QELLIB
 {
@@ -168,7 +168,7 @@ INIPARAM* newParam(const char* name, const char* value, INISECTION* section)
 // lookups and creations directly instead of through the virtual table.
 bool isPlain(const qelIniFileHandler& handler)
 {
-    return typeid(handler) == typeid(qelIniFileHandler);
+    return rtti::isExactly<qelIniFileHandler>(handler);
 }
 
 // Builds the whole file's text, checking each record as it goes, so that the file is opened only

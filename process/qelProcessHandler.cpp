@@ -3,10 +3,10 @@
 #include "qelPlatform.h"
 #include "qelPlatformFsHandle.h"
 #include "qelPlatformProcess.h"
+#include "internal/qelExactClass.h"
 #include "internal/qelListStorage.h"
 
 #include <string>
-#include <typeinfo>
 #include <vector>
 
 namespace QELLIB
@@ -80,7 +80,7 @@ void qelProcessHandler::getProcesses(qelListProcess& processes)
     // Sized once: growth would copy every process (its texts have no move).
     std::vector<qelProcess>& storage = internal::ListStorage<qelListProcess, qelProcess>::of(processes);
     storage.reserve(storage.size() + ids.size());
-    const bool plainList = typeid(processes) == typeid(qelListProcess);
+    const bool plainList = rtti::isExactly<qelListProcess>(processes);
     for (uint32 id : ids)
     {
         if (plainList)

@@ -7,10 +7,10 @@
 #include "qelIpAddress.h"
 #include "qelSocketTcp.h"
 #include "internal/qelConnectionChanges.h"
+#include "internal/qelExactClass.h"
 
 #include <algorithm>
 #include <iterator>
-#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -79,7 +79,7 @@ std::vector<qelConnection*>::iterator findLast(std::vector<qelConnection*>& reco
 bool isExact(const qelConnection& record)
 {
     // Only the library's own class: a derived one may answer getId and getSocket as it likes.
-    return typeid(record) == typeid(qelConnection);
+    return rtti::isExactly<qelConnection>(record);
 }
 
 qelSocket* socketOf(qelConnection& record)

@@ -1,9 +1,9 @@
 #include "qelTask.h"
 
+#include "internal/qelExactClass.h"
 #include "internal/qelLockHolder.h"
 
 #include <cstdlib>
-#include <typeinfo>
 
 namespace QELLIB
 {
@@ -199,7 +199,7 @@ void qelTask::removeSubTasks()
     {
         return;
     }
-    if (typeid(*this) == typeid(qelTask))
+    if (rtti::isExactly<qelTask>(*this))
     {
         // What removeSubTask does for every index when no derived class replaces it or getSubTask.
         for (uint32 slot = 0; slot < mSlotCount; ++slot)
