@@ -8,6 +8,8 @@ import sys
 import textwrap
 import unittest
 
+# The filter lives in the source tree, which the test leaves as it found it.
+sys.dont_write_bytecode = True
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / 'scripts'))
 import docfilter  # noqa: E402
 
@@ -15,6 +17,9 @@ import docfilter  # noqa: E402
 def snippet(text):
     return textwrap.dedent(text).lstrip('\n')
 
+
+# The expected output of a case whose input passes unchanged.
+UNCHANGED = None
 
 # (name, header file name, input, expected output). Each case is one comment form or edge.
 CASES = [
@@ -212,21 +217,7 @@ CASES = [
             // Inside a body.
             return 1;
         }
-        ''', '''
-        // Followed by a blank line.
-
-        int f();
-        // Above a conditional.
-        #ifdef X
-        int g();
-        #endif
-        // Above a definition outside its class.
-        inline int A::size() const
-        {
-            // Inside a body.
-            return 1;
-        }
-        '''),
+        ''', UNCHANGED),
     ('comment markers in strings and block comments are not comments', 'x.h', '''
         class A
         {
@@ -376,6 +367,23 @@ CASES = [
             int mCount;
         };
         '''),
+    ('outside a class a comment with a blank line below stays plain, the one under it documents', 'x.h', '''
+        namespace N
+        {
+        // Notes on what follows.
+
+        // The answer.
+        int answer();
+        }
+        ''', '''
+        namespace N
+        {
+        // Notes on what follows.
+
+        /// The answer.
+        int answer();
+        }
+        '''),
     ('a blank line under a comment with no member below, or outside a class, heads nothing', 'x.h', '''
         namespace N
         {
@@ -391,22 +399,7 @@ CASES = [
 
         };
         }
-        ''', '''
-        namespace N
-        {
-        // Namespace notes.
-
-        int f();
-        class A
-        {
-        public:
-            int g();
-
-            // Closing notes.
-
-        };
-        }
-        '''),
+        ''', UNCHANGED),
 ]
 
 
@@ -414,7 +407,8 @@ class DocFilterTest(unittest.TestCase):
     def test_cases(self):
         for name, header, given, expected in CASES:
             with self.subTest(name):
-                given, expected = snippet(given), snippet(expected)
+                given = snippet(given)
+                expected = given if expected is UNCHANGED else snippet(expected)
                 got = docfilter.filter_text(given, header)
                 self.assertEqual(got, expected)
                 # Doxygen's warnings point at the header's own lines.
