@@ -1,7 +1,8 @@
 # Install rules: libraries, public headers, the CMake package qelLib (one component per public
 # library) and one pkg-config file each; then the Debian packages built from them.
-# Install components: "runtime" (shared libraries, programs, data) and "dev" (headers, link names,
-# CMake and pkg-config files); rules elsewhere that name none fall into "runtime".
+# Install components: "runtime" (shared libraries, programs, data), "dev" (headers, link names,
+# CMake and pkg-config files) and "doc" (the HTML reference, see cmake/qelDocs.cmake); rules
+# elsewhere that name none fall into "runtime".
 include(CMakePackageConfigHelpers)
 
 get_property(qel_libraries GLOBAL PROPERTY QEL_LIBRARIES)
@@ -41,8 +42,15 @@ foreach(lib IN LISTS qel_internal)
     install(TARGETS ${lib} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_SKIP)
   endif()
 endforeach()
-install(FILES ${PROJECT_SOURCE_DIR}/base/types/qelTypes.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qelLib
-        COMPONENT dev)
+
+# The public headers: qelTypes.h, then each public library's. The reference covers the same list.
+set(QEL_PUBLIC_HEADER_FILES ${PROJECT_SOURCE_DIR}/base/types/qelTypes.h)
+foreach(lib IN LISTS qel_public)
+  get_property(headers TARGET ${lib} PROPERTY QEL_PUBLIC_HEADERS)
+  list(APPEND QEL_PUBLIC_HEADER_FILES ${headers})
+endforeach()
+install(FILES ${QEL_PUBLIC_HEADER_FILES} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qelLib COMPONENT dev)
+include(${PROJECT_SOURCE_DIR}/cmake/qelDocs.cmake)
 
 # pkg-config files locate the prefix from their own folder, so a moved or unpacked tree still works.
 set(qel_pc_dir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
@@ -54,10 +62,6 @@ else()
   set(QEL_PC_PREFIX "\${pcfiledir}/${qel_pc_up}")
 endif()
 foreach(lib IN LISTS qel_public)
-  get_property(headers TARGET ${lib} PROPERTY QEL_PUBLIC_HEADERS)
-  if(headers)
-    install(FILES ${headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qelLib COMPONENT dev)
-  endif()
   get_property(QEL_PC_REQUIRES TARGET ${lib} PROPERTY QEL_PKG_REQUIRES)
   set(QEL_PC_NAME ${lib})
   configure_file(${PROJECT_SOURCE_DIR}/cmake/qelLibrary.pc.in ${CMAKE_CURRENT_BINARY_DIR}/pkgconfig/${lib}.pc @ONLY)
