@@ -3,6 +3,7 @@
 #include "qelPlatform.h"
 #include "qelPlatformFsHandle.h"
 #include "qelPlatformProcess.h"
+#include "qelPlatformSync.h"
 #include "internal/qelExactClass.h"
 #include "internal/qelListStorage.h"
 
@@ -16,7 +17,6 @@ namespace process
 namespace
 {
 constexpr size_t MAX_PROCESSES = 1000;
-constexpr uint32 INFINITE_WAIT = 0xFFFFFFFFu;
 constexpr uint32 SUSPEND_FAILED = 0xFFFFFFFFu;
 constexpr uint32 FILE_WRITE_DATA = 2;
 constexpr uint32 NO_SHARING = 0;
@@ -232,7 +232,7 @@ bool qelProcessHandler::runCommandLineProcess(const char* commandLine, const cha
     const uint32 id = platform::process::startProcess(commandLine != nullptr ? commandLine : "", options);
     if (id != 0)
     {
-        platform::process::waitForProcess(id, INFINITE_WAIT);
+        platform::process::waitForProcess(id, platform::sync::INFINITE);
     }
     if (file != platform::NULL_HANDLE)
     {

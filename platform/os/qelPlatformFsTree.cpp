@@ -607,15 +607,9 @@ bool TreeFolders::makeFolder(const std::string& relative)
     return internal::succeedOrSetLastError(internal::changeError(error));
 }
 
-bool TreeFolders::removeTree(const std::string& relative)
+int TreeFolders::rootFolder() const
 {
-    Folders::Item item;
-    int error = mFolders->find(relative, item, Folders::LINK);
-    if (error == 0)
-    {
-        error = internal::removeEntry(item.folder, item.name, true);
-    }
-    return internal::succeedOrSetLastError(internal::changeError(error == ENOENT ? 0 : error));
+    return mFolders->root.get();
 }
 
 bool TreeFolders::getIdentity(const std::string& relative, uint64& device, uint64& inode)
