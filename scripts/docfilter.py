@@ -445,7 +445,8 @@ def filter_text(text, path):
             i = end + 1
             continue
         path = tuple(entry['path'])
-        if path in open_sections and not entry['pp'] \
+        # Only a line that starts in the class itself: a member body's '}' has the class's path too.
+        if path in open_sections and not entry['pp'] and entry['scope'] == 'type' \
                 and (entry['code'].lstrip().startswith('}') or ACCESS_LABEL.match(entry['code'])):
             indent = len(out[i]) - len(out[i].lstrip())
             out[i] = out[i][:indent] + '/**@}*/ ' + out[i][indent:]

@@ -367,6 +367,31 @@ CASES = [
             int mCount;
         };
         '''),
+    ('a section runs past the closing brace of a member body written in the class', 'x.h', '''
+        class A
+        {
+        public:
+            // Access.
+
+            int get() const
+            {
+                return mValue;
+            }
+            void set(int value) { mValue = value; }
+        };
+        ''', '''
+        class A
+        {
+        public:
+            /** \\name Access
+             */ /**@{*/
+            int get() const
+            {
+                return mValue;
+            }
+            void set(int value) { mValue = value; }
+        /**@}*/ };
+        '''),
     ('outside a class a comment with a blank line below stays plain, the one under it documents', 'x.h', '''
         namespace N
         {
