@@ -44,15 +44,19 @@ endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/base/types/qelTypes.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qelLib
         COMPONENT dev)
 
-# pkg-config files locate the prefix from their own folder, so a moved or unpacked tree still works.
-set(qel_pc_dir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
-if(IS_ABSOLUTE "${qel_pc_dir}")
-  set(QEL_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
-else()
-  file(RELATIVE_PATH qel_pc_up "/prefix/${qel_pc_dir}" "/prefix")
-  string(REGEX REPLACE "/$" "" qel_pc_up "${qel_pc_up}")
-  set(QEL_PC_PREFIX "\${pcfiledir}/${qel_pc_up}")
+# pkg-config files. The prefix is known only at install time (`cmake --install --prefix` and CPack
+# choose it after configuring), so the files are configured here but for their prefix and run path,
+# which cmake/qelPkgConfigInstall.cmake fills in as it installs them:
+# - at a system prefix, /usr or /usr/local, they name the prefix itself and give no run path, as
+#   Debian's own files do: the compiler, the linker and the dynamic loader (through ldconfig's cache
+#   for /usr/local/lib) search there already, and pkg-config leaves out its standard -I and -L;
+# - anywhere else they find the prefix from their own folder (${pcfiledir}) and give programs a run
+#   path to it, so a moved or unpacked tree still works.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}" OR IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
+  message(FATAL_ERROR "The pkg-config files need CMAKE_INSTALL_LIBDIR and CMAKE_INSTALL_INCLUDEDIR relative to the prefix")
 endif()
+set(qel_pc_dir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+set(qel_pc_templates)
 foreach(lib IN LISTS qel_public)
   get_property(headers TARGET ${lib} PROPERTY QEL_PUBLIC_HEADERS)
   if(headers)
@@ -60,9 +64,17 @@ foreach(lib IN LISTS qel_public)
   endif()
   get_property(QEL_PC_REQUIRES TARGET ${lib} PROPERTY QEL_PKG_REQUIRES)
   set(QEL_PC_NAME ${lib})
-  configure_file(${PROJECT_SOURCE_DIR}/cmake/qelLibrary.pc.in ${CMAKE_CURRENT_BINARY_DIR}/pkgconfig/${lib}.pc @ONLY)
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/pkgconfig/${lib}.pc DESTINATION ${qel_pc_dir} COMPONENT dev)
+  # Kept for the install-time pass.
+  foreach(late QEL_PC_PREFIX QEL_PC_RUN_PATH)
+    set(${late} "@${late}@")
+  endforeach()
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/qelLibrary.pc.in ${CMAKE_CURRENT_BINARY_DIR}/pkgconfig/${lib}.pc.in @ONLY)
+  list(APPEND qel_pc_templates ${CMAKE_CURRENT_BINARY_DIR}/pkgconfig/${lib}.pc.in)
 endforeach()
+install(CODE "set(QEL_PC_TEMPLATES \"${qel_pc_templates}\")
+set(QEL_PC_DESTINATION \"${qel_pc_dir}\")
+set(QEL_PC_STAGE \"${CMAKE_CURRENT_BINARY_DIR}/pkgconfig/installed\")" COMPONENT dev)
+install(SCRIPT ${PROJECT_SOURCE_DIR}/cmake/qelPkgConfigInstall.cmake COMPONENT dev)
 
 set(QEL_COMPONENTS "${qel_public}")
 install(EXPORT qelLibTargets NAMESPACE qel:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/qelLib COMPONENT dev)
