@@ -1,7 +1,8 @@
 # Install rules: libraries, public headers, the CMake package qelLib (one component per public
 # library) and one pkg-config file each; then the Debian packages built from them.
-# Install components: "runtime" (shared libraries, programs, data) and "dev" (headers, link names,
-# CMake and pkg-config files); rules elsewhere that name none fall into "runtime".
+# Install components: one per shared library, named as its target (the library and its soname link),
+# "qelAnsiPrinter" (the program, its manual page and sample), "dev" (headers, link names, CMake and
+# pkg-config files) and "doc" (cmake/qelDocs.cmake); each becomes one Debian package.
 include(CMakePackageConfigHelpers)
 
 get_property(qel_libraries GLOBAL PROPERTY QEL_LIBRARIES)
@@ -18,11 +19,13 @@ foreach(lib IN LISTS qel_libraries)
   endif()
 endforeach()
 
-set(qel_lib_destinations
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT dev
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
-install(TARGETS ${qel_public} ${qel_interfaces} EXPORT qelLibTargets ${qel_lib_destinations})
+foreach(lib IN LISTS qel_public)
+  install(TARGETS ${lib} EXPORT qelLibTargets
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ${lib} NAMELINK_COMPONENT dev
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${lib})
+endforeach()
+install(TARGETS ${qel_interfaces} EXPORT qelLibTargets)
 # Internal libraries: the files only, without link names. CMake needs an imported target for one
 # that a public library links (qelPlatform), to find it when linking a program; that target carries
 # no include folders and no usage of its own, and no public target's link interface names it.
@@ -35,10 +38,10 @@ foreach(lib IN LISTS qel_internal)
     endif()
   endforeach()
   if(needed)
-    install(TARGETS ${lib} EXPORT qelLibTargets LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime
+    install(TARGETS ${lib} EXPORT qelLibTargets LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ${lib}
             NAMELINK_SKIP)
   else()
-    install(TARGETS ${lib} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_SKIP)
+    install(TARGETS ${lib} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ${lib} NAMELINK_SKIP)
   endif()
 endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/base/types/qelTypes.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qelLib
