@@ -47,7 +47,8 @@ help:
 	@echo '  make bench      build the benchmarks (Release) and print the table against the references'
 	@echo '  make fuzz       build the libFuzzer targets with clang and run each for FUZZ_SECONDS'
 	@echo '  make docs       write the API reference into build/docs/html (scripts/docs.sh), without installing it'
-	@echo '  make package    build the Debian packages into build/package and check them with the example consumer'
+	@echo '  make package    build the Debian packages into build/package and check them: lintian, the example'
+	@echo '                  consumer against the unpacked packages'
 	@echo '  make clean      remove build/ and dist/'
 	@echo '  make help       this list'
 	@echo 'Variables (make VAR=value):'
@@ -58,6 +59,8 @@ help:
 	@echo '  FUZZ_SECONDS  how long make fuzz runs each target (default 5)'
 	@echo '  FUZZ_JOBS     how many targets make fuzz runs side by side (default: the number of cores)'
 	@echo '  QEL_NO_SETUP  1: check and install no Debian package first (the tools come from elsewhere)'
+	@echo '  QEL_MAINTAINER the Maintainer of make package'"'"'s packages, "Name <address>" (default'
+	@echo '                "qelLib developers <qellib-devel@example.org>"; or cmake -DQEL_MAINTAINER=...)'
 
 test:
 	scripts/test.sh

@@ -6,7 +6,8 @@
 #   scripts/setup.sh fuzz    also clang (libFuzzer and its sanitizers)
 #   scripts/setup.sh bench   also Google Benchmark and the references it compares against (libcrypto, zlib, ISA-L, POCO,
 #                            stb, libxml2, Magick++)
-#   scripts/setup.sh package also dpkg-dev (dpkg-shlibdeps) and file, which CPack's Debian packages need
+#   scripts/setup.sh package also dpkg-dev (dpkg-shlibdeps, dpkg-buildflags) and file, which CPack's Debian packages
+#                            need, and lintian, which checks them
 #   scripts/setup.sh docs    also Doxygen and Python 3 (the API reference and its comment filter)
 # QEL_NO_SETUP=1 skips the check, for machines whose tools come from elsewhere.
 set -euo pipefail
@@ -22,7 +23,7 @@ case "${1:-build}" in
   fuzz) packages+=(clang) ;;
   bench) packages+=(libbenchmark-dev libssl-dev zlib1g-dev libisal-dev libpoco-dev libstb-dev libxml2-dev
                     libmagick++-6.q16-dev libcurl4-openssl-dev) ;;
-  package) packages+=(dpkg-dev file) ;;
+  package) packages+=(dpkg-dev file lintian) ;;
   docs) packages+=(doxygen python3) ;;
   *) echo "setup: unknown job '$1' (build, test, fuzz, bench, package or docs)" >&2; exit 2 ;;
 esac
