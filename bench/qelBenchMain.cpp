@@ -58,7 +58,7 @@ namespace
 // median of the repetitions seen.
 class Results
 {
-  public:
+public:
     void add(const benchmark::BenchmarkReporter::Run& run)
     {
         if (run.error_occurred)
@@ -99,17 +99,15 @@ class Results
         return true;
     }
 
-  private:
+private:
     std::map<std::string, double> mMedians;
     std::map<std::string, std::vector<double>> mRepetitions;
 };
 
 class TargetReporter : public benchmark::ConsoleReporter
 {
-  public:
-    explicit TargetReporter(Results& results) : mResults(results)
-    {
-    }
+public:
+    explicit TargetReporter(Results& results) : mResults(results) {}
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
@@ -120,7 +118,7 @@ class TargetReporter : public benchmark::ConsoleReporter
         ConsoleReporter::ReportRuns(runs);
     }
 
-  private:
+private:
     Results& mResults;
 };
 

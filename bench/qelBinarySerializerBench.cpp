@@ -1,9 +1,9 @@
 // Binary serializer growth against plain vector appends: 1,000,000 records (uint32, float64,
 // 32-byte array) written with the default allocation chunk of 1024 bytes.
 
-#include "internal/qelBenchTargets.h"
 #include "qelBinarySerializer.h"
 #include "qelISerializer.h"
+#include "internal/qelBenchTargets.h"
 
 #include <benchmark/benchmark.h>
 

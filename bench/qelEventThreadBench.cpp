@@ -6,8 +6,8 @@
 // returned, so the same event triggered again as soon as the reply comes could be absorbed by that
 // reset, and the round would never end.
 
-#include "internal/qelBenchTargets.h"
 #include "qelEventThread.h"
+#include "internal/qelBenchTargets.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,10 +4,10 @@
 // child process, waited, on 10 folders x 100 files of 1-4 KiB (the removal of each copy outside the
 // timing). The trees are made once per size in a fresh folder under /tmp and removed at exit.
 
-#include "internal/qelBenchTargets.h"
 #include "qelFileCriteriaDefault.h"
 #include "qelFiles.h"
 #include "qelPlatformFs.h"
+#include "internal/qelBenchTargets.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,13 +10,13 @@
 //
 // Run: qelBench --benchmark_filter='^BM_(Core|Buffer|File|Fresh)' --benchmark_min_time=0.2
 
-#include "internal/qelBenchTargets.h"
 #include "qelBufferInputStream.h"
 #include "qelBufferOutputStream.h"
 #include "qelCrc32HashFunction.h"
 #include "qelFileInputStream.h"
 #include "qelMd5HashFunction.h"
 #include "qelSha1HashFunction.h"
+#include "internal/qelBenchTargets.h"
 #include "internal/qelHashCores.h"
 
 #include <benchmark/benchmark.h>
@@ -636,8 +636,8 @@ const char* referenceName(Algo algo)
     {
         for (Algo algo : {Algo::Crc32, Algo::Md5, Algo::Sha1})
         {
-            const std::string prefix = std::string("BM_Fresh") + (size == FRESH_SMALL ? "4KiB_" : "1MiB_") +
-                                       algoName(algo) + "_";
+            const std::string prefix =
+                std::string("BM_Fresh") + (size == FRESH_SMALL ? "4KiB_" : "1MiB_") + algoName(algo) + "_";
             benchmark::RegisterBenchmark((prefix + "qelHash").c_str(), freshQel, algo, size)
                 ->Unit(benchmark::kMicrosecond);
             benchmark::RegisterBenchmark((prefix + referenceName(algo)).c_str(), freshReference, algo, false, size)

@@ -182,8 +182,8 @@ void HtmlParse_libxml2Sax(benchmark::State& state)
     for (auto _ : state)
     {
         count = TagCount();
-        htmlParserCtxtPtr context = htmlCreatePushParserCtxt(&handler, &count, nullptr, 0, nullptr,
-                                                             XML_CHAR_ENCODING_NONE);
+        htmlParserCtxtPtr context =
+            htmlCreatePushParserCtxt(&handler, &count, nullptr, 0, nullptr, XML_CHAR_ENCODING_NONE);
         if (context == nullptr)
         {
             state.SkipWithError("libxml2 made no parser");
@@ -316,8 +316,21 @@ std::string userDecode(const std::string& text)
 // before encoding or, when sizeEncoded, after it; the encoded text has a form every six bytes or so.
 std::string latinProse(bool sizeEncoded)
 {
-    const char* const words[] = {"lorem", "ipsum",   "caf\xe9", "na\xefve", "\xa9 2024", "Stra\xdf" "e", "\xbd",
-                                 "R&D",   "x&amp;y", "&#233;",  "\xc0 la",  "dolor",     "se\xf1or",  "sit"};
+    const char* const words[] = {"lorem",
+                                 "ipsum",
+                                 "caf\xe9",
+                                 "na\xefve",
+                                 "\xa9 2024",
+                                 "Stra\xdf"
+                                 "e",
+                                 "\xbd",
+                                 "R&D",
+                                 "x&amp;y",
+                                 "&#233;",
+                                 "\xc0 la",
+                                 "dolor",
+                                 "se\xf1or",
+                                 "sit"};
     std::mt19937 random(8105);
     std::string plain;
     std::size_t encoded = 0;
@@ -413,8 +426,8 @@ BENCHMARK(HtmlParse_qel)->Name("HtmlParse/setWorkingBuffer")->Unit(benchmark::kM
 BENCHMARK(HtmlParse_libxml2)->Name("HtmlParse/libxml2")->Unit(benchmark::kMillisecond);
 BENCHMARK(HtmlParse_libxml2Sax)->Name("HtmlParse/libxml2Sax")->Unit(benchmark::kMillisecond);
 BENCHMARK(HtmlParse_memchrScan)->Name("HtmlParse/memchrTagScan")->Unit(benchmark::kMillisecond);
-QEL_BENCH_TARGET("HTML parse of a 4 MiB document vs libxml2's SAX interface counting tags", "HtmlParse/setWorkingBuffer",
-                 "HtmlParse/libxml2Sax", 0.5, "at most 0.5x its time");
+QEL_BENCH_TARGET("HTML parse of a 4 MiB document vs libxml2's SAX interface counting tags",
+                 "HtmlParse/setWorkingBuffer", "HtmlParse/libxml2Sax", 0.5, "at most 0.5x its time");
 QEL_BENCH_TARGET("HTML parse of a 4 MiB document vs libxml2 building the tree", "HtmlParse/setWorkingBuffer",
                  "HtmlParse/libxml2", 0.67, "at least 1.5x its throughput");
 QEL_BENCH_BOUND("HTML parse of a 4 MiB document vs a memchr scan for '<' and '>' (the bytes' floor)",

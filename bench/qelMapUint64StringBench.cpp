@@ -1,10 +1,10 @@
 // qelMapUint64String against std::map<uint64_t, std::string> on the same 100,000 random keys with
 // short values.
 
-#include "internal/qelBenchTargets.h"
 #include "qelListUInt64.h"
 #include "qelMapUint64String.h"
 #include "qelString.h"
+#include "internal/qelBenchTargets.h"
 
 #include <benchmark/benchmark.h>
 

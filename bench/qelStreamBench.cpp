@@ -1,11 +1,11 @@
 // Stream throughput against the runtime's own copies, on 16 MiB in memory and a cached 64 MiB file
 // read in pieces of 10240 bytes.
 
-#include "internal/qelBenchTargets.h"
 #include "qelBufferInputStream.h"
 #include "qelBufferOutputStream.h"
 #include "qelFileInputStream.h"
 #include "qelStreamUtils.h"
+#include "internal/qelBenchTargets.h"
 
 #include <benchmark/benchmark.h>
 
@@ -59,10 +59,7 @@ public:
         std::filesystem::remove(mPath, error);
     }
 
-    const char* path() const
-    {
-        return mPath.c_str();
-    }
+    const char* path() const { return mPath.c_str(); }
 
 private:
     std::string mPath;

@@ -1,7 +1,7 @@
 // qelString against std::string on the same work, each pair declared with its target below.
 
-#include "internal/qelBenchTargets.h"
 #include "qelString.h"
+#include "internal/qelBenchTargets.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,8 +17,9 @@ namespace
 // Deterministic text of short lowercase words, one in about 40 of them the needle "foo".
 std::string makeText(std::size_t size)
 {
-    static const char* const words[] = {"lorem", "ipsum", "dolor", "sit", "amet", "quis", "nostrud", "exercitation",
-                                        "ullamco", "laboris", "nisi", "aliquip", "commodo", "consequat", "duis", "aute"};
+    static const char* const words[] = {"lorem",   "ipsum",        "dolor",   "sit",     "amet", "quis",
+                                        "nostrud", "exercitation", "ullamco", "laboris", "nisi", "aliquip",
+                                        "commodo", "consequat",    "duis",    "aute"};
     std::string text;
     std::uint32_t state = 12345;
     while (text.size() < size)

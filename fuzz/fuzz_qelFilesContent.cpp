@@ -195,12 +195,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 
     check(qelFiles::find(path, needle.c_str()) == modelFind(lines, 0, needle));
     // A later start is a physical offset: the text is read from there, past any 0x1A before it.
-    const uint32 start = startShare == 255 ? static_cast<uint32>(raw.size() + 1)
-                                           : static_cast<uint32>(raw.size() * startShare / 256);
+    const uint32 start =
+        startShare == 255 ? static_cast<uint32>(raw.size() + 1) : static_cast<uint32>(raw.size() * startShare / 256);
     const std::vector<std::string> rest =
         start < raw.size() ? linesOf(asText(raw.substr(start))) : std::vector<std::string>();
-    check(qelFiles::find(path, start, needle.c_str()) == (start == 0 ? modelFind(lines, 0, needle)
-                                                                     : modelFind(rest, start, needle)));
+    check(qelFiles::find(path, start, needle.c_str()) ==
+          (start == 0 ? modelFind(lines, 0, needle) : modelFind(rest, start, needle)));
 
     // Nothing is read from a file that is not there.
     const char* missing = scratch().missing.c_str();

@@ -539,9 +539,9 @@ void run(Input& input)
     {
         const qelListString sources = listOf(request.sources);
         const qelListString targets = listOf(request.targets);
-        succeeded = qelFiles::processFilesOperation(qelFileOperationType(type), sources,
-                                                    request.hasTargets ? &targets : nullptr,
-                                                    qelFileOperationFlag(flagValue));
+        succeeded =
+            qelFiles::processFilesOperation(qelFileOperationType(type), sources,
+                                            request.hasTargets ? &targets : nullptr, qelFileOperationFlag(flagValue));
     }
 
     // Nothing beside the work folder and the trash changed; no temporaries anywhere.

@@ -107,7 +107,8 @@ void fuzzFunction(hash::qelIHashFunction& function, const std::vector<uint8>& da
     check(hashWhole(function, fast.delivered) == fast.digest);
     if (isCrc)
     {
-        check(portable.digest == bigEndian(qeltest::bitwiseCrc32(portable.delivered.data(), portable.delivered.size())));
+        check(portable.digest ==
+              bigEndian(qeltest::bitwiseCrc32(portable.delivered.data(), portable.delivered.size())));
     }
 }
 

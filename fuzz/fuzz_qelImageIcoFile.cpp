@@ -83,7 +83,7 @@ qelMemoryBuffer bitsOf(HBITMAP bitmap, sint32 width, sint32 height)
         const uint8 fourth = bits[at + 3];
         check(fourth == 0 || fourth == 255);
         check(fourth != 0 || (bits[at] == BACKGROUND.rgbBlue && bits[at + 1] == BACKGROUND.rgbGreen &&
-                               bits[at + 2] == BACKGROUND.rgbRed));
+                              bits[at + 2] == BACKGROUND.rgbRed));
     }
     return bits;
 }
@@ -105,8 +105,8 @@ void compare(HICON fromFile, platform::Handle fromMemory, sint32 side)
     const sint32 sizes[2][2] = {{side, side}, {7, 19}};
     for (const auto& to : sizes)
     {
-        const qelMemoryBuffer bits =
-            bitsOf(qelWin32Utils::createBitmapFromIcon(fromFile, uint32(to[0]), uint32(to[1]), BACKGROUND), to[0], to[1]);
+        const qelMemoryBuffer bits = bitsOf(
+            qelWin32Utils::createBitmapFromIcon(fromFile, uint32(to[0]), uint32(to[1]), BACKGROUND), to[0], to[1]);
         const qelMemoryBuffer memoryBits = bitsOf(
             qelWin32Utils::createBitmapFromIcon(memoryIcon, uint32(to[0]), uint32(to[1]), BACKGROUND), to[0], to[1]);
         check(bits == memoryBits);

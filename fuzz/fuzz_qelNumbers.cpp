@@ -54,7 +54,8 @@ void fuzzGuid(const char* text)
     {
         for (size_t p = 0; p < 36; ++p)
         {
-            const char expected = isSeparator(p) ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(text[p])));
+            const char expected =
+                isSeparator(p) ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(text[p])));
             check(printed.c_str()[p] == expected);
         }
     }

@@ -32,17 +32,9 @@ void check(bool condition)
 class Input
 {
 public:
-    Input(const uint8_t* data, std::size_t size) : mData(data), mSize(size), mPosition(0)
-    {
-    }
-    bool done() const
-    {
-        return mPosition >= mSize;
-    }
-    uint8 byte()
-    {
-        return mPosition < mSize ? mData[mPosition++] : 0;
-    }
+    Input(const uint8_t* data, std::size_t size) : mData(data), mSize(size), mPosition(0) {}
+    bool done() const { return mPosition >= mSize; }
+    uint8 byte() { return mPosition < mSize ? mData[mPosition++] : 0; }
     template <typename T>
     T value()
     {
@@ -64,8 +56,9 @@ public:
     // Any bit pattern, or a few values that matter.
     double number()
     {
-        static const double picks[] = {0.0, -0.0, 1.0, -1.0, 0.5, 9.7, -10.3, 255.0, 1e19, -1e19,
-                                       9223372036854775808.0, 18446744073709551616.0, 1e300, -1e300};
+        static const double picks[] = {
+            0.0,   -0.0,  1.0, -1.0, 0.5, 9.7, -10.3, 255.0, 1e19, -1e19, 9223372036854775808.0, 18446744073709551616.0,
+            1e300, -1e300};
         const uint8 kind = byte();
         if (kind < 2 * sizeof(picks) / sizeof(picks[0]))
         {
@@ -97,10 +90,7 @@ public:
         std::memset(mBytes, kGuard, sizeof(mBytes));
         std::memset(mBytes + kGuardBytes, fill, N);
     }
-    uint8* at()
-    {
-        return mBytes + kGuardBytes;
-    }
+    uint8* at() { return mBytes + kGuardBytes; }
     void checkGuards() const
     {
         for (std::size_t i = 0; i < kGuardBytes; ++i)

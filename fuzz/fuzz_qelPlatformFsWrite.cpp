@@ -94,7 +94,7 @@ Mode parse(const std::string& text)
     mode.kind = text[0];
     for (std::size_t i = 1; i < text.size(); ++i)
     {
-        bool* flag = text[i] == '+' ? &mode.plus
+        bool* flag = text[i] == '+'   ? &mode.plus
                      : text[i] == 'b' ? &mode.binary
                      : text[i] == 't' ? &mode.textual
                      : text[i] == 'x' ? &mode.exclusive
@@ -376,8 +376,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     const char* path = folder ? scratch().libraryFolder.c_str() : scratch().library.c_str();
     std::unique_ptr<StdFile> file = StdFile::open(path, modeString.c_str());
     const bool writes = mode.kind != 'r' || mode.plus;
-    const bool opens = mode.valid && !folder && (exists || mode.kind != 'r') && !(exists && mode.exclusive) &&
-                       !(readOnly && writes);
+    const bool opens =
+        mode.valid && !folder && (exists || mode.kind != 'r') && !(exists && mode.exclusive) && !(readOnly && writes);
     check((file != nullptr) == opens);
     if (file == nullptr)
     {

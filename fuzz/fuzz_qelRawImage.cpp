@@ -122,8 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     qelfuzz::check(image.create(qelImage::Mode::Rgb, 24, 1, 1));
     image.setColor(0, 0, qelColor(1, 2, 3, 255));
     const qelNativeImage marked = image;
-    const bool loaded =
-        qelImageManager::getInstance().loadRawImage(gScratch->native().c_str(), order, orientation, width, height, image);
+    const bool loaded = qelImageManager::getInstance().loadRawImage(gScratch->native().c_str(), order, orientation,
+                                                                    width, height, image);
     qelfuzz::check(loaded == fits);
     if (loaded)
     {

@@ -104,16 +104,36 @@ void readTyped(qelISerializer& s, uint32 type, uint32 count, bool array, Trace& 
 {
     switch (type % 11)
     {
-    case 0: array ? readArray<float64>(s, count, trace) : readOne<float64>(s, trace); break;
-    case 1: array ? readArray<float32>(s, count, trace) : readOne<float32>(s, trace); break;
-    case 2: array ? readArray<sint64>(s, count, trace) : readOne<sint64>(s, trace); break;
-    case 3: array ? readArray<sint32>(s, count, trace) : readOne<sint32>(s, trace); break;
-    case 4: array ? readArray<sint16>(s, count, trace) : readOne<sint16>(s, trace); break;
-    case 5: array ? readArray<sint8>(s, count, trace) : readOne<sint8>(s, trace); break;
-    case 6: array ? readArray<uint64>(s, count, trace) : readOne<uint64>(s, trace); break;
-    case 7: array ? readArray<uint32>(s, count, trace) : readOne<uint32>(s, trace); break;
-    case 8: array ? readArray<uint16>(s, count, trace) : readOne<uint16>(s, trace); break;
-    case 9: array ? readArray<uint8>(s, count, trace) : readOne<uint8>(s, trace); break;
+    case 0:
+        array ? readArray<float64>(s, count, trace) : readOne<float64>(s, trace);
+        break;
+    case 1:
+        array ? readArray<float32>(s, count, trace) : readOne<float32>(s, trace);
+        break;
+    case 2:
+        array ? readArray<sint64>(s, count, trace) : readOne<sint64>(s, trace);
+        break;
+    case 3:
+        array ? readArray<sint32>(s, count, trace) : readOne<sint32>(s, trace);
+        break;
+    case 4:
+        array ? readArray<sint16>(s, count, trace) : readOne<sint16>(s, trace);
+        break;
+    case 5:
+        array ? readArray<sint8>(s, count, trace) : readOne<sint8>(s, trace);
+        break;
+    case 6:
+        array ? readArray<uint64>(s, count, trace) : readOne<uint64>(s, trace);
+        break;
+    case 7:
+        array ? readArray<uint32>(s, count, trace) : readOne<uint32>(s, trace);
+        break;
+    case 8:
+        array ? readArray<uint16>(s, count, trace) : readOne<uint16>(s, trace);
+        break;
+    case 9:
+        array ? readArray<uint8>(s, count, trace) : readOne<uint8>(s, trace);
+        break;
     default:
         if (array)
         {

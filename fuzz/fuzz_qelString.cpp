@@ -8,10 +8,10 @@
 #include "qelString.h"
 #include "qelTestStringModel.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -79,8 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     check(text.getHashCode() == modelHash(model));
 
     // What follows: a control byte, then a needle up to the next NUL, then a replacement.
-    const std::string rest(reinterpret_cast<const char*>(input.data()) + readPosition,
-                           input.size() - readPosition);
+    const std::string rest(reinterpret_cast<const char*>(input.data()) + readPosition, input.size() - readPosition);
     const uint8 control = rest.empty() ? 0 : static_cast<uint8>(rest[0]);
     const std::string tail = rest.empty() ? std::string() : rest.substr(1);
     const std::string needle = tail.substr(0, std::min<std::size_t>(tail.find('\0'), 1 + control % 4));

@@ -225,9 +225,18 @@ void checkAccept(const char* text, const qelVariant& sample)
 
 std::vector<qelVariant> samplesOfEachFormat()
 {
-    return {qelVariant(true),       qelVariant(uint8(7)),     qelVariant(sint8(-7)),    qelVariant(uint16(7)),
-            qelVariant(sint16(-7)), qelVariant(uint32(7)),    qelVariant(sint32(-7)),   qelVariant(uint64(7)),
-            qelVariant(sint64(-7)), qelVariant(0.5F),         qelVariant(0.5),          qelVariant("text"),
+    return {qelVariant(true),
+            qelVariant(uint8(7)),
+            qelVariant(sint8(-7)),
+            qelVariant(uint16(7)),
+            qelVariant(sint16(-7)),
+            qelVariant(uint32(7)),
+            qelVariant(sint32(-7)),
+            qelVariant(uint64(7)),
+            qelVariant(sint64(-7)),
+            qelVariant(0.5F),
+            qelVariant(0.5),
+            qelVariant("text"),
             qelVariant(qelTime(1278234300))};
 }
 } // namespace

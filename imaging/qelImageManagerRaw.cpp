@@ -172,8 +172,8 @@ constexpr size_t BLOCK_BYTES = 128 * 1024;
 // Reads height rows of the file into the pixel buffer in blocks, each block then put in place
 // while it is still cached: the red and blue bytes exchanged when asked and, for a file stored
 // bottom row first, the block's rows written from the bottom of the image up and turned over.
-bool readRows(platform::fs::StdFile& file, uint8* pixels, uint32 width, uint32 height, uint32 bytesPerPixel,
-              bool swap, bool bottomUp)
+bool readRows(platform::fs::StdFile& file, uint8* pixels, uint32 width, uint32 height, uint32 bytesPerPixel, bool swap,
+              bool bottomUp)
 {
     const size_t rowSize = static_cast<size_t>(width) * bytesPerPixel;
     if (!swap && !bottomUp)

@@ -67,14 +67,14 @@ qelAbstractSerializer::~qelAbstractSerializer()
 {
 }
 
-#define QEL_SERIALIZE_TYPE(T)                                                                      \
-    void qelAbstractSerializer::serialize(const T* values, uint32 count)                           \
-    {                                                                                              \
-        writeValues(*this, values, count);                                                         \
-    }                                                                                              \
-    void qelAbstractSerializer::serialize(T value)                                                 \
-    {                                                                                              \
-        writeValue(*this, value);                                                                  \
+#define QEL_SERIALIZE_TYPE(T) \
+    void qelAbstractSerializer::serialize(const T* values, uint32 count) \
+    { \
+        writeValues(*this, values, count); \
+    } \
+    void qelAbstractSerializer::serialize(T value) \
+    { \
+        writeValue(*this, value); \
     }
 
 QEL_SERIALIZE_TYPE(float64)
@@ -90,14 +90,14 @@ QEL_SERIALIZE_TYPE(uint8)
 QEL_SERIALIZE_TYPE(bool)
 #undef QEL_SERIALIZE_TYPE
 
-#define QEL_DESERIALIZE_TYPE(T)                                                                    \
-    void qelAbstractSerializer::deserialize(T* values, uint32 count)                               \
-    {                                                                                              \
-        readValues(*this, values, count);                                                          \
-    }                                                                                              \
-    void qelAbstractSerializer::deserialize(T& value)                                              \
-    {                                                                                              \
-        readValue(*this, value);                                                                   \
+#define QEL_DESERIALIZE_TYPE(T) \
+    void qelAbstractSerializer::deserialize(T* values, uint32 count) \
+    { \
+        readValues(*this, values, count); \
+    } \
+    void qelAbstractSerializer::deserialize(T& value) \
+    { \
+        readValue(*this, value); \
     }
 
 QEL_DESERIALIZE_TYPE(float64)

@@ -55,11 +55,11 @@ private:
 
 // Evaluates condition once; a statement that fits anywhere one statement does (if/else without
 // braces included).
-#define qelAssert(condition, source, line)                                                        \
-    do                                                                                            \
-    {                                                                                             \
-        if (!(condition))                                                                         \
-        {                                                                                         \
+#define qelAssert(condition, source, line) \
+    do \
+    { \
+        if (!(condition)) \
+        { \
             ::QELLIB::qelAssertManager::getInstance().processError((source), (line), #condition); \
-        }                                                                                         \
+        } \
     } while (0)

@@ -75,137 +75,117 @@ protected:
 #define QEL_ENUM_ROW_VALUE(name, value) name,
 #define QEL_ENUM_ROW_COUNT(name, value) +1
 #define QEL_ENUM_ROW_NAME(name, value) \
-    case name:                         \
+    case name: \
         return #name;
 
 // Declares the enum class NAME with the rows ROWS(ROW) in a header; EXPORT is the declaring
 // library's export macro (empty for a class that is not exported).
-#define QEL_ENUM_CLASS(EXPORT, NAME, ROWS)                                                       \
-    class EXPORT NAME : public ::QELLIB::qelBaseEnum                                            \
-    {                                                                                            \
-    public:                                                                                      \
-        enum Enum : int                                                                          \
-        {                                                                                        \
-            ROWS(QEL_ENUM_ROW_CONSTANT)                                                          \
-        };                                                                                       \
-        static const int values[0 ROWS(QEL_ENUM_ROW_COUNT)];                                     \
-        static_assert(sizeof(values) > 0, "an enum class needs at least one row");               \
-                                                                                                 \
-        NAME() : mValue(static_cast<Enum>(0))                                                    \
-        {                                                                                        \
-        }                                                                                        \
-        NAME(int value) : mValue(static_cast<Enum>(value))                                       \
-        {                                                                                        \
-        }                                                                                        \
-        NAME(const NAME& other) : ::QELLIB::qelBaseEnum(other), mValue(other.mValue)             \
-        {                                                                                        \
-        }                                                                                        \
-        ~NAME() override                                                                         \
-        {                                                                                        \
-        }                                                                                        \
-        NAME& operator=(int value)                                                               \
-        {                                                                                        \
-            mValue = static_cast<Enum>(value);                                                   \
-            return *this;                                                                        \
-        }                                                                                        \
-        NAME& operator=(const Enum& value)                                                       \
-        {                                                                                        \
-            mValue = value;                                                                      \
-            return *this;                                                                        \
-        }                                                                                        \
-        NAME& operator=(const NAME& other)                                                       \
-        {                                                                                        \
-            mValue = other.mValue;                                                               \
-            return *this;                                                                        \
-        }                                                                                        \
-        NAME& operator=(const char* name)                                                        \
-        {                                                                                        \
-            mValue = static_cast<Enum>(valueOfName(name, &nameOf));                              \
-            return *this;                                                                        \
-        }                                                                                        \
-        bool operator==(const Enum& value) const                                                 \
-        {                                                                                        \
-            return mValue == value;                                                              \
-        }                                                                                        \
-        bool operator!=(const Enum& value) const                                                 \
-        {                                                                                        \
-            return mValue != value;                                                              \
-        }                                                                                        \
-        /* Lets the object stand where a constant is expected; writes go to the value. */        \
-        operator Enum&()                                                                         \
-        {                                                                                        \
-            return mValue;                                                                       \
-        }                                                                                        \
-        operator const Enum&() const                                                             \
-        {                                                                                        \
-            return mValue;                                                                       \
-        }                                                                                        \
-                                                                                                 \
-        const char* toString() const override;                                                   \
-        int* getValues() const override;                                                         \
-        int getNumValues() const override;                                                       \
-        bool isFlagsEnabled(int flags) const override;                                           \
-        void setFlags(int flags, bool enable) override;                                          \
-        int getValue() const override;                                                           \
-        void next() override;                                                                    \
-        void previous() override;                                                                \
-                                                                                                 \
-    private:                                                                                     \
-        static const char* nameOf(int value);                                                    \
-        Enum mValue;                                                                             \
+#define QEL_ENUM_CLASS(EXPORT, NAME, ROWS) \
+    class EXPORT NAME : public ::QELLIB::qelBaseEnum \
+    { \
+    public: \
+        enum Enum : int \
+        { \
+            ROWS(QEL_ENUM_ROW_CONSTANT) \
+        }; \
+        static const int values[0 ROWS(QEL_ENUM_ROW_COUNT)]; \
+        static_assert(sizeof(values) > 0, "an enum class needs at least one row"); \
+\
+        NAME() : mValue(static_cast<Enum>(0)) {} \
+        NAME(int value) : mValue(static_cast<Enum>(value)) {} \
+        NAME(const NAME& other) : ::QELLIB::qelBaseEnum(other), mValue(other.mValue) {} \
+        ~NAME() override {} \
+        NAME& operator=(int value) \
+        { \
+            mValue = static_cast<Enum>(value); \
+            return *this; \
+        } \
+        NAME& operator=(const Enum& value) \
+        { \
+            mValue = value; \
+            return *this; \
+        } \
+        NAME& operator=(const NAME& other) \
+        { \
+            mValue = other.mValue; \
+            return *this; \
+        } \
+        NAME& operator=(const char* name) \
+        { \
+            mValue = static_cast<Enum>(valueOfName(name, &nameOf)); \
+            return *this; \
+        } \
+        bool operator==(const Enum& value) const { return mValue == value; } \
+        bool operator!=(const Enum& value) const { return mValue != value; } \
+        /* Lets the object stand where a constant is expected; writes go to the value. */ \
+        operator Enum&() { return mValue; } \
+        operator const Enum&() const { return mValue; } \
+\
+        const char* toString() const override; \
+        int* getValues() const override; \
+        int getNumValues() const override; \
+        bool isFlagsEnabled(int flags) const override; \
+        void setFlags(int flags, bool enable) override; \
+        int getValue() const override; \
+        void next() override; \
+        void previous() override; \
+\
+    private: \
+        static const char* nameOf(int value); \
+        Enum mValue; \
     }
 
 // Defines the enum class declared with QEL_ENUM_CLASS; CLASS may be qualified (Owner::Mode).
-#define QEL_ENUM_CLASS_IMPL(CLASS, ROWS)                                                         \
-    const int CLASS::values[] = {ROWS(QEL_ENUM_ROW_VALUE)};                                      \
-                                                                                                 \
-    const char* CLASS::nameOf(int value)                                                         \
-    {                                                                                            \
-        switch (value)                                                                           \
-        {                                                                                        \
-            ROWS(QEL_ENUM_ROW_NAME)                                                              \
-        default:                                                                                 \
-            return "";                                                                           \
-        }                                                                                        \
-    }                                                                                            \
-                                                                                                 \
-    const char* CLASS::toString() const                                                          \
-    {                                                                                            \
-        return nameOf(mValue);                                                                   \
-    }                                                                                            \
-                                                                                                 \
-    int* CLASS::getValues() const                                                                \
-    {                                                                                            \
-        /* The table stays in read-only storage; the int* is the interface's. */                 \
-        return const_cast<int*>(values);                                                         \
-    }                                                                                            \
-                                                                                                 \
-    int CLASS::getNumValues() const                                                              \
-    {                                                                                            \
-        return static_cast<int>(sizeof(values) / sizeof(values[0]));                            \
-    }                                                                                            \
-                                                                                                 \
-    bool CLASS::isFlagsEnabled(int flags) const                                                  \
-    {                                                                                            \
-        return flagsEnabled(mValue, flags);                                                      \
-    }                                                                                            \
-                                                                                                 \
-    void CLASS::setFlags(int flags, bool enable)                                                 \
-    {                                                                                            \
-        mValue = static_cast<Enum>(withFlags(mValue, flags, enable));                            \
-    }                                                                                            \
-                                                                                                 \
-    int CLASS::getValue() const                                                                  \
-    {                                                                                            \
-        return mValue;                                                                           \
-    }                                                                                            \
-                                                                                                 \
-    void CLASS::next()                                                                           \
-    {                                                                                            \
-        mValue = static_cast<Enum>(nextValue(mValue));                                           \
-    }                                                                                            \
-                                                                                                 \
-    void CLASS::previous()                                                                       \
-    {                                                                                            \
-        mValue = static_cast<Enum>(previousValue(mValue));                                       \
+#define QEL_ENUM_CLASS_IMPL(CLASS, ROWS) \
+    const int CLASS::values[] = {ROWS(QEL_ENUM_ROW_VALUE)}; \
+\
+    const char* CLASS::nameOf(int value) \
+    { \
+        switch (value) \
+        { \
+            ROWS(QEL_ENUM_ROW_NAME) \
+        default: \
+            return ""; \
+        } \
+    } \
+\
+    const char* CLASS::toString() const \
+    { \
+        return nameOf(mValue); \
+    } \
+\
+    int* CLASS::getValues() const \
+    { \
+        /* The table stays in read-only storage; the int* is the interface's. */ \
+        return const_cast<int*>(values); \
+    } \
+\
+    int CLASS::getNumValues() const \
+    { \
+        return static_cast<int>(sizeof(values) / sizeof(values[0])); \
+    } \
+\
+    bool CLASS::isFlagsEnabled(int flags) const \
+    { \
+        return flagsEnabled(mValue, flags); \
+    } \
+\
+    void CLASS::setFlags(int flags, bool enable) \
+    { \
+        mValue = static_cast<Enum>(withFlags(mValue, flags, enable)); \
+    } \
+\
+    int CLASS::getValue() const \
+    { \
+        return mValue; \
+    } \
+\
+    void CLASS::next() \
+    { \
+        mValue = static_cast<Enum>(nextValue(mValue)); \
+    } \
+\
+    void CLASS::previous() \
+    { \
+        mValue = static_cast<Enum>(previousValue(mValue)); \
     }

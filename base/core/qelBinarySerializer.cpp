@@ -37,8 +37,8 @@ qelBinarySerializer::qelBinarySerializer(const uint8* data, uint32 size)
 }
 
 qelBinarySerializer::qelBinarySerializer(const qelBinarySerializer& other)
-    : qelISerializer(other), qelAbstractSerializer(other), mAllocationChunk(DEFAULT_ALLOCATION_CHUNK),
-      mBuffer(nullptr), mSize(0), mReadPosition(0), mCapacity(0), mReserved(0)
+    : qelISerializer(other), qelAbstractSerializer(other), mAllocationChunk(DEFAULT_ALLOCATION_CHUNK), mBuffer(nullptr),
+      mSize(0), mReadPosition(0), mCapacity(0), mReserved(0)
 {
     // Size and read position are not taken over: the copy is read from its start up to the
     // capacity, as one built from bytes.

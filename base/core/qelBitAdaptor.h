@@ -34,6 +34,6 @@ public:
 
 protected:
     uint8* mBuffer; // not owned
-    uint32 mSize; // bytes
+    uint32 mSize;   // bytes
 };
 } // namespace QELLIB

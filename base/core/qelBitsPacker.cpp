@@ -68,8 +68,8 @@ void writeWord(uint8* buffer, uint8 width, uint64 word)
 } // namespace
 
 qelBitsPacker::qelBitsPacker(void* buffer, uint8 bitOffset, uint8 bitCount, double scaling, bool isSigned)
-    : qelIPacker(), mBuffer(static_cast<uint8*>(buffer)), mBitOffset(bitOffset), mBitCount(bitCount),
-      mScaling(scaling), mSigned(isSigned)
+    : qelIPacker(), mBuffer(static_cast<uint8*>(buffer)), mBitOffset(bitOffset), mBitCount(bitCount), mScaling(scaling),
+      mSigned(isSigned)
 {
 }
 

@@ -28,8 +28,8 @@ public:
     // Width in bytes of the word holding a field: 1, 2, 4 or 8.
     static uint8 getByteLength(const uint8& bitOffset, const uint8& bitCount);
     // Smallest and largest value a field can hold.
-    static void getRanges(const uint8& bitCount, const double& scaling, const bool& isSigned,
-                          double& minimum, double& maximum);
+    static void getRanges(const uint8& bitCount, const double& scaling, const bool& isSigned, double& minimum,
+                          double& maximum);
     // The scaling that spreads minimum..maximum over a field of bitCount bits; 0.0 for a range
     // that neither starts at 0 nor is symmetric about 0.
     static double getScaling(double minimum, double maximum, uint8 bitCount);

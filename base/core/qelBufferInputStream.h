@@ -36,8 +36,9 @@ public:
     uint8 read() override;
     // Moves the position on by up to count, never past the end; the number skipped, 0 when closed.
     uint32 skip(uint32 count) override;
+
 private:
-    friend class qelStreamUtils;          // copies between two buffer streams without a detour
+    friend class qelStreamUtils;               // copies between two buffer streams without a detour
     friend struct internal::BufferStreamBytes; // the hash functions read the bytes in place
 
     const uint8* mBuffer; // null when closed

@@ -29,9 +29,7 @@ qelException::qelException(uint32 errorNumber, const char* description, const ch
 }
 
 qelException::qelException(const qelException& other)
-    : mErrorNumber(other.mErrorNumber),
-      mDescription(other.mDescription),
-      mSourceFile(other.mSourceFile),
+    : mErrorNumber(other.mErrorNumber), mDescription(other.mDescription), mSourceFile(other.mSourceFile),
       mLineNumber(other.mLineNumber)
 {
 }

@@ -52,7 +52,7 @@ private:
     uint32 bytesLeft(sint64& position);
 
     std::unique_ptr<platform::fs::StdFile> mFile; // null when closed
-    uint32 mSize; // measured at opening
+    uint32 mSize;                                 // measured at opening
     // The file's position as this stream moved it, or -1 when only the file can tell (after a
     // short read, whose position C leaves open on an error). Saves a system call per size().
     sint64 mPosition;

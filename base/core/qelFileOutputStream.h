@@ -49,6 +49,6 @@ private:
     void addWritten(uint32 written);
 
     std::unique_ptr<platform::fs::StdFile> mFile; // null when closed
-    uint32 mCount; // bytes written
+    uint32 mCount;                                // bytes written
 };
 } // namespace QELLIB

@@ -22,8 +22,8 @@ public:
     // Orders by size alone, the default order of a list of blocks.
     bool operator<(const qelMemoryBlock& other) const;
 
-    uint8* buffer; // first byte of the block, null in a new block
+    uint8* buffer;   // first byte of the block, null in a new block
     uint32 capacity; // bytes the block can hold
-    uint32 size; // bytes in use
+    uint32 size;     // bytes in use
 };
 } // namespace QELLIB

@@ -42,8 +42,7 @@ qelMemoryBuffer::qelMemoryBuffer(uint32 size) : mBuffer(nullptr), mSize(0)
     allocate(size);
 }
 
-qelMemoryBuffer::qelMemoryBuffer(const qelMemoryBuffer& other)
-    : qelISerializable(other), mBuffer(nullptr), mSize(0)
+qelMemoryBuffer::qelMemoryBuffer(const qelMemoryBuffer& other) : qelISerializable(other), mBuffer(nullptr), mSize(0)
 {
     *this = other;
 }

@@ -62,7 +62,7 @@ public:
     QEL_STRING_INLINE qelString(qelString&& other) noexcept; // takes every byte; other becomes empty
     // The bytes before text's first NUL; null gives the empty text.
     QEL_STRING_INLINE qelString(const char* text);
-    QEL_STRING_INLINE qelString(char c); // one byte, also when c is NUL
+    QEL_STRING_INLINE qelString(char c);     // one byte, also when c is NUL
     QEL_STRING_INLINE ~qelString() override; // frees the bytes
 
     // The bytes of other before its first NUL; returns this string.

@@ -47,8 +47,7 @@ bool toSystemPriority(int priority, sint32& system)
 }
 } // namespace
 
-qelThread::qelThread()
-    : mRun(false), mHandle(platform::NULL_HANDLE), mPriority(Priority::Normal), mRequestTick(0)
+qelThread::qelThread() : mRun(false), mHandle(platform::NULL_HANDLE), mPriority(Priority::Normal), mRequestTick(0)
 {
 }
 

@@ -4,8 +4,7 @@
 
 namespace QELLIB
 {
-qelTimer::qelTimer()
-    : mPaused(false), mElapsed(0.0), mStartTick(0), mLastTick(0)
+qelTimer::qelTimer() : mPaused(false), mElapsed(0.0), mStartTick(0), mLastTick(0)
 {
 }
 

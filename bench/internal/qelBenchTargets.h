@@ -39,11 +39,11 @@ const std::vector<Target>& targets();
 
 // QEL_BENCH_TARGET("work", "Library_benchmark", "Reference_benchmark", 1.3): time ratio at most 1.3.
 // An optional fifth argument replaces the goal's text, e.g. "at least 0.8x its throughput".
-#define QEL_BENCH_TARGET(...)                                                                                          \
-    [[maybe_unused]] static const bool QEL_BENCH_CONCAT(qelBenchTarget_, __COUNTER__) =                               \
+#define QEL_BENCH_TARGET(...) \
+    [[maybe_unused]] static const bool QEL_BENCH_CONCAT(qelBenchTarget_, __COUNTER__) = \
         ::qelbench::declareTarget(__VA_ARGS__)
 
 // QEL_BENCH_BOUND("work", "Library_benchmark", "Floor_benchmark"): the ratio shown, nothing judged.
-#define QEL_BENCH_BOUND(...)                                                                                           \
-    [[maybe_unused]] static const bool QEL_BENCH_CONCAT(qelBenchTarget_, __COUNTER__) =                               \
+#define QEL_BENCH_BOUND(...) \
+    [[maybe_unused]] static const bool QEL_BENCH_CONCAT(qelBenchTarget_, __COUNTER__) = \
         ::qelbench::declareBound(__VA_ARGS__)

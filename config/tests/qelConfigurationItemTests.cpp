@@ -1,6 +1,6 @@
 #include "qelConfigurationItem.h"
-#include "qelGuardedText.h"
 #include "qelConfigurationItemUtils.h"
+#include "qelGuardedText.h"
 #include "qelListConfigurationItem.h"
 
 #include <gtest/gtest.h>
@@ -227,20 +227,10 @@ TEST(qelConfigurationItem, fromStringChecksPiecesNameAndFormat)
         const char* value;
     };
     const Case cases[] = {
-        {"speed=12", true, "12"},
-        {"Speed=12", false, "5"},
-        {"speed==12", true, "12"},
-        {"=speed=12", true, "12"},
-        {"speed=12=", true, "12"},
-        {"speed=", false, "5"},
-        {"speed", false, "5"},
-        {"", false, "5"},
-        {nullptr, false, "5"},
-        {"speed=1=2", false, "5"},
-        {"speed=abc", false, "5"},
-        {"speed=012", false, "5"},
-        {"speed=-7", true, "-7"},
-        {"sp=12", false, "5"},
+        {"speed=12", true, "12"},  {"Speed=12", false, "5"},  {"speed==12", true, "12"}, {"=speed=12", true, "12"},
+        {"speed=12=", true, "12"}, {"speed=", false, "5"},    {"speed", false, "5"},     {"", false, "5"},
+        {nullptr, false, "5"},     {"speed=1=2", false, "5"}, {"speed=abc", false, "5"}, {"speed=012", false, "5"},
+        {"speed=-7", true, "-7"},  {"sp=12", false, "5"},
     };
     for (const Case& c : cases)
     {
@@ -278,11 +268,8 @@ TEST(qelConfigurationItem, readingFollowsTheVariant)
         bool becomesBool;
     };
     const Case cases[] = {
-        {"true", true, "true", true},
-        {"false", true, "false", true},
-        {"TRUE", false, "word", false},
-        {"True", false, "word", false},
-        {"other", true, "other", false},
+        {"true", true, "true", true},   {"false", true, "false", true},  {"TRUE", false, "word", false},
+        {"True", false, "word", false}, {"other", true, "other", false},
     };
     for (const Case& c : cases)
     {
@@ -493,7 +480,8 @@ TEST(qelConfigurationItem, everyByteOfAValueComesBack)
         // TinyXML skips these like white space at a text's start, and takes vertical tab and form
         // feed for white space.
         "\xEF\xBB\xBFwo v",
-        "\xEF\xBF\xBE" "12",
+        "\xEF\xBF\xBE"
+        "12",
         "\xEF\xBF\xBF\xEF\xBB\xBFx",
         "a\xEF\xBB\xBF",
         "\x0C x \x0B",
@@ -507,8 +495,8 @@ TEST(qelConfigurationItem, everyByteOfAValueComesBack)
         EXPECT_TRUE(item.fromXml(xml.c_str()));
         EXPECT_EQ(std::string(value), valueText(item));
 
-        qelConfigurationItem named = makeItem(value[0] == '\xE9' || value[0] == '\xC3' ? "\xE9t\xE9" : "gr\xF6\xDF",
-                                              stringValue(value));
+        qelConfigurationItem named =
+            makeItem(value[0] == '\xE9' || value[0] == '\xC3' ? "\xE9t\xE9" : "gr\xF6\xDF", stringValue(value));
         const qelString namedXml = named.toXml();
         named.getValue().setString("changed");
         EXPECT_TRUE(named.fromXml(namedXml.c_str()));
@@ -525,9 +513,9 @@ TEST(qelConfigurationItem, readsNothingPastTheEndOfTheText)
     qeltest::GuardedText guard;
     ASSERT_TRUE(guard.ready());
     const char* const endings[] = {
-        "<v>ab\xD7", "<v>\xF0", "<v>x\xF4\x8F", "<v>\xEF\xBB", "<v>&", "<v>&#", "<v>&#x", "<v>&#x41",
-        "<v>&am", "<v><![CDATA[ab", "<v><![CDATA[ab]]", "<v><!--", "<v><!-- -", "<v a='", "<v a=", "<v",
-        "<", "<v>\xC3", "<v>x</v", "<v>x</", "<v>x<", "<\xE9", "<v>\xE9",
+        "<v>ab\xD7", "<v>\xF0",        "<v>x\xF4\x8F",     "<v>\xEF\xBB", "<v>&",      "<v>&#",  "<v>&#x",  "<v>&#x41",
+        "<v>&am",    "<v><![CDATA[ab", "<v><![CDATA[ab]]", "<v><!--",     "<v><!-- -", "<v a='", "<v a=",   "<v",
+        "<",         "<v>\xC3",        "<v>x</v",          "<v>x</",      "<v>x<",     "<\xE9",  "<v>\xE9",
     };
     for (const char* ending : endings)
     {

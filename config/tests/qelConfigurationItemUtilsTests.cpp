@@ -130,19 +130,13 @@ TEST(qelConfigurationItemUtils, fromStringReadsTheListedItems)
         std::vector<std::string> values;
     };
     const Case cases[] = {
-        {"a=2;b=y", true, {"2", "y"}},
-        {"b=y;a=2", true, {"2", "y"}},
-        {"a=2;;b=y", true, {"2", "y"}},
-        {";a=2;b=y;", true, {"2", "y"}},
-        {"a=2", false, {"1", "x"}},
-        {"a=2;b=y;c=3", false, {"1", "x"}},
-        {"a=2;c=y", false, {"1", "x"}},
-        {"", false, {"1", "x"}},
-        {nullptr, false, {"1", "x"}},
-        {"a=2;b=", false, {"2", "x"}},       // no rollback: a has read its value
-        {"a=z;b=y", false, {"1", "x"}},      // a fails first
-        {"a=2;b=a=3", false, {"2", "x"}},    // a takes pieces 0 and 1, b then reads its own and fails
-        {"ba=2;b=y", false, {"1", "x"}},     // "a=" inside another name hands a the wrong piece
+        {"a=2;b=y", true, {"2", "y"}},    {"b=y;a=2", true, {"2", "y"}}, {"a=2;;b=y", true, {"2", "y"}},
+        {";a=2;b=y;", true, {"2", "y"}},  {"a=2", false, {"1", "x"}},    {"a=2;b=y;c=3", false, {"1", "x"}},
+        {"a=2;c=y", false, {"1", "x"}},   {"", false, {"1", "x"}},       {nullptr, false, {"1", "x"}},
+        {"a=2;b=", false, {"2", "x"}},    // no rollback: a has read its value
+        {"a=z;b=y", false, {"1", "x"}},   // a fails first
+        {"a=2;b=a=3", false, {"2", "x"}}, // a takes pieces 0 and 1, b then reads its own and fails
+        {"ba=2;b=y", false, {"1", "x"}},  // "a=" inside another name hands a the wrong piece
         {"a=2;b=y=z", false, {"2", "x"}},
     };
     for (const Case& c : cases)

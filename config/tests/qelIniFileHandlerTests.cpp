@@ -2,8 +2,8 @@
 // would read back differently, and files that cannot be opened or written.
 
 #include "qelIniFileHandler.h"
-#include "qelTestText.h"
 #include "qelTestTempDir.h"
+#include "qelTestText.h"
 
 #include <gtest/gtest.h>
 
@@ -130,16 +130,26 @@ std::vector<ReadCase> readCases()
         {"CR LF", "a=1\r\n[s]\r\nb=2\r\n", "a=1|[s]b=2|", "a=1\n\n[s]\nb=2\n\n"},
         {"lone CR stays in the line", "a=1\rb=2\n", "a=1\\x0Db=2|", "a=1\rb=2\n\n"},
         {"CR before CR LF", "a=1\r\r\n[s\r]\r\n", "a=1\\x0D|[s\\x0D]", "a=1\r\n\n[s\r]\n\n"},
-        {"0x1A ends the file", "a=1\n\x1A" "b=2\n", "a=1|", "a=1\n\n"},
-        {"0x1A inside a line", "a=1\x1A" "2\nb=3\n", "a=1|", "a=1\n\n"},
+        {"0x1A ends the file",
+         "a=1\n\x1A"
+         "b=2\n",
+         "a=1|", "a=1\n\n"},
+        {"0x1A inside a line",
+         "a=1\x1A"
+         "2\nb=3\n",
+         "a=1|", "a=1\n\n"},
         {"NUL ends a line's text", S("a=1\0x=y\nb=2\n", 12), "a=1|b=2|", "a=1\nb=2\n\n"},
         {"NUL before the equals sign", S("a\0=1\nb=2", 8), "b=2|", "b=2\n\n"},
         {"NUL inside a header", S("[s\0t]\nc=3\n", 10), "[s]c=3|", "[s]\nc=3\n\n"},
         {"empty file", "", "", ""},
         {"blank lines only", "\n   \n\t\n\r\n", "", ""},
         {"byte-order mark before a header", "\xEF\xBB\xBF[s]\nb=2\n", "b=2|", "b=2\n\n"},
-        {"byte-order mark before a parameter", "\xEF\xBB\xBF" "a=1\n", "\\xEF\\xBB\\xBFa=1|",
-         "\xEF\xBB\xBF" "a=1\n\n"},
+        {"byte-order mark before a parameter",
+         "\xEF\xBB\xBF"
+         "a=1\n",
+         "\\xEF\\xBB\\xBFa=1|",
+         "\xEF\xBB\xBF"
+         "a=1\n\n"},
         {"repeated header", "[s]\na=1\n[s]\nb=2\n", "[s]a=1|b=2|[s]", "[s]\na=1\nb=2\n\n[s]\n\n"},
         {"empty header", "[]\nc=3\n", "c=3|[]", "c=3\n\n[]\n\n"},
         {"empty header after a section", "a=1\n[s]\nb=2\n[]\nc=3\n", "a=1|c=3|[s]b=2|[]",
@@ -156,8 +166,12 @@ std::vector<ReadCase> readCases()
         {"repeated parameter", "[s]\na=1\nb=2\na=3\n", "[s]a=3|b=2|", "[s]\na=3\nb=2\n\n"},
         {"no comment syntax", "; note\n# key=x\n;k=v\n", "# key=x|;k=v|", "# key=x\n;k=v\n\n"},
         {"empty sections", "[a]\n[b]\nk=1\n", "[a][b]k=1|", "[a]\n\n[b]\nk=1\n\n"},
-        {"bytes of any code page", "k=Ma\xDF & Gr\xF6\xDF" "e\n", "k=Ma\\xDF & Gr\\xF6\\xDFe|",
-         "k=Ma\xDF & Gr\xF6\xDF" "e\n\n"},
+        {"bytes of any code page",
+         "k=Ma\xDF & Gr\xF6\xDF"
+         "e\n",
+         "k=Ma\\xDF & Gr\\xF6\\xDFe|",
+         "k=Ma\xDF & Gr\xF6\xDF"
+         "e\n\n"},
         {"tab and blanks kept", "\tk\t=\t v \n", "\\x09k\\x09=\\x09 v |", "\tk\t=\t v \n\n"},
     };
 
@@ -189,11 +203,11 @@ std::vector<ReadCase> readCases()
         for (size_t size = edge - 2; size <= edge + 2; ++size)
         {
             const std::string line = "a=" + std::string(size - 3, 'x'); // size bytes with its line feed
-            cases.push_back({std::to_string(size) + "-byte first line", line + "\n[s]\nb=2\n",
-                             line + "|[s]b=2|", line + "\n\n[s]\nb=2\n\n"});
+            cases.push_back({std::to_string(size) + "-byte first line", line + "\n[s]\nb=2\n", line + "|[s]b=2|",
+                             line + "\n\n[s]\nb=2\n\n"});
             const std::string whole = "a=" + std::string(size - 2, 'x');
-            cases.push_back({std::to_string(size) + "-byte file without a line feed", whole, whole + "|",
-                             whole + "\n\n"});
+            cases.push_back(
+                {std::to_string(size) + "-byte file without a line feed", whole, whole + "|", whole + "\n\n"});
         }
     }
     return cases;
@@ -234,10 +248,9 @@ TEST_F(IniFileHandlerTest, LoadedValuesAreFoundByTheirExactNames)
         const char* value;
     };
     const Lookup lookups[] = {
-        {"", "a", true, "1"},          {nullptr, "a", true, "1"},  {"s", "key ", true, " value"},
-        {"s", "key", false, ""},       {"s", "x", true, "a=b"},    {"s", "c", true, "3"},
-        {" s ", "b", true, "2"},       {"s", "b", false, ""},      {"S", "x", false, ""},
-        {"s", "X", false, ""},         {"t", "a", false, ""},      {"", "b", false, ""},
+        {"", "a", true, "1"},    {nullptr, "a", true, "1"}, {"s", "key ", true, " value"}, {"s", "key", false, ""},
+        {"s", "x", true, "a=b"}, {"s", "c", true, "3"},     {" s ", "b", true, "2"},       {"s", "b", false, ""},
+        {"S", "x", false, ""},   {"s", "X", false, ""},     {"t", "a", false, ""},         {"", "b", false, ""},
     };
     for (const Lookup& lookup : lookups)
     {
@@ -362,7 +375,10 @@ TEST_F(IniFileHandlerTest, RefusesNamesAndValuesThatWouldReadBackDifferently)
     const Case cases[] = {
         {"a value that injects a section", "k", "v\n[evil]\nx=1", "s", false, true},
         {"line feed in a value", "k", "v\n", "s", false, true},
-        {"0x1A in a value", "k", "a\x1A" "b", "s", false, true},
+        {"0x1A in a value", "k",
+         "a\x1A"
+         "b",
+         "s", false, true},
         {"line feed in names", "a\nb", "v", "a\nb", false, false},
         {"0x1A in names", "a\x1A", "v", "\x1A", false, false},
         {"equals sign in a parameter name", "a=b", "v", "a=b", false, true},
@@ -846,7 +862,7 @@ TEST_F(IniFileHandlerTest, RecordsRenamedInPlaceAreFoundByTheirNewNames)
     ASSERT_NE(nullptr, file);
     global.record = file;
 
-    std::vector<Section*> held;  // sections the handler returned
+    std::vector<Section*> held; // sections the handler returned
     std::vector<INIPARAM*> heldParams;
     auto linkSection = [&](Section& section, INISECTION* record) {
         if (section.record == nullptr)
@@ -969,7 +985,8 @@ TEST_F(IniFileHandlerTest, RecordsRenamedInPlaceAreFoundByTheirNewNames)
                 qelString out("untouched");
                 ASSERT_EQ(param != nullptr, mHandler.getParam(s.c_str(), k.c_str(), file, out))
                     << "[" << s << "] " << k;
-                EXPECT_STREQ(param == nullptr ? "untouched" : param->value.c_str(), out.c_str()) << "[" << s << "] " << k;
+                EXPECT_STREQ(param == nullptr ? "untouched" : param->value.c_str(), out.c_str())
+                    << "[" << s << "] " << k;
             }
         }
     }

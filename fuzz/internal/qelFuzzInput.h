@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdlib.h>
-#include <unistd.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace qelfuzz
@@ -40,7 +40,8 @@ public:
         while (mAt < mSize)
         {
             const void* nul = std::memchr(mData + mAt, 0, mSize - mAt);
-            const std::size_t end = nul == nullptr ? mSize : static_cast<std::size_t>(static_cast<const uint8_t*>(nul) - mData);
+            const std::size_t end =
+                nul == nullptr ? mSize : static_cast<std::size_t>(static_cast<const uint8_t*>(nul) - mData);
             std::string name(reinterpret_cast<const char*>(mData + mAt), end - mAt);
             mAt = end + (nul != nullptr ? 1 : 0);
             if (name.empty())

@@ -114,8 +114,8 @@ protected:
         }
         std::error_code error;
         const std::string self = std::filesystem::canonical("/proc/self/exe", error).string();
-        for (const auto& named : {std::make_pair("40 MiB", big), std::make_pair("empty", empty),
-                                  std::make_pair("test program", self)})
+        for (const auto& named :
+             {std::make_pair("40 MiB", big), std::make_pair("empty", empty), std::make_pair("test program", self)})
         {
             ReferenceFile file;
             file.label = named.first;

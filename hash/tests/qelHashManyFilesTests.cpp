@@ -2,10 +2,10 @@
 // inside another's read: each digest must come out as if it were the only one, whatever block the
 // reads went through before.
 
-#include "internal/qelHashReader.h"
 #include "qelFileInputStream.h"
 #include "qelTestHashSupport.h"
 #include "qelTestTempDir.h"
+#include "internal/qelHashReader.h"
 
 #include <gtest/gtest.h>
 
@@ -109,8 +109,8 @@ TEST_F(HashManyFilesTest, FilesInARowOnOneThread)
         {
             for (size_t a = 0; a < 3; ++a)
             {
-                SCOPED_TRACE(testing::Message() << "round " << round << ", " << file.bytes.size() << " bytes, "
-                                                << algoName(ALGOS[a]));
+                SCOPED_TRACE(testing::Message()
+                             << "round " << round << ", " << file.bytes.size() << " bytes, " << algoName(ALGOS[a]));
                 EXPECT_EQ(file.digests[a], digestOfFile(ALGOS[a], file.path));
             }
         }

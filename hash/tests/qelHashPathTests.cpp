@@ -87,8 +87,8 @@ TEST_P(HashRandomTest, RandomReadSizesAgreeWithPortableWholeReads)
                 // Mostly under a block, some spanning several.
                 size = 1 + (rng() % 4 == 0 ? rng() % 700 : rng() % 70);
             }
-            SCOPED_TRACE(testing::Message() << "seed " << seed << " round " << round << " length " << length
-                                            << " offset " << offset);
+            SCOPED_TRACE(testing::Message()
+                         << "seed " << seed << " round " << round << " length " << length << " offset " << offset);
 
             std::vector<uint8> expected;
             {
@@ -130,14 +130,15 @@ TEST_P(Crc32BlockTest, MisalignedAgainstBytewiseZlibAndPortable)
             const size_t offset = rng() % 16;
             const uint32 start = round % 3 == 0 ? 0xFFFFFFFFu : static_cast<uint32>(rng());
             const std::vector<uint8> data = randomBytes(rng, length);
-            SCOPED_TRACE(testing::Message() << "seed " << seed << " round " << round << " length " << length
-                                            << " offset " << offset);
+            SCOPED_TRACE(testing::Message()
+                         << "seed " << seed << " round " << round << " length " << length << " offset " << offset);
             const PlacedBytes placed(data, offset);
 
             const uint32 expected = crcBitwise(start, data.data(), length);
             EXPECT_EQ(expected, crc32Update(start, placed.data(), length));
             // zlib complements on entry and exit.
-            EXPECT_EQ(expected, ~static_cast<uint32>(crc32(~start & 0xFFFFFFFFu, placed.data(), static_cast<uInt>(length))));
+            EXPECT_EQ(expected,
+                      ~static_cast<uint32>(crc32(~start & 0xFFFFFFFFu, placed.data(), static_cast<uInt>(length))));
             {
                 PortableScope portable;
                 EXPECT_EQ(expected, crc32Update(start, data.data(), length));
@@ -145,7 +146,8 @@ TEST_P(Crc32BlockTest, MisalignedAgainstBytewiseZlibAndPortable)
 
             // Two calls over a split give the register of one call.
             const size_t split = length == 0 ? 0 : rng() % (length + 1);
-            EXPECT_EQ(expected, crc32Update(crc32Update(start, placed.data(), split), placed.data() + split, length - split));
+            EXPECT_EQ(expected,
+                      crc32Update(crc32Update(start, placed.data(), split), placed.data() + split, length - split));
         }
     }
 }
@@ -167,8 +169,8 @@ TEST_P(Crc32BlockTest, LengthsAroundTheFoldWidthsAtEveryOffset)
     {
         lengths.push_back(length);
     }
-    for (size_t length : {319u, 320u, 321u, 511u, 512u, 513u, 767u, 1023u, 1025u, 4095u, 4111u, 65535u, 65537u,
-                          1048577u})
+    for (size_t length :
+         {319u, 320u, 321u, 511u, 512u, 513u, 767u, 1023u, 1025u, 4095u, 4111u, 65535u, 65537u, 1048577u})
     {
         lengths.push_back(length);
     }
@@ -230,8 +232,8 @@ TEST_P(BlockFunctionTest, MisalignedAgainstPortable)
             {
                 word = static_cast<uint32>(rng());
             }
-            SCOPED_TRACE(testing::Message() << "seed " << seed << " round " << round << " blocks " << blocks
-                                            << " offset " << offset);
+            SCOPED_TRACE(testing::Message()
+                         << "seed " << seed << " round " << round << " blocks " << blocks << " offset " << offset);
 
             uint32 expected[5];
             std::memcpy(expected, initial, sizeof(initial));

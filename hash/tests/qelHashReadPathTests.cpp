@@ -2,10 +2,10 @@
 // (files, subclasses, odd sources) in large blocks. The CRC-32 must come out exact against a
 // bitwise one whatever way the bytes arrive; MD5 and SHA-1 must agree with 64-byte reads.
 
-#include "internal/qelHashReader.h"
 #include "qelFileInputStream.h"
 #include "qelTestHashSupport.h"
 #include "qelTestTempDir.h"
+#include "internal/qelHashReader.h"
 
 #include <gtest/gtest.h>
 
@@ -25,10 +25,29 @@ constexpr uint32 ALIGN = hash::internal::READ_ALIGNMENT;
 // alignment and the block itself.
 const std::vector<uint32>& boundarySizes()
 {
-    static const std::vector<uint32> sizes = {0,         1,         15,    16,        17,        63,
-                                              64,        65,        255,   256,       257,       511,
-                                              512,       513,       1023,  ALIGN - 1, ALIGN,     ALIGN + 1,
-                                              BLOCK - 1, BLOCK,     BLOCK + 1, BLOCK + 255, 2 * BLOCK + ALIGN + 15};
+    static const std::vector<uint32> sizes = {0,
+                                              1,
+                                              15,
+                                              16,
+                                              17,
+                                              63,
+                                              64,
+                                              65,
+                                              255,
+                                              256,
+                                              257,
+                                              511,
+                                              512,
+                                              513,
+                                              1023,
+                                              ALIGN - 1,
+                                              ALIGN,
+                                              ALIGN + 1,
+                                              BLOCK - 1,
+                                              BLOCK,
+                                              BLOCK + 1,
+                                              BLOCK + 255,
+                                              2 * BLOCK + ALIGN + 15};
     return sizes;
 }
 

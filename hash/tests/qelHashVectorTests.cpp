@@ -57,9 +57,10 @@ const std::vector<KnownVector>& knownVectors()
         {"448 bits", repeated("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", 1), "171a3f5f",
          "8215ef0796a20bcaaae116d3876c664a", "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
         {"896 bits",
-         repeated("abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopq"
-                  "rstnopqrstu",
-                  1),
+         repeated(
+             "abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopq"
+             "rstnopqrstu",
+             1),
          "191f3349", "03dd8807a93175fb062dfb55dc7d359c", "a49b2446a02c645bf419f995b67091253a04a259"},
         {"01234567 x80", repeated("01234567", 80), "92f9045d", "ffeaeb581c29c85301f6d7252808fa3d",
          "dea356a2cddd90c7a7ecedc5ebb563934f460452"},
@@ -125,7 +126,9 @@ TEST_P(HashVectorTest, EveryLengthUpTo1100)
         ASSERT_EQ(digestSize(algo()), digest.size()) << "length " << length;
         digests.insert(digests.end(), digest.begin(), digest.end());
     }
-    const uLong expected = algo() == HashAlgo::Crc32 ? 0xe3a5f22eUL : algo() == HashAlgo::Md5 ? 0x885a503aUL : 0x8289c6c3UL;
+    const uLong expected = algo() == HashAlgo::Crc32 ? 0xe3a5f22eUL
+                           : algo() == HashAlgo::Md5 ? 0x885a503aUL
+                                                     : 0x8289c6c3UL;
     EXPECT_EQ(expected, crc32(0L, digests.data(), static_cast<uInt>(digests.size())));
 }
 

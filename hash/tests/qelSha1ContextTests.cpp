@@ -1,7 +1,7 @@
 // The SHA-1 working state: its flags, its two length halves and the overflow guard.
 
-#include "internal/qelSha1Context.h"
 #include "qelTestHashSupport.h"
+#include "internal/qelSha1Context.h"
 
 #include <gtest/gtest.h>
 

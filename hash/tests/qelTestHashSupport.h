@@ -3,7 +3,6 @@
 // and the fixture that runs a test once per code path the processor has. Header-only: every .cpp in
 // this folder is a test source.
 
-#include "internal/qelHashCores.h"
 #include "qelBufferInputStream.h"
 #include "qelBufferOutputStream.h"
 #include "qelCrc32HashFunction.h"
@@ -12,6 +11,7 @@
 #include "qelSha1HashFunction.h"
 #include "qelStringConverter.h"
 #include "qelTestHashStreams.h"
+#include "internal/qelHashCores.h"
 
 #include <gtest/gtest.h>
 
@@ -117,10 +117,7 @@ inline std::vector<QELLIB::uint8> digestOf(HashAlgo algo, const std::vector<QELL
 class PortableScope
 {
 public:
-    PortableScope() : mWas(QELLIB::hash::internal::portableForced())
-    {
-        QELLIB::hash::internal::forcePortable(true);
-    }
+    PortableScope() : mWas(QELLIB::hash::internal::portableForced()) { QELLIB::hash::internal::forcePortable(true); }
     ~PortableScope() { QELLIB::hash::internal::forcePortable(mWas); }
     PortableScope(const PortableScope&) = delete;
     PortableScope& operator=(const PortableScope&) = delete;
@@ -145,8 +142,8 @@ inline void PrintTo(const HashPath& path, std::ostream* out)
 
 inline std::vector<HashPath> allHashPaths()
 {
-    return {{HashAlgo::Crc32, true},  {HashAlgo::Crc32, false}, {HashAlgo::Crc32, false, true},
-            {HashAlgo::Md5, false},   {HashAlgo::Sha1, true},   {HashAlgo::Sha1, false}};
+    return {{HashAlgo::Crc32, true}, {HashAlgo::Crc32, false}, {HashAlgo::Crc32, false, true},
+            {HashAlgo::Md5, false},  {HashAlgo::Sha1, true},   {HashAlgo::Sha1, false}};
 }
 
 inline std::string hashPathName(const testing::TestParamInfo<HashPath>& info)

@@ -54,9 +54,8 @@ bool readRows(JpegRead* read, unsigned char* pixels, size_t rowBytes)
     {
         return false;
     }
-    JSAMPARRAY row =
-        (*read->codec.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&read->codec), JPOOL_IMAGE,
-                                         static_cast<JDIMENSION>(rowBytes), 1);
+    JSAMPARRAY row = (*read->codec.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&read->codec), JPOOL_IMAGE,
+                                                      static_cast<JDIMENSION>(rowBytes), 1);
     while (read->codec.output_scanline < read->codec.output_height)
     {
         const JDIMENSION line = read->codec.output_scanline;

@@ -1,10 +1,10 @@
 // qelColor's components, gray levels, RGB565 and negatives, its comparisons, and the table of
 // named colours, also against ImageMagick's colours of the same names.
 
-#include "internal/qelRandomSeams.h"
 #include "qelColor.h"
 #include "qelImageMagick.h"
 #include "qelRandom.h"
+#include "internal/qelRandomSeams.h"
 
 #include <gtest/gtest.h>
 
@@ -222,12 +222,8 @@ TEST(qelColor, ConstructorsTakeComponentsAndThePackedForm)
         uint32 packed;
         Components want;
     } cases[] = {
-        {0x11223344U, {0x11, 0x22, 0x33, 0x44}},
-        {0x00000000U, {0, 0, 0, 0}},
-        {0xFFFFFFFFU, {255, 255, 255, 255}},
-        {0x80000001U, {0x80, 0, 0, 1}},
-        {0x000000FFU, {0, 0, 0, 255}},
-        {0xFF000000U, {255, 0, 0, 0}},
+        {0x11223344U, {0x11, 0x22, 0x33, 0x44}}, {0x00000000U, {0, 0, 0, 0}},   {0xFFFFFFFFU, {255, 255, 255, 255}},
+        {0x80000001U, {0x80, 0, 0, 1}},          {0x000000FFU, {0, 0, 0, 255}}, {0xFF000000U, {255, 0, 0, 0}},
         {0x00FF00FFU, {0, 255, 0, 255}},
     };
     for (const auto& c : cases)
@@ -427,15 +423,11 @@ TEST(qelColor, SixteenBitColourConvertsBothWays)
         Components color;
         uint16 value;
     } toValue[] = {
-        {{128, 128, 128, 255}, 0x8410},
-        {{128, 128, 128, 0}, 0x8410}, // alpha ignored
-        {{255, 255, 255, 255}, 0xFFFF},
-        {{0, 0, 0, 255}, 0x0000},
-        {{255, 0, 0, 7}, 0xF800},
-        {{0, 255, 0, 255}, 0x07E0},
-        {{0, 0, 255, 255}, 0x001F},
-        {{4, 2, 4, 255}, 0x0000}, // just below half a step
-        {{5, 3, 5, 255}, 0x0821}, // just above it
+        {{128, 128, 128, 255}, 0x8410}, {{128, 128, 128, 0}, 0x8410}, // alpha ignored
+        {{255, 255, 255, 255}, 0xFFFF}, {{0, 0, 0, 255}, 0x0000},
+        {{255, 0, 0, 7}, 0xF800},       {{0, 255, 0, 255}, 0x07E0},
+        {{0, 0, 255, 255}, 0x001F},     {{4, 2, 4, 255}, 0x0000}, // just below half a step
+        {{5, 3, 5, 255}, 0x0821},                                 // just above it
     };
     for (const auto& c : toValue)
     {
@@ -504,9 +496,9 @@ TEST(qelColor, QuantisingToSixteenBitsKeepsEachComponentNear)
         EXPECT_EQ(once, color);
 
         const uint16 joined = qelColor(v, opposite, v, 0).get16BppColor();
-        const uint16 apart = static_cast<uint16>(qelColor(v, 0, 0, 0).get16BppColor() |
-                                                 qelColor(0, opposite, 0, 0).get16BppColor() |
-                                                 qelColor(0, 0, v, 0).get16BppColor());
+        const uint16 apart =
+            static_cast<uint16>(qelColor(v, 0, 0, 0).get16BppColor() | qelColor(0, opposite, 0, 0).get16BppColor() |
+                                qelColor(0, 0, v, 0).get16BppColor());
         EXPECT_EQ(apart, joined);
     }
 }
@@ -574,13 +566,13 @@ TEST(qelColor, EqualityTakesAllComponentsOrderTakesGrayLevels)
         bool less;
         bool greater;
     } cases[] = {
-        {{10, 20, 30, 255}, {30, 20, 10, 255}, false, true, false},     // gray 18 and 21
-        {{30, 20, 10, 255}, {10, 20, 30, 255}, false, false, true},     // 21 and 18
-        {{20, 20, 20, 255}, {30, 10, 40, 255}, false, false, false},    // both 19
+        {{10, 20, 30, 255}, {30, 20, 10, 255}, false, true, false},  // gray 18 and 21
+        {{30, 20, 10, 255}, {10, 20, 30, 255}, false, false, true},  // 21 and 18
+        {{20, 20, 20, 255}, {30, 10, 40, 255}, false, false, false}, // both 19
         {{1, 2, 3, 4}, {1, 2, 3, 4}, true, false, false},
-        {{1, 2, 3, 4}, {1, 2, 3, 5}, false, false, false},              // only alpha differs, both 0
-        {{255, 255, 255, 0}, {0, 0, 0, 255}, false, false, false},      // both 0
-        {{255, 0, 0, 255}, {0, 255, 0, 255}, false, true, false},       // 76 and 150
+        {{1, 2, 3, 4}, {1, 2, 3, 5}, false, false, false},                // only alpha differs, both 0
+        {{255, 255, 255, 0}, {0, 0, 0, 255}, false, false, false},        // both 0
+        {{255, 0, 0, 255}, {0, 255, 0, 255}, false, true, false},         // 76 and 150
         {{255, 255, 255, 255}, {255, 255, 255, 254}, false, false, true}, // 255 and 254
     };
     for (const auto& c : cases)

@@ -5,8 +5,8 @@
 #include "qelColor.h"
 #include "qelImageLoaderBMP.h"
 #include "qelImageMagick.h"
-#include "qelImageTestBytes.h"
 #include "qelImageSaverBMP.h"
+#include "qelImageTestBytes.h"
 #include "qelListString.h"
 #include "qelMemoryBuffer.h"
 #include "qelNativeImage.h"
@@ -95,8 +95,7 @@ Bytes storedRows(const qelNativeImage& image)
 
 // A bitmap file put together by the test: the two headers, then `between` (palette, masks or a
 // gap), then the rows; sizes and pixel offset as they follow from that.
-Bytes bitmapFile(uint32 bits, sint32 width, sint32 height, uint32 compression, const Bytes& between,
-                 const Bytes& rows)
+Bytes bitmapFile(uint32 bits, sint32 width, sint32 height, uint32 compression, const Bytes& between, const Bytes& rows)
 {
     Bytes file(54, 0);
     file[0] = 'B';
@@ -138,8 +137,8 @@ void expectSameImage(const qelNativeImage& actual, const qelNativeImage& expecte
 
 std::string text(const qelColor& c)
 {
-    return "(" + std::to_string(c.getRed()) + ", " + std::to_string(c.getGreen()) + ", " +
-           std::to_string(c.getBlue()) + ", " + std::to_string(c.getAlpha()) + ")";
+    return "(" + std::to_string(c.getRed()) + ", " + std::to_string(c.getGreen()) + ", " + std::to_string(c.getBlue()) +
+           ", " + std::to_string(c.getAlpha()) + ")";
 }
 
 // Each of red, green, blue and alpha at most `levels` apart.
@@ -198,10 +197,10 @@ TEST(qelImageBmp, RowPaddingBringsARowToFourBytes)
         unsigned char padding;
     };
     const Case cases[] = {
-        {3, 1, 1},          {3, 2, 2},          {3, 3, 3},          {3, 4, 0},          {3, 5, 1},
-        {1, 1, 3},          {1, 2, 2},          {1, 3, 1},          {1, 4, 0},          {1, 5, 3},
-        {2, 1, 2},          {2, 2, 0},          {2, 3, 2},          {2, 5, 2},          {1, 0, 0},
-        {3, 0, 0},          {1, 0xFFFFFFFFu, 1}, {2, 0xFFFFFFFFu, 2}, {3, 0xFFFFFFFFu, 3}, {1, 0xFFFFFFFEu, 2},
+        {3, 1, 1},           {3, 2, 2},           {3, 3, 3},           {3, 4, 0},           {3, 5, 1},
+        {1, 1, 3},           {1, 2, 2},           {1, 3, 1},           {1, 4, 0},           {1, 5, 3},
+        {2, 1, 2},           {2, 2, 0},           {2, 3, 2},           {2, 5, 2},           {1, 0, 0},
+        {3, 0, 0},           {1, 0xFFFFFFFFu, 1}, {2, 0xFFFFFFFFu, 2}, {3, 0xFFFFFFFFu, 3}, {1, 0xFFFFFFFEu, 2},
         {3, 0x80000001u, 1}, {3, 0x55555556u, 2}, {2, 0x80000001u, 2}, {3, 0xFFFFFFFDu, 1},
     };
     for (const Case& c : cases)
@@ -238,8 +237,7 @@ TEST(qelImageBmp, SavedFilesHoldTheFormatsBytesAndLoadBack)
         {
             for (uint32 height : heights)
             {
-                SCOPED_TRACE(std::to_string(bits) + " bits, " + std::to_string(width) + " x " +
-                             std::to_string(height));
+                SCOPED_TRACE(std::to_string(bits) + " bits, " + std::to_string(width) + " x " + std::to_string(height));
                 const qelNativeImage image = patterned(bits, width, height, width + height);
                 // A longer file of that name is replaced whole.
                 ASSERT_TRUE(writeFile(path, Bytes(3000, 0xAB)));
@@ -306,8 +304,9 @@ TEST(qelImageBmp, ThreeByTwoTrueColourIsA78ByteFile)
     {
         for (uint32 x = 0; x < 3; ++x)
         {
-            image.setColor(x, y, qelColor(static_cast<unsigned char>(10 + x), static_cast<unsigned char>(20 + y),
-                                          static_cast<unsigned char>(30 + x + 3 * y), 255));
+            image.setColor(x, y,
+                           qelColor(static_cast<unsigned char>(10 + x), static_cast<unsigned char>(20 + y),
+                                    static_cast<unsigned char>(30 + x + 3 * y), 255));
         }
     }
     qelImageSaverBMP saver;
@@ -344,9 +343,11 @@ TEST(qelImageBmp, SaveRefusesOtherImagesAndPaths)
         unsigned char bits;
     };
     const Refused images[] = {
-        {"Grayscale", Mode::Grayscale, 8},  {"Grayscale 24", Mode::Grayscale, 24}, {"Indexed 24", Mode::Indexed, 24},
-        {"Indexed 8", Mode::Indexed, 8},     {"Rgb 40", Mode::Rgb, 40},             {"Rgb 48", Mode::Rgb, 48},
-        {"Rgb 64", Mode::Rgb, 64},           {"Rgb 4", Mode::Rgb, 4},               {"empty", Mode::Rgb, 0},
+        {"Grayscale", Mode::Grayscale, 8}, {"Grayscale 24", Mode::Grayscale, 24},
+        {"Indexed 24", Mode::Indexed, 24}, {"Indexed 8", Mode::Indexed, 8},
+        {"Rgb 40", Mode::Rgb, 40},         {"Rgb 48", Mode::Rgb, 48},
+        {"Rgb 64", Mode::Rgb, 64},         {"Rgb 4", Mode::Rgb, 4},
+        {"empty", Mode::Rgb, 0},
     };
     const Bytes kept = {'k', 'e', 'p', 't'};
     for (const Refused& c : images)
@@ -485,26 +486,27 @@ TEST(qelImageBmp, HostileBitmapsAreRefused)
     };
     const Case cases[] = {
         {"as written", [](Bytes&, qelNativeImage&) {}, true},
-        {"bytes after the pixels", [&](Bytes& f, qelNativeImage&) { f.resize(f.size() + 5, 0x77); sizeField(f); },
+        {"bytes after the pixels",
+         [&](Bytes& f, qelNativeImage&) {
+             f.resize(f.size() + 5, 0x77);
+             sizeField(f);
+         },
          true},
         {"a gap before the pixels",
-         [&](Bytes& f, qelNativeImage&)
-         {
+         [&](Bytes& f, qelNativeImage&) {
              f.insert(f.begin() + 54, 6, 0x55);
              put32(f, 10, 60);
              sizeField(f);
          },
          true},
         {"bit fields with 32 bits",
-         [](Bytes& f, qelNativeImage& expected)
-         {
+         [](Bytes& f, qelNativeImage& expected) {
              expected = patterned(32, 5, 3);
              f = bitmapFile(expected, 3);
          },
          true},
         {"a 124-byte info header",
-         [&](Bytes& f, qelNativeImage&)
-         {
+         [&](Bytes& f, qelNativeImage&) {
              f.insert(f.begin() + 54, 84, 0);
              put32(f, 14, 124);
              put32(f, 10, 138);
@@ -515,9 +517,24 @@ TEST(qelImageBmp, HostileBitmapsAreRefused)
         {"no byte", [](Bytes& f, qelNativeImage&) { f.clear(); }, false},
         {"one byte", [](Bytes& f, qelNativeImage&) { f.resize(1); }, false},
         {"53 bytes", [](Bytes& f, qelNativeImage&) { f.resize(53); }, false},
-        {"53 bytes, size field 53", [&](Bytes& f, qelNativeImage&) { f.resize(53); put32(f, 2, 53); }, false},
-        {"headers only", [&](Bytes& f, qelNativeImage&) { f.resize(54); sizeField(f); }, false},
-        {"one pixel byte missing", [&](Bytes& f, qelNativeImage&) { f.pop_back(); sizeField(f); }, false},
+        {"53 bytes, size field 53",
+         [&](Bytes& f, qelNativeImage&) {
+             f.resize(53);
+             put32(f, 2, 53);
+         },
+         false},
+        {"headers only",
+         [&](Bytes& f, qelNativeImage&) {
+             f.resize(54);
+             sizeField(f);
+         },
+         false},
+        {"one pixel byte missing",
+         [&](Bytes& f, qelNativeImage&) {
+             f.pop_back();
+             sizeField(f);
+         },
+         false},
         {"type MB", [](Bytes& f, qelNativeImage&) { std::swap(f[0], f[1]); }, false},
         {"type BA", [](Bytes& f, qelNativeImage&) { f[1] = 'A'; }, false},
         {"bit fields with 24 bits", [](Bytes& f, qelNativeImage&) { put32(f, 30, 3); }, false},
@@ -536,7 +553,11 @@ TEST(qelImageBmp, HostileBitmapsAreRefused)
         {"height 0", [](Bytes& f, qelNativeImage&) { put32(f, 22, 0); }, false},
         {"width -5", [](Bytes& f, qelNativeImage&) { put32(f, 18, static_cast<uint32>(-5)); }, false},
         {"height -3 (top-down)", [](Bytes& f, qelNativeImage&) { put32(f, 22, static_cast<uint32>(-3)); }, false},
-        {"width and height -1", [](Bytes& f, qelNativeImage&) { put32(f, 18, 0xFFFFFFFFu); put32(f, 22, 0xFFFFFFFFu); },
+        {"width and height -1",
+         [](Bytes& f, qelNativeImage&) {
+             put32(f, 18, 0xFFFFFFFFu);
+             put32(f, 22, 0xFFFFFFFFu);
+         },
          false},
         {"width 0x80000000", [](Bytes& f, qelNativeImage&) { put32(f, 18, 0x80000000u); }, false},
         {"height one more", [](Bytes& f, qelNativeImage&) { put32(f, 22, 4); }, false},
@@ -744,11 +765,27 @@ TEST(qelImageBmp, ConvertRefusesSourcesItCannotHold)
         {"height one more", [](Bytes& f) { put32(f, 22, 4); }},
         // Sizes that pass 32 bits; in 32 bits their products wrap to small numbers.
         {"width 0x40000000", [](Bytes& f) { put32(f, 18, 0x40000000u); }},
-        {"width 0x40000000, height 1", [](Bytes& f) { put32(f, 18, 0x40000000u); put32(f, 22, 1); }},
-        {"width 0x40000000, height 4", [](Bytes& f) { put32(f, 18, 0x40000000u); put32(f, 22, 4); }},
-        {"height 0x40000000, width 1", [](Bytes& f) { put32(f, 18, 1); put32(f, 22, 0x40000000u); }},
+        {"width 0x40000000, height 1",
+         [](Bytes& f) {
+             put32(f, 18, 0x40000000u);
+             put32(f, 22, 1);
+         }},
+        {"width 0x40000000, height 4",
+         [](Bytes& f) {
+             put32(f, 18, 0x40000000u);
+             put32(f, 22, 4);
+         }},
+        {"height 0x40000000, width 1",
+         [](Bytes& f) {
+             put32(f, 18, 1);
+             put32(f, 22, 0x40000000u);
+         }},
         {"width 0x7FFFFFFF", [](Bytes& f) { put32(f, 18, 0x7FFFFFFFu); }},
-        {"width and height 0x10000", [](Bytes& f) { put32(f, 18, 0x10000u); put32(f, 22, 0x10000u); }},
+        {"width and height 0x10000",
+         [](Bytes& f) {
+             put32(f, 18, 0x10000u);
+             put32(f, 22, 0x10000u);
+         }},
     };
     for (const Case& c : cases)
     {
@@ -886,8 +923,8 @@ TEST(qelImageBmpMagick, LoadsImageMagicksRgb565Bitmaps)
     const Bytes pixels = withoutAlpha(knownRgba());
     const std::string input = "rgb:" + dir.file("in.rgb");
     ASSERT_TRUE(writeFile(dir.file("in.rgb"), pixels));
-    const std::vector<std::string> make = {"-size", sizeArgument(), "-depth", "8", input, "-define",
-                                           "bmp:subtype=RGB565"};
+    const std::vector<std::string> make = {"-size",   sizeArgument(),      "-depth", "8", input,
+                                           "-define", "bmp:subtype=RGB565"};
 
     // Its default header carries the masks (pixel offset past 54).
     const std::string withMasks = dir.file("t16.bmp");

@@ -36,7 +36,10 @@ template <>
 std::vector<Row> rowsOf<ComponentOrder>()
 {
     using E = ComponentOrder;
-    return {{E::Grayscale, "Grayscale", 0}, {E::Rgb, "Rgb", 1}, {E::Bgr, "Bgr", 2}, {E::Rgba, "Rgba", 3},
+    return {{E::Grayscale, "Grayscale", 0},
+            {E::Rgb, "Rgb", 1},
+            {E::Bgr, "Bgr", 2},
+            {E::Rgba, "Rgba", 3},
             {E::Bgra, "Bgra", 4}};
 }
 

@@ -1,9 +1,9 @@
+#include "qelGdiTestObjects.h"
 #include "qelImageLoaderICO.h"
 #include "qelImageMagick.h"
 #include "qelListString.h"
 #include "qelMemoryBuffer.h"
 #include "qelNativeImage.h"
-#include "qelGdiTestObjects.h"
 #include "qelPlatformGdi.h"
 #include "qelString.h"
 #include "qelTestChild.h"
@@ -78,8 +78,9 @@ std::string expectedHeader(const std::string& path, const Bytes& fileStart)
         out += name + "dwBytesInRes = " + s32(at + 8) + "\n";
         out += name + "dwImageOffset = " + s32(at + 12) + "\n";
     }
-    const char* fields[] = {"biSize", "biWidth", "biHeight", "biPlanes", "biBitCount", "biCompression",
-                            "biSizeImage", "biXPelsPerMeter", "biYPelsPerMeter", "biClrUsed", "biClrImportant"};
+    const char* fields[] = {"biSize",          "biWidth",       "biHeight",      "biPlanes",
+                            "biBitCount",      "biCompression", "biSizeImage",   "biXPelsPerMeter",
+                            "biYPelsPerMeter", "biClrUsed",     "biClrImportant"};
     size_t at = 22;
     for (const char* field : fields)
     {
@@ -146,7 +147,7 @@ TEST(qelImageIco, SavedIconLayout)
         uint32 total; // bytes of the file
     };
     const Case cases[] = {
-        {32, 32, 4286}, {5, 3, 62 + 60 + 12}, {3, 5, 62 + 60 + 20}, {1, 1, 62 + 4 + 4},
+        {32, 32, 4286},         {5, 3, 62 + 60 + 12},     {3, 5, 62 + 60 + 20},  {1, 1, 62 + 4 + 4},
         {33, 2, 62 + 264 + 16}, {16, 16, 62 + 1024 + 64}, {64, 1, 62 + 256 + 8}, {256, 2, 62 + 2048 + 64},
     };
     for (const Case& c : cases)
@@ -195,9 +196,9 @@ TEST(qelImageIco, SavedIconLayout)
             for (uint32 x = 0; x < c.width; ++x)
             {
                 const uint32 pixel = colour[y * c.width + x];
-                rows.insert(rows.end(), {static_cast<unsigned char>(pixel), static_cast<unsigned char>(pixel >> 8),
-                                         static_cast<unsigned char>(pixel >> 16),
-                                         static_cast<unsigned char>(pixel >> 24)});
+                rows.insert(rows.end(),
+                            {static_cast<unsigned char>(pixel), static_cast<unsigned char>(pixel >> 8),
+                             static_cast<unsigned char>(pixel >> 16), static_cast<unsigned char>(pixel >> 24)});
             }
         }
         for (uint32 y = c.height; y-- > 0;)
@@ -372,8 +373,7 @@ TEST(qelImageIco, HeaderOfTruncatedAndOddFiles)
     EXPECT_EQ("ICONDIR.idCount = 3", line(output, "ICONDIR.idCount"));
     EXPECT_EQ("ICONDIR.idEntries[0].bWidth = 240", line(output, "ICONDIR.idEntries[0].bWidth"));
     EXPECT_EQ("ICONDIR.idEntries[0].wPlanes = 57828", line(output, "ICONDIR.idEntries[0].wPlanes"));
-    EXPECT_EQ("ICONDIR.idEntries[0].dwBytesInRes = -808266280",
-              line(output, "ICONDIR.idEntries[0].dwBytesInRes"));
+    EXPECT_EQ("ICONDIR.idEntries[0].dwBytesInRes = -808266280", line(output, "ICONDIR.idEntries[0].dwBytesInRes"));
     EXPECT_EQ("ENTRY #2", line(output, "ENTRY #2"));
     EXPECT_EQ("", line(output, "ENTRY #3"));
 }

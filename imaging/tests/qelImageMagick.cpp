@@ -6,8 +6,7 @@ namespace qeltest
 {
 bool imageMagickInstalled()
 {
-    static const bool installed = []
-    {
+    static const bool installed = [] {
         std::string output;
         return runConvert({"-version"}, output) && output.find("Version: ImageMagick") == 0;
     }();

@@ -8,9 +8,9 @@
 #include "qelImageLoader.h"
 #include "qelImageLoaderBMP.h"
 #include "qelImageManager.h"
-#include "qelImageTestBytes.h"
 #include "qelImageSaver.h"
 #include "qelImageSaverBMP.h"
+#include "qelImageTestBytes.h"
 #include "qelListImageLoaderPtr.h"
 #include "qelListImageSaverPtr.h"
 #include "qelListString.h"
@@ -297,6 +297,8 @@ TEST(qelImageManager, ChoosesByExtensionOnly)
         bool loads;       // loadImage reads it (only the BMP loader can)
         bool saves;       // saveImage writes the image (by the BMP saver when loads is true too)
     };
+    // One row a line: the comments say why a row is as it is.
+    // clang-format off
     const Case cases[] = {
         {"x.bmp", true, true},
         {"x.tar.bmp", true, true},
@@ -315,6 +317,7 @@ TEST(qelImageManager, ChoosesByExtensionOnly)
         {"xbmp", false, false},
         {"bmp", false, false}, // the last dot is the temporary folder's: "XXXXXX/bmp"
     };
+    // clang-format on
     qelNativeImage source;
     ASSERT_TRUE(source.create(Mode::Rgb, 24, 2, 1));
     std::vector<uint8> pixels = smallBitmapPixels();
@@ -380,10 +383,9 @@ TEST(qelImageManager, ExtensionIsTheTextAfterTheLastDot)
         bool reaches;
     };
     const Case cases[] = {
-        {"a.qelx", true},     {"a.b.qelx", true}, {".qelx", true},     {"qelx", true},
-        {"dir/qelx", true},   {"a.d/qelx", false}, {"a.QELX", false},  {"a.qelx.b", false},
-        {"a.qelx.", false},   {"a.", false},       {"a qelx", false},  {"", false},
-        {"/tmp/qelx", false},
+        {"a.qelx", true},    {"a.b.qelx", true}, {".qelx", true},      {"qelx", true},     {"dir/qelx", true},
+        {"a.d/qelx", false}, {"a.QELX", false},  {"a.qelx.b", false},  {"a.qelx.", false}, {"a.", false},
+        {"a qelx", false},   {"", false},        {"/tmp/qelx", false},
     };
     for (const Case& c : cases)
     {
@@ -477,11 +479,16 @@ TEST(qelImageManager, OrderOfAttempts)
         {"both refuse", {"qa"}, false, {"qa"}, false, "f.qa", false, {"A?", "A:f.qa", "B?", "B:f.qa"}},
         {"second accepts", {"qa"}, false, {"qa"}, true, "f.qa", true, {"A?", "A:f.qa", "B?", "B:f.qa"}},
         {"first accepts", {"qa"}, true, {"qa"}, true, "f.qa", true, {"A?", "A:f.qa"}},
-        {"claimed twice", {"qa", "qa"}, false, {"qa"}, false, "f.qa", false,
+        {"claimed twice",
+         {"qa", "qa"},
+         false,
+         {"qa"},
+         false,
+         "f.qa",
+         false,
          {"A?", "A:f.qa", "A:f.qa", "B?", "B:f.qa"}},
         {"claimed twice, accepts", {"qa", "qa"}, true, {"qa"}, true, "f.qa", true, {"A?", "A:f.qa"}},
-        {"second extension", {"qb", "qa"}, false, {"qa", "qb"}, false, "f.qb", false,
-         {"A?", "A:f.qb", "B?", "B:f.qb"}},
+        {"second extension", {"qb", "qa"}, false, {"qa", "qb"}, false, "f.qb", false, {"A?", "A:f.qb", "B?", "B:f.qb"}},
         {"no claim", {"qb"}, true, {"qc"}, true, "f.qa", false, {"A?", "B?"}},
         {"only the second claims", {"qb"}, true, {"qc", "qa"}, true, "f.qa", true, {"A?", "B?", "B:f.qa"}},
     };

@@ -97,9 +97,9 @@ struct KindPair
     Kind second;
 };
 const KindPair kKindPairs[] = {
-    {Kind::Native, Kind::Native}, {Kind::Native, Kind::Derived}, {Kind::Native, Kind::Planar},
+    {Kind::Native, Kind::Native},  {Kind::Native, Kind::Derived},  {Kind::Native, Kind::Planar},
     {Kind::Derived, Kind::Native}, {Kind::Derived, Kind::Derived}, {Kind::Derived, Kind::Planar},
-    {Kind::Planar, Kind::Native}, {Kind::Planar, Kind::Derived}, {Kind::Planar, Kind::Planar},
+    {Kind::Planar, Kind::Native},  {Kind::Planar, Kind::Derived},  {Kind::Planar, Kind::Planar},
 };
 
 std::string pairName(const KindPair& pair)
@@ -200,7 +200,7 @@ int levelOf(uint32 color)
 
 // Shapes around the tiles the byte paths may walk: one pixel, single rows and columns, odd sizes,
 // sizes one off a multiple of 32 or 64 and several tiles with ragged edges.
-const uint32 kShapes[][2] = {{1, 1},   {1, 70},  {70, 1},   {2, 3},    {31, 33},  {32, 32},
+const uint32 kShapes[][2] = {{1, 1},   {1, 70},  {70, 1},  {2, 3},    {31, 33},   {32, 32},
                              {33, 31}, {64, 65}, {97, 45}, {130, 67}, {131, 200}, {200, 97}};
 
 std::string shapeName(uint32 width, uint32 height)
@@ -418,15 +418,13 @@ TEST(ImageOperations, CompareNeedsEqualSizesAndEqualColours)
     };
     const Case cases[] = {
         {"equal copies",
-         [](qelImage& a, qelImage& b)
-         {
+         [](qelImage& a, qelImage& b) {
              paint(a, kRgb24, 4, 3, 5);
              paint(b, kRgb24, 4, 3, 5);
          },
          true},
         {"last pixel differs",
-         [](qelImage& a, qelImage& b)
-         {
+         [](qelImage& a, qelImage& b) {
              paint(a, kRgb24, 4, 3, 5);
              paint(b, kRgb24, 4, 3, 5);
              qelColor color;
@@ -436,8 +434,7 @@ TEST(ImageOperations, CompareNeedsEqualSizesAndEqualColours)
          },
          false},
         {"first pixel differs in alpha only",
-         [](qelImage& a, qelImage& b)
-         {
+         [](qelImage& a, qelImage& b) {
              paint(a, kRgb32, 4, 3, 5);
              paint(b, kRgb32, 4, 3, 5);
              qelColor color;
@@ -447,8 +444,7 @@ TEST(ImageOperations, CompareNeedsEqualSizesAndEqualColours)
          },
          false},
         {"same pixel count, other shape",
-         [](qelImage& a, qelImage& b)
-         {
+         [](qelImage& a, qelImage& b) {
              ASSERT_TRUE(a.create(Mode::Rgb, 24, 4, 3));
              ASSERT_TRUE(b.create(Mode::Rgb, 24, 3, 4));
              a.clear(gray(9));
@@ -456,15 +452,13 @@ TEST(ImageOperations, CompareNeedsEqualSizesAndEqualColours)
          },
          false},
         {"24 bits and its 32-bit conversion",
-         [](qelImage& a, qelImage& b)
-         {
+         [](qelImage& a, qelImage& b) {
              paint(a, kRgb24, 4, 3, 5);
              ASSERT_TRUE(manager().convert(a, Mode::Rgb, 32, b));
          },
          true},
         {"32 bits with a transparent pixel and 24 bits",
-         [](qelImage& a, qelImage& b)
-         {
+         [](qelImage& a, qelImage& b) {
              ASSERT_TRUE(a.create(Mode::Rgb, 32, 2, 1));
              ASSERT_TRUE(b.create(Mode::Rgb, 24, 2, 1));
              a.clear(qelColor(1, 2, 3, 255));
@@ -473,16 +467,13 @@ TEST(ImageOperations, CompareNeedsEqualSizesAndEqualColours)
          },
          false},
         {"8-bit gray and the same grays at 24 bits",
-         [](qelImage& a, qelImage& b)
-         {
+         [](qelImage& a, qelImage& b) {
              paint(a, kGray8, 5, 2, 3);
              ASSERT_TRUE(manager().convert(a, Mode::Rgb, 24, b));
          },
          true},
         {"two empty images", [](qelImage&, qelImage&) {}, true},
-        {"an empty and a loaded image",
-         [](qelImage&, qelImage& b) { paint(b, kRgb24, 1, 1, 2); },
-         false},
+        {"an empty and a loaded image", [](qelImage&, qelImage& b) { paint(b, kRgb24, 1, 1, 2); }, false},
     };
     for (const Case& c : cases)
     {
@@ -540,8 +531,8 @@ TEST(ImageOperations, DiffGivesTheDistanceOfTheGrayLevels)
                 Pixels expected;
                 for (size_t i = 0; i < pixelsA.size(); ++i)
                 {
-                    expected.push_back(packed(gray(static_cast<unsigned char>(
-                        std::abs(levelOf(pixelsA[i]) - levelOf(pixelsB[i]))))));
+                    expected.push_back(
+                        packed(gray(static_cast<unsigned char>(std::abs(levelOf(pixelsA[i]) - levelOf(pixelsB[i]))))));
                 }
                 EXPECT_EQ(expected, pixelsOf(*result));
             }
@@ -810,9 +801,10 @@ TEST(ImageOperations, RotateByOtherAnglesOrOfAnEmptyImage)
         bool result;
     };
     const Case cases[] = {
-        {0, 4, 3, true},     {360, 4, 3, true},   {45, 4, 3, false}, {1, 4, 3, false},   {89, 4, 3, false},
-        {91, 4, 3, false},   {359, 4, 3, false},  {450, 4, 3, false}, {720, 4, 3, false}, {0xFFFFFFFF, 4, 3, false},
-        {0xFFFFFFA6, 4, 3, false}, {90, 0, 3, false}, {180, 4, 0, false}, {270, 0, 0, false}, {0, 0, 0, true},
+        {0, 4, 3, true},    {360, 4, 3, true},         {45, 4, 3, false},         {1, 4, 3, false},
+        {89, 4, 3, false},  {91, 4, 3, false},         {359, 4, 3, false},        {450, 4, 3, false},
+        {720, 4, 3, false}, {0xFFFFFFFF, 4, 3, false}, {0xFFFFFFA6, 4, 3, false}, {90, 0, 3, false},
+        {180, 4, 0, false}, {270, 0, 0, false},        {0, 0, 0, true},
     };
     for (const Case& c : cases)
     {
@@ -865,8 +857,8 @@ TEST(ImageOperations, RotateMatchesAPlainLoopOnEveryShape)
                         {
                             uint32 outX = 0;
                             uint32 outY = 0;
-                            ASSERT_TRUE(qelMathUtils::rotatePoint(width, height, static_cast<sint32>(angle), x, y,
-                                                                  outX, outY));
+                            ASSERT_TRUE(
+                                qelMathUtils::rotatePoint(width, height, static_cast<sint32>(angle), x, y, outX, outY));
                             std::memcpy(&expected[(static_cast<size_t>(outY) * newWidth + outX) * bytesPerPixel],
                                         &before[(static_cast<size_t>(y) * width + x) * bytesPerPixel], bytesPerPixel);
                         }
@@ -1013,16 +1005,11 @@ TEST(ImageOperations, SubImageCutsTheRectangleThatFits)
         uint32 cutWidth, cutHeight;
     };
     const Case cases[] = {
-        {0, 0, 4, 4, true, 4, 4},
-        {1, 2, 2, 1, true, 2, 1},
-        {3, 3, 5, 5, true, 1, 1},
-        {0, 0, 0xFFFFFFFF, 0xFFFFFFFF, true, 4, 4},
-        {2, 1, 0xFFFFFFFF, 1, true, 2, 1},
-        {0, 3, 4, 1, true, 4, 1},
-        {4, 0, 1, 1, false, 0, 0},
-        {0, 4, 1, 1, false, 0, 0},
-        {0xFFFFFFFF, 0, 1, 1, false, 0, 0},
-        {1, 1, 0, 2, false, 0, 0},
+        {0, 0, 4, 4, true, 4, 4},           {1, 2, 2, 1, true, 2, 1},
+        {3, 3, 5, 5, true, 1, 1},           {0, 0, 0xFFFFFFFF, 0xFFFFFFFF, true, 4, 4},
+        {2, 1, 0xFFFFFFFF, 1, true, 2, 1},  {0, 3, 4, 1, true, 4, 1},
+        {4, 0, 1, 1, false, 0, 0},          {0, 4, 1, 1, false, 0, 0},
+        {0xFFFFFFFF, 0, 1, 1, false, 0, 0}, {1, 1, 0, 2, false, 0, 0},
         {1, 1, 2, 0, false, 0, 0},
     };
     for (const Case& c : cases)
@@ -1080,8 +1067,9 @@ TEST(ImageOperations, PasteImageSetsThePixelsThatLand)
         uint32 x, y;
     };
     // The sums x + j and y + i wrap in 32 bits, so a "negative" origin lands the rest of the image.
-    const Case cases[] = {{0, 0},          {3, 3},          {1, 2},          {4, 0},          {0, 4},
-                          {0xFFFFFFFF, 0}, {0, 0xFFFFFFFE}, {0xFFFFFFFE, 0xFFFFFFFF}, {0xFFFFFFFD, 0}, {100, 100}};
+    const Case cases[] = {{0, 0},          {3, 3},          {1, 2},          {4, 0},
+                          {0, 4},          {0xFFFFFFFF, 0}, {0, 0xFFFFFFFE}, {0xFFFFFFFE, 0xFFFFFFFF},
+                          {0xFFFFFFFD, 0}, {100, 100}};
     const Layout targetLayouts[] = {kGray8, kRgb24, kRgb32};
     for (const Case& c : cases)
     {
@@ -1371,7 +1359,8 @@ TEST(ImageOperations, APlanarTargetWithoutTheLayoutFails)
         {"convert to Indexed", kRgb24,
          [](const qelImage& s, qelImage& t) { return manager().convert(s, Mode::Indexed, 24, t); }},
         {"copy of a 16-bit image", kRgb16, [](const qelImage& s, qelImage& t) { return manager().copy(s, t); }},
-        {"copy of an Indexed image", {Mode::Indexed, 24, "Indexed 24"},
+        {"copy of an Indexed image",
+         {Mode::Indexed, 24, "Indexed 24"},
          [](const qelImage& s, qelImage& t) { return manager().copy(s, t); }},
         {"subImage of a 16-bit image", kRgb16,
          [](const qelImage& s, qelImage& t) { return manager().subImage(s, 0, 0, 5, 3, t); }},
@@ -1403,8 +1392,10 @@ TEST(ImageOperations, RotateRecreatesAPlanarImageInItsModesOrder)
         ComponentOrder::Enum rotated;
     };
     const Case cases[] = {
-        {ComponentOrder::Rgb, ComponentOrder::Rgb},   {ComponentOrder::Bgr, ComponentOrder::Rgb},
-        {ComponentOrder::Rgba, ComponentOrder::Rgba}, {ComponentOrder::Bgra, ComponentOrder::Rgba},
+        {ComponentOrder::Rgb, ComponentOrder::Rgb},
+        {ComponentOrder::Bgr, ComponentOrder::Rgb},
+        {ComponentOrder::Rgba, ComponentOrder::Rgba},
+        {ComponentOrder::Bgra, ComponentOrder::Rgba},
         {ComponentOrder::Grayscale, ComponentOrder::Grayscale},
     };
     for (const Case& c : cases)

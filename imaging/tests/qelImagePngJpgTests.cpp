@@ -77,8 +77,7 @@ std::string sizeText(uint32 width, uint32 height)
 
 // An image whose every byte differs from its neighbours, so a swapped row or channel shows; alpha
 // runs through 0 and 255 as well.
-qelNativeImage patterned(unsigned char bits, uint32 width, uint32 height, uint32 seed = 0,
-                         Mode mode = Mode::Rgb)
+qelNativeImage patterned(unsigned char bits, uint32 width, uint32 height, uint32 seed = 0, Mode mode = Mode::Rgb)
 {
     qelNativeImage image;
     EXPECT_TRUE(image.create(mode, bits, width, height));
@@ -182,7 +181,7 @@ PngHeader pngHeader(const Bytes& file)
 struct Chunk
 {
     std::string type;
-    size_t start; // of the length field
+    size_t start;  // of the length field
     uint32 length; // of the data
 };
 
@@ -275,8 +274,7 @@ const char* openerName(Opener opener)
 
 std::FILE* openFile(Opener opener, const std::string& path, const char* mode)
 {
-    return opener == Opener::CLibrary ? std::fopen(path.c_str(), mode)
-                                      : platform::fs::openCFile(path.c_str(), mode);
+    return opener == Opener::CLibrary ? std::fopen(path.c_str(), mode) : platform::fs::openCFile(path.c_str(), mode);
 }
 
 bool pngLoadFile(Opener opener, const std::string& path, qelNativeImage& image, long skip = 0)
@@ -344,17 +342,17 @@ std::string imageMagickRaw(const std::string& file, const std::string& format)
     return output;
 }
 
-#define SKIP_WITHOUT_IMAGEMAGICK()                                                                                     \
-    if (!qeltest::imageMagickInstalled())                                                                              \
-    {                                                                                                                  \
-        GTEST_SKIP() << "ImageMagick's convert is not installed";                                                      \
+#define SKIP_WITHOUT_IMAGEMAGICK() \
+    if (!qeltest::imageMagickInstalled()) \
+    { \
+        GTEST_SKIP() << "ImageMagick's convert is not installed"; \
     }
 
 // A 20-byte JFIF 1.01 start without thumbnail.
 Bytes jfifHeader()
 {
-    return {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00, 0x01, 0x01, 0x00, 0x00, 0x01, 0x00, 0x01,
-            0x00, 0x00};
+    return {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J',  'F',  'I',  'F',
+            0x00, 0x01, 0x01, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00};
 }
 } // namespace
 
@@ -375,13 +373,21 @@ TEST(qelImagePngJpg, NamesAndExtensions)
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"PNG image loader v1.1", pngLoader.getName(), [&](qelListString& l) { pngLoader.getManagedExtentions(l); },
+        {"PNG image loader v1.1",
+         pngLoader.getName(),
+         [&](qelListString& l) { pngLoader.getManagedExtentions(l); },
          {"png"}},
-        {"PNG image saver v1.0", pngSaver.getName(), [&](qelListString& l) { pngSaver.getManagedExtentions(l); },
+        {"PNG image saver v1.0",
+         pngSaver.getName(),
+         [&](qelListString& l) { pngSaver.getManagedExtentions(l); },
          {"png"}},
-        {"JPG image loader v1.1", jpgLoader.getName(), [&](qelListString& l) { jpgLoader.getManagedExtentions(l); },
+        {"JPG image loader v1.1",
+         jpgLoader.getName(),
+         [&](qelListString& l) { jpgLoader.getManagedExtentions(l); },
          {"jpg", "jpeg"}},
-        {"JPG image saver v1.0", jpgSaver.getName(), [&](qelListString& l) { jpgSaver.getManagedExtentions(l); },
+        {"JPG image saver v1.0",
+         jpgSaver.getName(),
+         [&](qelListString& l) { jpgSaver.getManagedExtentions(l); },
          {"jpg", "jpeg"}},
     };
     for (const Case& c : cases)
@@ -445,12 +451,14 @@ TEST(qelImagePngJpg, PngRoundTripsThroughEveryEntry)
         {"save and load", [&](const qelNativeImage& i) { return saver.save(path.c_str(), i); },
          [&](qelNativeImage& i) { return loader.load(path.c_str(), i); }},
         {"saveFile and loadFile over fopen",
-         [&](const qelNativeImage& i)
-         { return saveFileWith([&](std::FILE* f) { return saver.saveFile(f, i); }, Opener::CLibrary, path); },
+         [&](const qelNativeImage& i) {
+             return saveFileWith([&](std::FILE* f) { return saver.saveFile(f, i); }, Opener::CLibrary, path);
+         },
          [&](qelNativeImage& i) { return pngLoadFile(Opener::CLibrary, path, i); }},
         {"saveFile and loadFile over openCFile",
-         [&](const qelNativeImage& i)
-         { return saveFileWith([&](std::FILE* f) { return saver.saveFile(f, i); }, Opener::Platform, path); },
+         [&](const qelNativeImage& i) {
+             return saveFileWith([&](std::FILE* f) { return saver.saveFile(f, i); }, Opener::Platform, path);
+         },
          [&](qelNativeImage& i) { return pngLoadFile(Opener::Platform, path, i); }},
     };
     const unsigned char depths[] = {24, 32};
@@ -603,20 +611,17 @@ TEST(qelImagePngJpg, PngSaverRefusesImagesBeforeOpening)
         {"width 0", [](qelNativeImage& i) { ASSERT_TRUE(i.create(Mode::Rgb, 24, 0, 3)); }},
         {"height 0", [](qelNativeImage& i) { ASSERT_TRUE(i.create(Mode::Rgb, 32, 3, 0)); }},
         {"24 bits, buffer a byte short",
-         [](qelNativeImage& i)
-         {
+         [](qelNativeImage& i) {
              i = patterned(24, 5, 3);
              shrink(i, 1);
          }},
         {"32 bits, buffer a pixel short",
-         [](qelNativeImage& i)
-         {
+         [](qelNativeImage& i) {
              i = patterned(32, 5, 3);
              shrink(i, 4);
          }},
         {"8 bits, buffer a row short",
-         [](qelNativeImage& i)
-         {
+         [](qelNativeImage& i) {
              i = patterned(8, 5, 3);
              shrink(i, 5);
          }},
@@ -625,8 +630,8 @@ TEST(qelImagePngJpg, PngSaverRefusesImagesBeforeOpening)
     qelImageSaverPNG saver;
     for (const RefusedImage& c : cases)
     {
-        expectRefusedBeforeOpening(c, saver,
-                                   [&](std::FILE* f, const qelNativeImage& i) { return saver.saveFile(f, i); }, "png");
+        expectRefusedBeforeOpening(
+            c, saver, [&](std::FILE* f, const qelNativeImage& i) { return saver.saveFile(f, i); }, "png");
     }
 }
 
@@ -641,14 +646,12 @@ TEST(qelImagePngJpg, JpgSaverRefusesImagesBeforeOpening)
         {"width 0", [](qelNativeImage& i) { ASSERT_TRUE(i.create(Mode::Rgb, 24, 0, 3)); }},
         {"height 0", [](qelNativeImage& i) { ASSERT_TRUE(i.create(Mode::Rgb, 24, 3, 0)); }},
         {"buffer a byte short",
-         [](qelNativeImage& i)
-         {
+         [](qelNativeImage& i) {
              i = patterned(24, 5, 3);
              shrink(i, 1);
          }},
         {"buffer a row short",
-         [](qelNativeImage& i)
-         {
+         [](qelNativeImage& i) {
              i = patterned(24, 5, 3);
              shrink(i, 15);
          }},
@@ -657,8 +660,8 @@ TEST(qelImagePngJpg, JpgSaverRefusesImagesBeforeOpening)
     qelImageSaverJPG saver;
     for (const RefusedImage& c : cases)
     {
-        expectRefusedBeforeOpening(c, saver,
-                                   [&](std::FILE* f, const qelNativeImage& i) { return saver.saveFile(f, i); }, "jpg");
+        expectRefusedBeforeOpening(
+            c, saver, [&](std::FILE* f, const qelNativeImage& i) { return saver.saveFile(f, i); }, "jpg");
     }
 }
 
@@ -917,10 +920,10 @@ struct HandMadePng
     unsigned char colorType = 2;
     unsigned char compression = 0; // IHDR's compression method; only 0 is defined
     bool headerCrcRight = true;
-    int badFilterRow = -1;          // this row's filter byte is 9, which no filter has
-    int badBlockRow = -1;           // this row's deflate block has the reserved block type
-    uint32 rowsStored = 5;          // rows in the zlib stream; fewer leaves it unfinished
-    std::string chunkAfterData;     // an empty chunk of this type between IDAT and IEND
+    int badFilterRow = -1;      // this row's filter byte is 9, which no filter has
+    int badBlockRow = -1;       // this row's deflate block has the reserved block type
+    uint32 rowsStored = 5;      // rows in the zlib stream; fewer leaves it unfinished
+    std::string chunkAfterData; // an empty chunk of this type between IDAT and IEND
     bool iendCrcRight = true;
     bool withIend = true;
 
@@ -958,8 +961,9 @@ struct HandMadePng
             const bool last = y + 1 == height;
             stream.push_back(static_cast<unsigned char>(static_cast<int>(y) == badBlockRow ? 0x06 : (last ? 1 : 0)));
             const uint32 length = static_cast<uint32>(line.size());
-            stream.insert(stream.end(), {static_cast<unsigned char>(length), static_cast<unsigned char>(length >> 8),
-                                         static_cast<unsigned char>(~length), static_cast<unsigned char>(~length >> 8)});
+            stream.insert(stream.end(),
+                          {static_cast<unsigned char>(length), static_cast<unsigned char>(length >> 8),
+                           static_cast<unsigned char>(~length), static_cast<unsigned char>(~length >> 8)});
             stream.insert(stream.end(), line.begin(), line.end());
             for (unsigned char c : line)
             {
@@ -1069,7 +1073,12 @@ TEST(qelImagePngJpg, CheckHeaderOfBytes)
         {"thumbnail height 1", [](Bytes& b) { b[19] = 1; }, false},
         {"thumbnail 255 x 255", [](Bytes& b) { b[18] = b[19] = 255; }, false},
         {"segment length 17", [](Bytes& b) { b[5] = 0x11; }, false},
-        {"JFXX", [](Bytes& b) { b[8] = 'X'; b[9] = 'X'; }, false},
+        {"JFXX",
+         [](Bytes& b) {
+             b[8] = 'X';
+             b[9] = 'X';
+         },
+         false},
         {"lower-case jfif", [](Bytes& b) { b[6] = 'j'; }, false},
     };
     // Every byte of the fixed start matters.
@@ -1084,8 +1093,8 @@ TEST(qelImagePngJpg, CheckHeaderOfBytes)
     {
         for (size_t i = 13; i < 18; ++i)
         {
-            cases.push_back({"density byte " + std::to_string(i) + " = " + hex(fill),
-                             [i, fill](Bytes& b) { b[i] = fill; }, true});
+            cases.push_back(
+                {"density byte " + std::to_string(i) + " = " + hex(fill), [i, fill](Bytes& b) { b[i] = fill; }, true});
         }
         cases.push_back({"all density bytes = " + hex(fill),
                          [fill](Bytes& b) { std::fill(b.begin() + 13, b.begin() + 18, fill); }, true});
@@ -1357,7 +1366,7 @@ TEST(qelImagePngJpg, ManagerHandsPngJpgAndJpegToThesePlugins)
         bool jpeg;
     };
     const Case cases[] = {
-        {"a.jpg", true, true}, {"a.jpeg", true, true}, {"a.png", true, false},
+        {"a.jpg", true, true},   {"a.jpeg", true, true},   {"a.png", true, false},
         {"a.JPG", false, false}, {"a.Jpeg", false, false}, {"a.PNG", false, false},
     };
     for (const Case& c : cases)
@@ -1496,8 +1505,8 @@ TEST(qelImagePngJpg, ImageMagickReadsThePixelsOurPngsHold)
         Mode::Enum mode;
         const char* format;
     };
-    const Case cases[] = {{24, Mode::Rgb, "rgb"}, {32, Mode::Rgb, "rgba"}, {8, Mode::Rgb, "gray"},
-                          {8, Mode::Grayscale, "gray"}};
+    const Case cases[] = {
+        {24, Mode::Rgb, "rgb"}, {32, Mode::Rgb, "rgba"}, {8, Mode::Rgb, "gray"}, {8, Mode::Grayscale, "gray"}};
     const uint32 sizes[][2] = {{1, 1}, {5, 3}, {7, 9}, {40, 2}};
     for (const Case& c : cases)
     {
@@ -1596,7 +1605,9 @@ TEST(qelImagePngJpg, ImageMagickReadsOurJpegsAsWeDo)
         qelNativeImage image;
     };
     const Case cases[] = {
-        {"smooth 64x48", smooth(64, 48)}, {"smooth 7x9", smooth(7, 9)}, {"noisy 33x17", patterned(24, 33, 17, 8)},
+        {"smooth 64x48", smooth(64, 48)},
+        {"smooth 7x9", smooth(7, 9)},
+        {"noisy 33x17", patterned(24, 33, 17, 8)},
         {"noisy 1x1", patterned(24, 1, 1, 2)},
     };
     for (const Case& c : cases)

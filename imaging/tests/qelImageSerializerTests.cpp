@@ -35,16 +35,11 @@ struct FormatRow
 };
 
 const FormatRow FORMATS[] = {
-    {Format::BPP1RED, "BPP1RED", 1, {1, 0, 0}, 0},
-    {Format::BPP1GREEN, "BPP1GREEN", 1, {0, 1, 0}, 1},
-    {Format::BPP1BLUE, "BPP1BLUE", 1, {0, 0, 1}, 2},
-    {Format::BPP3, "BPP3", 3, {1, 1, 1}, 0},
-    {Format::BPP6, "BPP6", 6, {3, 3, 3}, 0},
-    {Format::BPP9, "BPP9", 9, {7, 7, 7}, 0},
-    {Format::BPP12, "BPP12", 12, {15, 15, 15}, 0},
-    {Format::BPP15, "BPP15", 15, {31, 31, 31}, 0},
-    {Format::BPP18, "BPP18", 18, {63, 63, 63}, 0},
-    {Format::BPP21, "BPP21", 21, {127, 127, 127}, 0},
+    {Format::BPP1RED, "BPP1RED", 1, {1, 0, 0}, 0},    {Format::BPP1GREEN, "BPP1GREEN", 1, {0, 1, 0}, 1},
+    {Format::BPP1BLUE, "BPP1BLUE", 1, {0, 0, 1}, 2},  {Format::BPP3, "BPP3", 3, {1, 1, 1}, 0},
+    {Format::BPP6, "BPP6", 6, {3, 3, 3}, 0},          {Format::BPP9, "BPP9", 9, {7, 7, 7}, 0},
+    {Format::BPP12, "BPP12", 12, {15, 15, 15}, 0},    {Format::BPP15, "BPP15", 15, {31, 31, 31}, 0},
+    {Format::BPP18, "BPP18", 18, {63, 63, 63}, 0},    {Format::BPP21, "BPP21", 21, {127, 127, 127}, 0},
     {Format::BPP24, "BPP24", 24, {255, 255, 255}, 0},
 };
 
@@ -441,8 +436,7 @@ TEST(qelImageSerializer, CapacitiesAreCountedIn64Bits)
 
     EXPECT_EQ(valuesOf(qelImageSerializer::getAvailableFormats(image, 4000000000u)),
               (std::vector<int>{Format::BPP21, Format::BPP24}));
-    EXPECT_EQ(valuesOf(qelImageSerializer::getAvailableFormats(image, MAX_UINT32)),
-              (std::vector<int>{Format::BPP24}));
+    EXPECT_EQ(valuesOf(qelImageSerializer::getAvailableFormats(image, MAX_UINT32)), (std::vector<int>{Format::BPP24}));
 
     // No pixel can be read: all black, so the largest capacity wins.
     Format format(Format::BPP3);
@@ -565,8 +559,11 @@ TEST(qelImageSerializer, OtherImageKinds)
         const char* what;
         Mode::Enum mode;
         uint8 bits;
-    } kinds[] = {{"8-bit gray", Mode::Grayscale, 8}, {"16-bit", Mode::Rgb, 16}, {"32-bit", Mode::Rgb, 32},
-                 {"24-bit Indexed", Mode::Indexed, 24}, {"4-bit", Mode::Rgb, 4}};
+    } kinds[] = {{"8-bit gray", Mode::Grayscale, 8},
+                 {"16-bit", Mode::Rgb, 16},
+                 {"32-bit", Mode::Rgb, 32},
+                 {"24-bit Indexed", Mode::Indexed, 24},
+                 {"4-bit", Mode::Rgb, 4}};
     for (const auto& kind : kinds)
     {
         SCOPED_TRACE(kind.what);
@@ -634,10 +631,14 @@ TEST(qelImageSerializer, TheCallersImageChanging)
         bool works;
     };
     const Change changes[] = {
-        {"same again", Mode::Rgb, 24, 6, 4, true},        {"8-bit", Mode::Grayscale, 8, 6, 4, false},
-        {"16-bit", Mode::Rgb, 16, 6, 4, false},           {"32-bit", Mode::Rgb, 32, 6, 4, false},
-        {"24-bit Indexed", Mode::Indexed, 24, 6, 4, false}, {"wider", Mode::Rgb, 24, 7, 4, false},
-        {"narrower", Mode::Rgb, 24, 5, 4, false},         {"same pixels, other shape", Mode::Rgb, 24, 4, 6, false},
+        {"same again", Mode::Rgb, 24, 6, 4, true},
+        {"8-bit", Mode::Grayscale, 8, 6, 4, false},
+        {"16-bit", Mode::Rgb, 16, 6, 4, false},
+        {"32-bit", Mode::Rgb, 32, 6, 4, false},
+        {"24-bit Indexed", Mode::Indexed, 24, 6, 4, false},
+        {"wider", Mode::Rgb, 24, 7, 4, false},
+        {"narrower", Mode::Rgb, 24, 5, 4, false},
+        {"same pixels, other shape", Mode::Rgb, 24, 4, 6, false},
         {"empty", Mode::Rgb, 24, 0, 0, false},
     };
     for (const Change& change : changes)

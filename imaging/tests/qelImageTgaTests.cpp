@@ -246,8 +246,8 @@ std::vector<Kind> kinds()
     // Two bytes low first: x, 5 bits red, 5 green, 5 blue, each shifted up by 3.
     const std::vector<Bytes> x555 = {{0xFF, 0x7F}, {0x00, 0x80}, {0x00, 0x7C},
                                      {0xE0, 0x03}, {0x1F, 0x00}, {0x34, 0x12}};
-    const std::vector<Bytes> fromX555 = {{248, 248, 248}, {0, 0, 0},     {248, 0, 0},
-                                         {0, 248, 0},     {0, 0, 248},   {32, 136, 160}};
+    const std::vector<Bytes> fromX555 = {{248, 248, 248}, {0, 0, 0},   {248, 0, 0},
+                                         {0, 248, 0},     {0, 0, 248}, {32, 136, 160}};
     const std::vector<Bytes> gray = {{0}, {255}, {1}, {128}, {77}, {200}};
     // Indices into kMap and the entries' red, green, blue.
     const std::vector<Bytes> indices = {{6}, {0}, {3}, {1}, {5}, {2}};
@@ -365,8 +365,7 @@ TEST(qelImageTga, EveryAcceptedKindLoadsPlainAndRunLength)
         {"a 255-byte identification field", [](Tga& t) { t.id = Bytes(255, 0xA5); }, true},
         {"top-left origin bit", [](Tga& t) { t.descriptor = 0x20; }, true},
         {"origin bits, attribute bits and origin fields",
-         [](Tga& t)
-         {
+         [](Tga& t) {
              t.descriptor = 0x38;
              t.xOrigin = 3;
              t.yOrigin = 700;
@@ -376,8 +375,7 @@ TEST(qelImageTga, EveryAcceptedKindLoadsPlainAndRunLength)
         {"a first map entry field", [](Tga& t) { t.mapFirst = 4; }, true},
         {"trailing bytes", [](Tga& t) { t.pixels = t.pixels + Bytes(40, 0x99); }, true},
         {"an unused 24-bit colour map",
-         [](Tga& t)
-         {
+         [](Tga& t) {
              t.mapType = 1;
              t.mapLength = 5;
              t.mapBits = 24;
@@ -385,8 +383,7 @@ TEST(qelImageTga, EveryAcceptedKindLoadsPlainAndRunLength)
          },
          false},
         {"an unused 16-bit colour map and an identification field",
-         [](Tga& t)
-         {
+         [](Tga& t) {
              t.id = {7, 7, 7};
              t.mapType = 1;
              t.mapLength = 4;
@@ -395,8 +392,7 @@ TEST(qelImageTga, EveryAcceptedKindLoadsPlainAndRunLength)
          },
          false},
         {"an unused 32-bit colour map",
-         [](Tga& t)
-         {
+         [](Tga& t) {
              t.mapType = 1;
              t.mapLength = 3;
              t.mapBits = 32;
@@ -405,8 +401,7 @@ TEST(qelImageTga, EveryAcceptedKindLoadsPlainAndRunLength)
          false},
         // Two bytes per 15-bit entry, as writers store it: 3 entries are 6 bytes, not 3 x 15 / 8.
         {"an unused 15-bit colour map",
-         [](Tga& t)
-         {
+         [](Tga& t) {
              t.mapType = 1;
              t.mapLength = 3;
              t.mapBits = 15;
@@ -499,8 +494,7 @@ TEST(qelImageTga, RunLengthPacketsDecodeLikeTheUncompressedTwin)
         {
             SCOPED_TRACE(std::to_string(depth) + " bits, " + test.name);
             // Value n is stored as bytes derived from n, so that every value differs.
-            auto value = [&](size_t n)
-            {
+            auto value = [&](size_t n) {
                 Bytes stored;
                 for (size_t b = 0; b < bytes; ++b)
                 {
@@ -581,10 +575,10 @@ TEST(qelImageTga, AZeroWidthOrHeightGivesAnEmptyImage)
         unsigned char bits;
     };
     const Case cases[] = {
-        {2, 24, 0, 0, Mode::Rgb, 24},       {2, 24, 0, 5, Mode::Rgb, 24},  {2, 24, 5, 0, Mode::Rgb, 24},
-        {2, 32, 0, 65535, Mode::Rgb, 32},   {2, 16, 65535, 0, Mode::Rgb, 24}, {10, 24, 0, 3, Mode::Rgb, 24},
-        {10, 32, 3, 0, Mode::Rgb, 32},      {3, 8, 0, 4, Mode::Grayscale, 8}, {11, 8, 4, 0, Mode::Grayscale, 8},
-        {1, 8, 0, 2, Mode::Rgb, 24},        {9, 8, 2, 0, Mode::Rgb, 24},
+        {2, 24, 0, 0, Mode::Rgb, 24},     {2, 24, 0, 5, Mode::Rgb, 24},     {2, 24, 5, 0, Mode::Rgb, 24},
+        {2, 32, 0, 65535, Mode::Rgb, 32}, {2, 16, 65535, 0, Mode::Rgb, 24}, {10, 24, 0, 3, Mode::Rgb, 24},
+        {10, 32, 3, 0, Mode::Rgb, 32},    {3, 8, 0, 4, Mode::Grayscale, 8}, {11, 8, 4, 0, Mode::Grayscale, 8},
+        {1, 8, 0, 2, Mode::Rgb, 24},      {9, 8, 2, 0, Mode::Rgb, 24},
     };
     for (const Case& test : cases)
     {
@@ -622,8 +616,7 @@ TEST(qelImageTga, RefusedFilesGiveFalse)
     qeltest::TempDir dir;
     ASSERT_FALSE(dir.path().empty());
 
-    auto file = [](uint8 type, uint8 depth, uint32 width, uint32 height, const Bytes& pixels)
-    {
+    auto file = [](uint8 type, uint8 depth, uint32 width, uint32 height, const Bytes& pixels) {
         Tga tga;
         tga.type = type;
         tga.depth = depth;
@@ -633,8 +626,7 @@ TEST(qelImageTga, RefusedFilesGiveFalse)
         return tga;
     };
     // Colour-mapped, 3 entries, 2 x 2.
-    auto mapped = [&](uint8 type, const Bytes& pixels)
-    {
+    auto mapped = [&](uint8 type, const Bytes& pixels) {
         Tga tga = file(type, 8, 2, 2, pixels);
         tga.mapType = 1;
         tga.mapLength = 3;
@@ -657,8 +649,7 @@ TEST(qelImageTga, RefusedFilesGiveFalse)
     trueColourMap.mapBits = 24;
     trueColourMap.map = Bytes(12, 0xEE);
 
-    auto changed = [](Tga tga, const std::function<void(Tga&)>& change)
-    {
+    auto changed = [](Tga tga, const std::function<void(Tga&)>& change) {
         change(tga);
         return tga.bytes();
     };
@@ -713,36 +704,32 @@ TEST(qelImageTga, RefusedFilesGiveFalse)
         // Colour-mapped files
         {"type 1 without a map", file(1, 8, 2, 2, {0, 1, 2, 1}).bytes(), ""},
         {"type 9 without a map", file(9, 8, 2, 2, {0x83, 0}).bytes(), ""},
-        {"type 1 with map type 0 and a map length",
-         changed(mapped(1, {0, 1, 2, 1}), [](Tga& t) { t.mapType = 0; }), ""},
+        {"type 1 with map type 0 and a map length", changed(mapped(1, {0, 1, 2, 1}), [](Tga& t) { t.mapType = 0; }),
+         ""},
         {"16-bit map entries",
          changed(mapped(1, {0, 1, 2, 1}),
-                 [](Tga& t)
-                 {
+                 [](Tga& t) {
                      t.mapBits = 16;
                      t.map = Bytes(6, 1);
                  }),
          ""},
         {"15-bit map entries",
          changed(mapped(1, {0, 1, 2, 1}),
-                 [](Tga& t)
-                 {
+                 [](Tga& t) {
                      t.mapBits = 15;
                      t.map = Bytes(6, 1);
                  }),
          ""},
         {"32-bit map entries",
          changed(mapped(1, {0, 1, 2, 1}),
-                 [](Tga& t)
-                 {
+                 [](Tga& t) {
                      t.mapBits = 32;
                      t.map = Bytes(12, 1);
                  }),
          ""},
         {"32-bit map entries, run-length",
          changed(mapped(9, {0x83, 0}),
-                 [](Tga& t)
-                 {
+                 [](Tga& t) {
                      t.mapBits = 32;
                      t.map = Bytes(12, 1);
                  }),
@@ -758,8 +745,7 @@ TEST(qelImageTga, RefusedFilesGiveFalse)
         {"a repeated index past the map's length", mapped(9, {0x83, 200}).bytes(), ""},
         {"any index with an empty map",
          changed(mapped(1, {0, 0, 0, 0}),
-                 [](Tga& t)
-                 {
+                 [](Tga& t) {
                      t.mapLength = 0;
                      t.map.clear();
                  }),
@@ -800,9 +786,9 @@ TEST(qelImageTga, HugeImagesAreRefusedAtOnce)
         uint32 height;
     };
     const Case cases[] = {
-        {2, 32, 65535, 65535},  {10, 32, 65535, 65535}, {2, 24, 65535, 65535}, {10, 24, 65535, 65535},
-        {2, 16, 65535, 65535},  {2, 32, 32768, 32768},  {10, 32, 32768, 32768}, {2, 24, 37838, 37838},
-        {1, 8, 65535, 65535},   {9, 8, 65535, 65535},
+        {2, 32, 65535, 65535}, {10, 32, 65535, 65535}, {2, 24, 65535, 65535},  {10, 24, 65535, 65535},
+        {2, 16, 65535, 65535}, {2, 32, 32768, 32768},  {10, 32, 32768, 32768}, {2, 24, 37838, 37838},
+        {1, 8, 65535, 65535},  {9, 8, 65535, 65535},
     };
     for (const Case& test : cases)
     {
@@ -846,8 +832,7 @@ TEST(qelImageTga, AFileThatCannotBeOpenedIsNamed)
         SCOPED_TRACE(path);
         qelNativeImage image;
         bool loaded = true;
-        const std::string errors =
-            capturedStderr(dir, [&] { loaded = qelImageLoaderTGA().load(path.c_str(), image); });
+        const std::string errors = capturedStderr(dir, [&] { loaded = qelImageLoaderTGA().load(path.c_str(), image); });
         EXPECT_FALSE(loaded);
         EXPECT_EQ("error: couldn't open \"" + path + "\"!\n", errors);
     }
@@ -911,18 +896,32 @@ TEST(qelImageTga, ImageMagicksFilesLoadToItsOwnPixels)
         {"gray, run-length", "gray", {"-type", "Grayscale", "-compress", "RLE"}, 11, 8, 0, Mode::Grayscale, 8},
         // The same rows marked top-left: only the descriptor changes.
         {"24 bits, top-left", "rgb", {"-orient", "TopLeft"}, 2, 24, 0, Mode::Rgb, 24, true},
-        {"32 bits, run-length, top-left", "rgba", {"-orient", "TopLeft", "-compress", "RLE"}, 10, 32, 0, Mode::Rgb, 32,
+        {"32 bits, run-length, top-left",
+         "rgba",
+         {"-orient", "TopLeft", "-compress", "RLE"},
+         10,
+         32,
+         0,
+         Mode::Rgb,
+         32,
          true},
-        {"colour-mapped, run-length, top-left", "rgb", {"-orient", "TopLeft", "-type", "Palette", "-compress", "RLE"},
-         9, 8, 1, Mode::Rgb, 24, true},
+        {"colour-mapped, run-length, top-left",
+         "rgb",
+         {"-orient", "TopLeft", "-type", "Palette", "-compress", "RLE"},
+         9,
+         8,
+         1,
+         Mode::Rgb,
+         24,
+         true},
         {"gray, top-left", "gray", {"-orient", "TopLeft", "-type", "Grayscale"}, 3, 8, 0, Mode::Grayscale, 8, true},
     };
     for (const Case& test : cases)
     {
         SCOPED_TRACE(test.name);
         const std::string path = dir.file("magick.tga");
-        std::vector<std::string> arguments = {"-size", std::to_string(width) + "x" + std::to_string(height),
-                                              "-depth", "8", test.format + ":" + dir.file("in." + test.format)};
+        std::vector<std::string> arguments = {"-size", std::to_string(width) + "x" + std::to_string(height), "-depth",
+                                              "8", test.format + ":" + dir.file("in." + test.format)};
         arguments.insert(arguments.end(), test.options.begin(), test.options.end());
         arguments.push_back(path);
         ASSERT_TRUE(qeltest::runConvert(arguments));

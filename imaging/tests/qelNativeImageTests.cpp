@@ -1,9 +1,9 @@
 // The packed image: create and its byte counts, the pixel encodings, access outside the image or
 // past a resized buffer, clear, comparison and deep copies; and the gray rule the image kinds share.
 
-#include "internal/qelGrayLevel.h"
 #include "qelColor.h"
 #include "qelNativeImage.h"
+#include "internal/qelGrayLevel.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +23,8 @@ static_assert(std::is_base_of<qelImage, qelNativeImage>::value, "");
 
 std::string text(const qelColor& c)
 {
-    return "(" + std::to_string(c.getRed()) + ", " + std::to_string(c.getGreen()) + ", " +
-           std::to_string(c.getBlue()) + ", " + std::to_string(c.getAlpha()) + ")";
+    return "(" + std::to_string(c.getRed()) + ", " + std::to_string(c.getGreen()) + ", " + std::to_string(c.getBlue()) +
+           ", " + std::to_string(c.getAlpha()) + ")";
 }
 
 void expectColor(const qelColor& actual, const qelColor& expected)
@@ -157,15 +157,27 @@ TEST(qelNativeImage, PixelsAreEncodedByTheirBytesPerPixel)
     const Case cases[] = {
         {"rgb drops alpha", Mode::Rgb, 24, qelColor(1, 2, 3, 4), {1, 2, 3}, qelColor(1, 2, 3, 255)},
         {"rgba keeps alpha", Mode::Rgb, 32, qelColor(1, 2, 3, 4), {1, 2, 3, 4}, qelColor(1, 2, 3, 4)},
-        {"indexed stores like rgb", Mode::Indexed, 24, qelColor(10, 20, 30, 0), {10, 20, 30},
+        {"indexed stores like rgb",
+         Mode::Indexed,
+         24,
+         qelColor(10, 20, 30, 0),
+         {10, 20, 30},
          qelColor(10, 20, 30, 255)},
-        {"565 white, any alpha", Mode::Rgb, 16, qelColor(255, 255, 255, 17), {0xFF, 0xFF},
+        {"565 white, any alpha",
+         Mode::Rgb,
+         16,
+         qelColor(255, 255, 255, 17),
+         {0xFF, 0xFF},
          qelColor(255, 255, 255, 255)},
         {"565 gray 128 is 0x8410", Mode::Rgb, 16, qelColor(128, 128, 128, 255), {0x10, 0x84}, qelColor()},
         {"565 black", Mode::Rgb, 16, qelColor(0, 0, 0, 0), {0, 0}, qelColor(0, 0, 0, 255)},
         {"gray of opaque red", Mode::Grayscale, 8, qelColor(255, 0, 0, 255), {76}, qelColor(76, 76, 76, 255)},
         {"gray of transparent red", Mode::Grayscale, 8, qelColor(255, 0, 0, 0), {0}, qelColor(0, 0, 0, 255)},
-        {"opaque gray keeps its level", Mode::Grayscale, 8, qelColor(200, 200, 200, 255), {200},
+        {"opaque gray keeps its level",
+         Mode::Grayscale,
+         8,
+         qelColor(200, 200, 200, 255),
+         {200},
          qelColor(200, 200, 200, 255)},
         {"rgb at 8 bits holds gray", Mode::Rgb, 8, qelColor(255, 0, 0, 255), {76}, qelColor(76, 76, 76, 255)},
     };

@@ -43,8 +43,8 @@ qelImageManager& manager()
 
 std::string text(const qelColor& c)
 {
-    return "(" + std::to_string(c.getRed()) + ", " + std::to_string(c.getGreen()) + ", " +
-           std::to_string(c.getBlue()) + ", " + std::to_string(c.getAlpha()) + ")";
+    return "(" + std::to_string(c.getRed()) + ", " + std::to_string(c.getGreen()) + ", " + std::to_string(c.getBlue()) +
+           ", " + std::to_string(c.getAlpha()) + ")";
 }
 
 std::string nameOf(const ComponentOrder& order, const FileOrientation& orientation)
@@ -203,8 +203,8 @@ std::string rgbaOf(const Picture& picture)
 void createNative(const ComponentOrder& order, uint32 width, uint32 height, qelNativeImage& image)
 {
     const uint32 bytes = bytesPerPixel(order);
-    ASSERT_TRUE(image.create(bytes == 1 ? Mode::Grayscale : Mode::Rgb, static_cast<unsigned char>(bytes * 8), width,
-                             height));
+    ASSERT_TRUE(
+        image.create(bytes == 1 ? Mode::Grayscale : Mode::Rgb, static_cast<unsigned char>(bytes * 8), width, height));
 }
 
 void paint(const Picture& picture, qelImage& image)
@@ -287,8 +287,8 @@ TEST(qelRawFiles, LoadRawImageReadsEveryOrderAndOrientation)
                 ASSERT_TRUE(writeFile(path, file));
 
                 qelNativeImage image;
-                ASSERT_TRUE(manager().loadRawImage(libraryPath(path).c_str(), order, orientation, width, height,
-                                                   image));
+                ASSERT_TRUE(
+                    manager().loadRawImage(libraryPath(path).c_str(), order, orientation, width, height, image));
                 EXPECT_EQ(image.getBitsPerPixel(), bpp * 8);
                 EXPECT_EQ(image.getMode().getValue(), bpp == 1 ? Mode::Grayscale : Mode::Rgb);
                 ASSERT_EQ(image.getImageBuffer().getSize(), file.size());
@@ -331,8 +331,7 @@ TEST(qelRawFiles, LoadAndSaveMatchAPlainLoopOnEveryShape)
             {
                 const uint32 width = shape[0];
                 const uint32 height = shape[1];
-                SCOPED_TRACE(nameOf(order, orientation) + ", " + std::to_string(width) + "x" +
-                             std::to_string(height));
+                SCOPED_TRACE(nameOf(order, orientation) + ", " + std::to_string(width) + "x" + std::to_string(height));
                 const uint32 bpp = bytesPerPixel(order);
                 std::mt19937 random(width * 7 + height);
                 Bytes file(static_cast<size_t>(width) * height * bpp);
@@ -343,8 +342,8 @@ TEST(qelRawFiles, LoadAndSaveMatchAPlainLoopOnEveryShape)
                 ASSERT_TRUE(writeFile(path, file));
 
                 qelNativeImage image;
-                ASSERT_TRUE(manager().loadRawImage(libraryPath(path).c_str(), order, orientation, width, height,
-                                                   image));
+                ASSERT_TRUE(
+                    manager().loadRawImage(libraryPath(path).c_str(), order, orientation, width, height, image));
 
                 // Each file pixel's bytes to its row, blue and red exchanged for the orders that
                 // store blue first.
@@ -380,8 +379,7 @@ TEST(qelRawFiles, TwelveBytesAreTwoByTwoBgrButNotTwoByThreeRgb)
     const std::string path = dir.file("twelve.raw");
     ASSERT_TRUE(writeFile(path, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
     qelNativeImage image;
-    ASSERT_TRUE(
-        manager().loadRawImage(path.c_str(), ComponentOrder::Bgr, FileOrientation::top_to_bottom, 2, 2, image));
+    ASSERT_TRUE(manager().loadRawImage(path.c_str(), ComponentOrder::Bgr, FileOrientation::top_to_bottom, 2, 2, image));
     EXPECT_EQ(image.getBitsPerPixel(), 24);
     qelColor first;
     image.getColor(0, 0, first);
@@ -568,8 +566,8 @@ TEST(qelRawFiles, EightBitImagesAreSavedAsTheyAre)
         {
             image.getImageBuffer()[i] = static_cast<uint8>(i * 17 + 1);
         }
-        ASSERT_TRUE(manager().saveRawImage(path.c_str(), ComponentOrder::Grayscale, FileOrientation::top_to_bottom,
-                                           image));
+        ASSERT_TRUE(
+            manager().saveRawImage(path.c_str(), ComponentOrder::Grayscale, FileOrientation::top_to_bottom, image));
         EXPECT_EQ(readFile(path), bytesOf(image));
     }
 }
@@ -588,8 +586,8 @@ TEST(qelRawFiles, FailedWritesAndClosesAreFailures)
         qelNativeImage image;
         ASSERT_TRUE(image.create(Mode::Rgb, 32, side, side));
         image.clear(qelColor(1, 2, 3, 4));
-        EXPECT_FALSE(manager().saveRawImage("C:\\dev\\full", ComponentOrder::Bgra, FileOrientation::bottom_to_top,
-                                            image));
+        EXPECT_FALSE(
+            manager().saveRawImage("C:\\dev\\full", ComponentOrder::Bgra, FileOrientation::bottom_to_top, image));
         // The planar image reports nothing, and stays.
         qelRawImage planar;
         planar.createRaw(FileOrientation::top_to_bottom, ComponentOrder::Rgba, side, side);
@@ -736,8 +734,8 @@ TEST(qelRawFiles, EveryGrayLevelSurvivesAFileRoundTrip)
     Bytes expected;
     for (uint32 level = 0; level < 256; ++level)
     {
-        levels.pixels.push_back(qelColor(static_cast<uint8>(level), static_cast<uint8>(level),
-                                         static_cast<uint8>(level), 255));
+        levels.pixels.push_back(
+            qelColor(static_cast<uint8>(level), static_cast<uint8>(level), static_cast<uint8>(level), 255));
         expected.push_back(static_cast<uint8>(level));
     }
     for (const FileOrientation& orientation : kOrientations)
@@ -840,8 +838,8 @@ TEST(qelRawFilesMagick, ItsFilesLoadToTheirPixels)
             ASSERT_TRUE(qeltest::runConvert(arguments));
 
             qelNativeImage native;
-            ASSERT_TRUE(manager().loadRawImage(output.c_str(), order, orientation, picture.width, picture.height,
-                                               native));
+            ASSERT_TRUE(
+                manager().loadRawImage(output.c_str(), order, orientation, picture.width, picture.height, native));
             expectPicture(native, picture);
             qelRawImage planar;
             planar.createRaw(orientation, order, picture.width, picture.height);

@@ -2,9 +2,9 @@
 // pixels through colours in every order, clear, the gray rule on Grayscale planes, comparison and
 // deep copies (self-assignment included). Raw files are in qelRawFilesTests.cpp.
 
-#include "internal/qelGrayLevel.h"
 #include "qelColor.h"
 #include "qelRawImage.h"
+#include "internal/qelGrayLevel.h"
 
 #include <gtest/gtest.h>
 
@@ -24,8 +24,8 @@ static_assert(std::is_base_of<qelImage, qelRawImage>::value, "");
 
 std::string text(const qelColor& c)
 {
-    return "(" + std::to_string(c.getRed()) + ", " + std::to_string(c.getGreen()) + ", " +
-           std::to_string(c.getBlue()) + ", " + std::to_string(c.getAlpha()) + ")";
+    return "(" + std::to_string(c.getRed()) + ", " + std::to_string(c.getGreen()) + ", " + std::to_string(c.getBlue()) +
+           ", " + std::to_string(c.getAlpha()) + ")";
 }
 
 void expectColor(const qelColor& actual, const qelColor& expected)
@@ -216,13 +216,20 @@ TEST(qelRawImage, CreatePicksTheOrderByModeAndDepth)
         ComponentOrder order;
     };
     const Case cases[] = {
-        {Mode::Grayscale, 0, true, ComponentOrder::Grayscale},  {Mode::Grayscale, 8, true, ComponentOrder::Grayscale},
-        {Mode::Grayscale, 16, true, ComponentOrder::Grayscale}, {Mode::Grayscale, 24, true, ComponentOrder::Grayscale},
-        {Mode::Grayscale, 32, true, ComponentOrder::Grayscale}, {Mode::Rgb, 8, true, ComponentOrder::Grayscale},
-        {Mode::Rgb, 24, true, ComponentOrder::Rgb},             {Mode::Rgb, 32, true, ComponentOrder::Rgba},
-        {Mode::Rgb, 0, false, ComponentOrder::Rgb},             {Mode::Rgb, 16, false, ComponentOrder::Rgb},
-        {Mode::Rgb, 31, false, ComponentOrder::Rgb},            {Mode::Indexed, 8, false, ComponentOrder::Rgb},
-        {Mode::Indexed, 24, false, ComponentOrder::Rgb},        {Mode(7), 24, false, ComponentOrder::Rgb},
+        {Mode::Grayscale, 0, true, ComponentOrder::Grayscale},
+        {Mode::Grayscale, 8, true, ComponentOrder::Grayscale},
+        {Mode::Grayscale, 16, true, ComponentOrder::Grayscale},
+        {Mode::Grayscale, 24, true, ComponentOrder::Grayscale},
+        {Mode::Grayscale, 32, true, ComponentOrder::Grayscale},
+        {Mode::Rgb, 8, true, ComponentOrder::Grayscale},
+        {Mode::Rgb, 24, true, ComponentOrder::Rgb},
+        {Mode::Rgb, 32, true, ComponentOrder::Rgba},
+        {Mode::Rgb, 0, false, ComponentOrder::Rgb},
+        {Mode::Rgb, 16, false, ComponentOrder::Rgb},
+        {Mode::Rgb, 31, false, ComponentOrder::Rgb},
+        {Mode::Indexed, 8, false, ComponentOrder::Rgb},
+        {Mode::Indexed, 24, false, ComponentOrder::Rgb},
+        {Mode(7), 24, false, ComponentOrder::Rgb},
     };
     for (const Case& c : cases)
     {

@@ -35,16 +35,16 @@ struct qelSocketDataMonitor::Impl
     enum Stream
     {
         Open,
-        Ended,  // the peer ended its sending, or this side's receiving is shut: nothing more comes
-        HungUp  // gone: the socket shows nothing new any more
+        Ended, // the peer ended its sending, or this side's receiving is shut: nothing more comes
+        HungUp // gone: the socket shows nothing new any more
     };
     // What one pass found, which with the monitor's class, the stream and the log decides the
     // next pass (schedule).
     enum Found
     {
-        Flowing,      // a full read delivered: more may be there
-        Small,        // a small read delivered (a message): what follows comes later
-        Nothing,      // nothing to read
+        Flowing,       // a full read delivered: more may be there
+        Small,         // a small read delivered (a message): what follows comes later
+        Nothing,       // nothing to read
         Changed,       // an end or an error the probes must see at once
         EmptyDatagram, // an empty datagram: a flood of them must not become a pass each
         Dropped        // bytes read with no notifier to take them: on the clock the pause stays
@@ -235,8 +235,8 @@ bool qelSocketDataMonitor::connectionProbesDue(qelSocket* socket)
     return wake != NOT_WAITED && wake != pnet::ACTIVITY_READABLE;
 }
 
-bool qelSocketDataMonitor::deliver(qelSocket* socket, unsigned char* buffer, uint32 count,
-                                   const qelIpAddress& address, int port)
+bool qelSocketDataMonitor::deliver(qelSocket* socket, unsigned char* buffer, uint32 count, const qelIpAddress& address,
+                                   int port)
 {
     IDataNotifier* notifier = mDataNotifier.load();
     if (notifier == nullptr)
@@ -288,8 +288,8 @@ int qelSocketDataMonitor::readTcpNow(qelSocket* socket)
         if (!state.peerKnown)
         {
             // What the socket's own read reports, 0.0.0.0 and -1 when the name cannot be had.
-            state.peerKnown = static_cast<tcp::qelSocketTcp*>(socket)->getRemoteBinding(state.peerAddress,
-                                                                                        state.peerPort);
+            state.peerKnown =
+                static_cast<tcp::qelSocketTcp*>(socket)->getRemoteBinding(state.peerAddress, state.peerPort);
         }
         if (!deliver(socket, buffer, static_cast<uint32>(count), state.peerAddress, state.peerPort))
         {

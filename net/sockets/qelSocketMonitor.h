@@ -120,7 +120,7 @@ private:
     qelString mLogFilename;
     NextPass mNext;
     std::atomic<bool> mLogNamed; // mLogFilename is not empty
-    qelThread* mThread; // owned
+    qelThread* mThread;          // owned
     std::atomic<internal::MonitorEndListener*> mEndListener;
     std::atomic<bool> mLoopEnded;
     // The monitor's thread only: what the last wait saw, the buffer.

@@ -80,7 +80,7 @@ private:
 
     std::atomic<ICleanupNotifier*> mNotifier;
     std::atomic<qelConnectionHandler*> mRegistry;
-    qelThread* mThread; // owned
+    qelThread* mThread;          // owned
     std::unique_ptr<Impl> mImpl; // the ended monitors reported since the last pass
 };
 } // namespace tcp

@@ -1383,8 +1383,7 @@ sint32 receiveBytesNow(SocketId socket, void* buffer, sint32 length, SocketAddre
 {
     SocketCall call(socket);
     sint32 received = 0;
-    const uint32 error =
-        call.error() != 0 ? call.error() : receiveOn(call, buffer, length, 0, from, received, true);
+    const uint32 error = call.error() != 0 ? call.error() : receiveOn(call, buffer, length, 0, from, received, true);
     return countOrFail(error, received);
 }
 
@@ -1454,8 +1453,7 @@ sint32 waitForSocketActivity(SocketId socket, uint32 watch, uint32 shutdownsKnow
 {
     seen = 0;
     SocketCall call(socket);
-    const uint32 error =
-        call.error() != 0 ? call.error() : activityOn(call, watch, shutdownsKnown, timeoutMs, seen);
+    const uint32 error = call.error() != 0 ? call.error() : activityOn(call, watch, shutdownsKnown, timeoutMs, seen);
     return countOrFail(error, 0);
 }
 

@@ -239,8 +239,7 @@ int copyItem(int fromFolder, const std::string& from, const struct stat& source,
 
 // The folder a copy goes into: made (and remembered) unless it merges into a present one.
 // madeNow tells whether this call made it, even when opening it then failed.
-int openCopyFolder(int toFolder, const std::string& to, bool merge, MadeFolders& made, Descriptor& out,
-                   bool& madeNow)
+int openCopyFolder(int toFolder, const std::string& to, bool merge, MadeFolders& made, Descriptor& out, bool& madeNow)
 {
     madeNow = false;
     if (!merge && mkdirat(toFolder, to.c_str(), 0700) != 0)

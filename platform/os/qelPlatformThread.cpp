@@ -1,15 +1,15 @@
 #include "qelPlatformThread.h"
 
 #include <algorithm>
-#include <chrono>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <pthread.h>
 #include <sched.h>
-#include <new>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -79,14 +79,14 @@ public:
     uint32 exitCode = STILL_ACTIVE;
     uint32 forcedCode = 255;
     sint32 priority;
-    bool stopAsked = false;                   // wakeThread asked for the stop
+    bool stopAsked = false; // wakeThread asked for the stop
     // Started at the normal priority by a thread of this layer at the normal priority: the nice
     // value it inherits is already the right one, and applying it would cost three system calls.
     bool inheritsPriority = false;
-    bool wakePending = false;                 // woken before it had begun: its first wait returns
-    bool joined = false;                      // its system thread is gone, taken back by a wait
-    bool joining = false;                     // a wait is taking its system thread back
-    internal::ThreadWake* wake = nullptr;     // the thread's wake while it runs
+    bool wakePending = false;             // woken before it had begun: its first wait returns
+    bool joined = false;                  // its system thread is gone, taken back by a wait
+    bool joining = false;                 // a wait is taking its system thread back
+    internal::ThreadWake* wake = nullptr; // the thread's wake while it runs
 };
 
 // The record of the calling thread when this layer started it; it outlives the thread's body.
@@ -392,8 +392,8 @@ Handle createThread(ThreadEntry entry, void* argument, sint32 priority)
         // The record is locked so that the id is stored before anyone can terminate. Joinable, so
         // that a wait can return once the system thread is gone.
         std::lock_guard<std::mutex> hold(shared().lock);
-        object->inheritsPriority = priority == THREAD_PRIORITY_NORMAL && tSelf != nullptr &&
-                                   tSelf->priority == THREAD_PRIORITY_NORMAL;
+        object->inheritsPriority =
+            priority == THREAD_PRIORITY_NORMAL && tSelf != nullptr && tSelf->priority == THREAD_PRIORITY_NORMAL;
         pthread_t id;
         error = pthread_create(&id, &stackAttributes().attributes, &threadMain, handover);
         if (error == 0)

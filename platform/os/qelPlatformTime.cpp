@@ -103,7 +103,7 @@ struct ZoneCache
 {
     bool ready = false;
     bool fromText = false;
-    bool exact = true; // false when localtime_r's fields do not follow from its offset (a zone with leap seconds)
+    bool exact = true;    // false when localtime_r's fields do not follow from its offset (a zone with leap seconds)
     bool trusted = false; // the probes are known to find every change (see trustZone)
     std::string text;
     std::vector<sint64> transitions; // of the zone file, sorted: probed each, whatever lies between them
@@ -406,7 +406,7 @@ sint64 readBigEndian(const std::string& data, std::size_t at, int bytes)
 bool parseZoneFile(const std::string& data, std::vector<sint64>& transitions, bool& trusted)
 {
     constexpr std::size_t HEADER = 44;
-    auto counts = [&data](std::size_t at, sint64 (&count)[6]) {
+    auto counts = [&data](std::size_t at, sint64(&count)[6]) {
         if (data.size() < at + HEADER || data.compare(at, 4, "TZif") != 0)
         {
             return false;

@@ -74,7 +74,8 @@ TEST(qelProcessHandler, ListsLiveProcessesWithTheirRecords)
     EXPECT_EQ(-1, positionOf(list, 0x7FFFFFF0u));
     const int self = positionOf(list, static_cast<uint32>(::getpid()));
     ASSERT_GE(self, 0);
-    EXPECT_STREQ(qelproctest::libraryPath(qelproctest::selfPath()).c_str(), list[static_cast<uint32>(self)].getExecutablePath());
+    EXPECT_STREQ(qelproctest::libraryPath(qelproctest::selfPath()).c_str(),
+                 list[static_cast<uint32>(self)].getExecutablePath());
     std::set<uint32> ids;
     for (uint32 i = 0; i < list.size(); ++i)
     {
@@ -145,8 +146,7 @@ TEST(qelProcessHandler, FindsByExecutableFirstAndByModuleLast)
     {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
-    const std::string queries[] = {lower, qelproctest::upper(name), name.substr(3),
-                                   qelproctest::libraryPath(path)};
+    const std::string queries[] = {lower, qelproctest::upper(name), name.substr(3), qelproctest::libraryPath(path)};
     for (const std::string& query : queries)
     {
         SCOPED_TRACE(query);
@@ -165,7 +165,8 @@ TEST(qelProcessHandler, FindsByExecutableFirstAndByModuleLast)
         holds = holds || qelproctest::upper(modules[i].c_str()).find("LIBQELPLATFORM") != std::string::npos;
     }
     EXPECT_TRUE(holds);
-    qelProcess self = qelProcessHandler::findProcessByExec(qelproctest::upper(qelproctest::baseName(qelproctest::selfPath())).c_str());
+    qelProcess self = qelProcessHandler::findProcessByExec(
+        qelproctest::upper(qelproctest::baseName(qelproctest::selfPath())).c_str());
     EXPECT_NE(qelProcess::InvalidProcess, self);
 
     for (const char* none : {static_cast<const char*>(nullptr), "", "no process has such a name \x01"})
@@ -247,8 +248,8 @@ TEST(qelProcessHandler, RunsAJobToItsEndWithItsOutputInAFile)
     // An output file that cannot be made: nothing starts.
     const std::string marker = dir.file("marker");
     const std::string touch = "/bin/touch \"" + marker + "\"";
-    EXPECT_FALSE(qelProcessHandler::runCommandLineProcess(touch.c_str(), nullptr, dir.file("no/out.txt").c_str(),
-                                                          false));
+    EXPECT_FALSE(
+        qelProcessHandler::runCommandLineProcess(touch.c_str(), nullptr, dir.file("no/out.txt").c_str(), false));
     EXPECT_NE(0, ::access(marker.c_str(), F_OK));
     // Without an output file, hidden and visible.
     EXPECT_TRUE(qelProcessHandler::runCommandLineProcess(touch.c_str(), nullptr, nullptr, false));
@@ -269,8 +270,7 @@ TEST(qelProcessHandler, ShellStartsProgramsAndHandsTheRestToTheOpener)
     ASSERT_FALSE(dir.path().empty());
     const std::string record = dir.file("record.txt");
     const std::string opener = dir.file("xdg-open");
-    ASSERT_TRUE(qeltest::writeFileBytes(
-        opener, "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> \"" + record + "\"\n"));
+    ASSERT_TRUE(qeltest::writeFileBytes(opener, "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> \"" + record + "\"\n"));
     ASSERT_EQ(0, ::chmod(opener.c_str(), 0755));
     const std::string document = dir.file("a document.txt");
     ASSERT_TRUE(qeltest::writeFileBytes(document, "text"));
@@ -281,8 +281,8 @@ TEST(qelProcessHandler, ShellStartsProgramsAndHandsTheRestToTheOpener)
     pathGuard.set(dir.path() + ":" + oldPath);
 
     const std::string url = "https://example.com/a b?c=d&e=f";
-    EXPECT_EQ(qelProcess::InvalidProcess, qelProcessHandler::startShellExecuteProcess(document.c_str(), nullptr,
-                                                                                      nullptr));
+    EXPECT_EQ(qelProcess::InvalidProcess,
+              qelProcessHandler::startShellExecuteProcess(document.c_str(), nullptr, nullptr));
     const std::string expected = "1|" + document + "\n";
     ASSERT_TRUE(qelproctest::eventually([&] { return fileText(record) == expected; })) << fileText(record);
     EXPECT_EQ(qelProcess::InvalidProcess,

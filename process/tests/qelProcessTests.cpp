@@ -159,15 +159,14 @@ TEST(qelProcess, EnumClassesKeepTheirNamesAndValues)
     const qelProcess::Priority idle(qelProcess::Priority::Idle), below(qelProcess::Priority::BelowNormal),
         normal(qelProcess::Priority::Normal), above(qelProcess::Priority::AboveNormal),
         high(qelProcess::Priority::High), realtime(qelProcess::Priority::Realtime);
-    const qelProcess::ResourceType custom(qelProcess::ResourceType::CUSTOM),
-        bitmap(qelProcess::ResourceType::BITMAP), icon(qelProcess::ResourceType::ICON);
+    const qelProcess::ResourceType custom(qelProcess::ResourceType::CUSTOM), bitmap(qelProcess::ResourceType::BITMAP),
+        icon(qelProcess::ResourceType::ICON);
     const qelProcess::ExitCodeResult success(qelProcess::ExitCodeResult::Success),
         running(qelProcess::ExitCodeResult::StillRunning), failed(qelProcess::ExitCodeResult::Failed);
     const Row rows[] = {
-        {idle, "Idle", 1},       {below, "BelowNormal", 2},      {normal, "Normal", 3},
-        {above, "AboveNormal", 4}, {high, "High", 5},            {realtime, "Realtime", 6},
-        {custom, "CUSTOM", 0},   {bitmap, "BITMAP", 1},          {icon, "ICON", 2},
-        {success, "Success", 0}, {running, "StillRunning", 1},   {failed, "Failed", 2},
+        {idle, "Idle", 1}, {below, "BelowNormal", 2}, {normal, "Normal", 3},        {above, "AboveNormal", 4},
+        {high, "High", 5}, {realtime, "Realtime", 6}, {custom, "CUSTOM", 0},        {bitmap, "BITMAP", 1},
+        {icon, "ICON", 2}, {success, "Success", 0},   {running, "StillRunning", 1}, {failed, "Failed", 2},
     };
     for (const Row& row : rows)
     {
@@ -283,8 +282,8 @@ TEST(qelProcess, ExitCodesOfStartedChildren)
     for (const Case& c : {Case{"0", 0u}, Case{"3", 3u}})
     {
         SCOPED_TRACE(c.code);
-        qelProcess child = qelProcessHandler::startProcess(qelproctest::roleCommandLine("processExit", c.code).c_str(),
-                                                           nullptr);
+        qelProcess child =
+            qelProcessHandler::startProcess(qelproctest::roleCommandLine("processExit", c.code).c_str(), nullptr);
         ASSERT_NE(qelProcess::InvalidProcess, child);
         ASSERT_TRUE(qelproctest::waitForEnd(child.getPid()));
         uint32 code = 777;
@@ -398,8 +397,8 @@ TEST(qelProcess, GuardedIdsGetTheFailureAnswers)
 TEST(qelProcess, ResourcesOfTheCallingProcessOnly)
 {
     const uint8 bytes[] = {'i', 'm', 0, 'g', 0xFF, 1};
-    ASSERT_TRUE(QELLIB::process::addProcessResource("qelTestPicture", qelProcess::ResourceType::BITMAP, bytes,
-                                                    sizeof(bytes)));
+    ASSERT_TRUE(
+        QELLIB::process::addProcessResource("qelTestPicture", qelProcess::ResourceType::BITMAP, bytes, sizeof(bytes)));
     qelProcess self = qelProcessHandler::getCurrentProcess();
     qelMemoryBuffer buffer;
     ASSERT_TRUE(self.getResource("qelTestPicture", qelProcess::ResourceType::BITMAP, buffer));

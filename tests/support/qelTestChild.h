@@ -56,11 +56,10 @@ private:
 // whose output must come back byte for byte ends it with a line feed). Fails the current test
 // when the child does not start, does not end within timeoutMs, or exits with a code other
 // than 0.
-std::string outputOfChild(const std::string& role, const std::vector<std::string>& args = {},
-                          int timeoutMs = 10000);
+std::string outputOfChild(const std::string& role, const std::vector<std::string>& args = {}, int timeoutMs = 10000);
 } // namespace qeltest
 
-#define QEL_TEST_CHILD_ROLE(name)                                                                    \
-    static int qelChildRole_##name(const std::vector<std::string>& args);                             \
+#define QEL_TEST_CHILD_ROLE(name) \
+    static int qelChildRole_##name(const std::vector<std::string>& args); \
     static const bool qelChildRoleRegistered_##name = ::qeltest::registerChildRole(#name, qelChildRole_##name); \
     static int qelChildRole_##name(const std::vector<std::string>& args)

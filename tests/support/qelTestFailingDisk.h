@@ -221,7 +221,8 @@ inline int arrange(Fault fault, const std::string& source, const std::string& co
         return CANNOT_ARRANGE;
     }
     // Ourselves under the same ids, so what the test makes keeps its owner.
-    if (!writeProcFile("/proc/self/setgroups", "deny") || !writeProcFile("/proc/self/uid_map", uid + " " + uid + " 1") ||
+    if (!writeProcFile("/proc/self/setgroups", "deny") ||
+        !writeProcFile("/proc/self/uid_map", uid + " " + uid + " 1") ||
         !writeProcFile("/proc/self/gid_map", gid + " " + gid + " 1"))
     {
         why = std::string("cannot mount: id maps: ") + std::strerror(errno);

@@ -18,7 +18,8 @@ static_assert(std::is_copy_constructible<qelAssertManager>::value, "copies take 
 
 namespace
 {
-const char* const kReportText = "qelAssertion failed: (itemElement != NULL), file .\\qelConfigurationItemUtils, line 150\n";
+const char* const kReportText =
+    "qelAssertion failed: (itemElement != NULL), file .\\qelConfigurationItemUtils, line 150\n";
 const char* const kQuestion = "\nDo you want to continue execution ?";
 
 // Every test starts in Default mode with a responder that records the box and answers mAnswer;
@@ -45,10 +46,7 @@ protected:
         qelAssertManager::getInstance().setMode(mPreviousMode);
     }
 
-    static void setMode(qelAssertManager::Mode::Enum mode)
-    {
-        qelAssertManager::getInstance().setMode(mode);
-    }
+    static void setMode(qelAssertManager::Mode::Enum mode) { qelAssertManager::getInstance().setMode(mode); }
 
     static void failItemCheck()
     {
@@ -101,7 +99,8 @@ QEL_TEST_CHILD_ROLE(assertManagerFreshMode)
 {
     (void)args;
     qelAssertManager& first = qelAssertManager::getInstance();
-    qeltest::sendToParent(std::string(first.getMode().toString()) + (&first == &qelAssertManager::getInstance() ? " same" : " other"));
+    qeltest::sendToParent(std::string(first.getMode().toString()) +
+                          (&first == &qelAssertManager::getInstance() ? " same" : " other"));
     return 0;
 }
 
@@ -139,9 +138,8 @@ TEST_F(qelAssertManagerTest, ExceptionModeThrowsTheTextAlone)
 TEST_F(qelAssertManagerTest, NullTextsAndTooLongTextsDoNotCrash)
 {
     setMode(qelAssertManager::Mode::Exception);
-    EXPECT_EQ("qelAssertion failed: ((null)), file (null), line -1\n", thrownDescription([] {
-                  qelAssertManager::getInstance().processError(nullptr, -1, nullptr);
-              }));
+    EXPECT_EQ("qelAssertion failed: ((null)), file (null), line -1\n",
+              thrownDescription([] { qelAssertManager::getInstance().processError(nullptr, -1, nullptr); }));
     // Beyond the formatter's limit the text is empty.
     static std::string huge;
     huge.assign(20000, 'x');
@@ -200,9 +198,8 @@ TEST_F(qelAssertManagerTest, TheCheckReportsItsOwnSourceLineAndText)
     setMode(qelAssertManager::Mode::Exception);
     static int evaluations;
     evaluations = 0;
-    EXPECT_EQ("qelAssertion failed: (++evaluations == 5), file .\\qelFileRenamer, line 101\n", thrownDescription([] {
-                  qelAssert(++evaluations == 5, ".\\qelFileRenamer", 101);
-              }));
+    EXPECT_EQ("qelAssertion failed: (++evaluations == 5), file .\\qelFileRenamer, line 101\n",
+              thrownDescription([] { qelAssert(++evaluations == 5, ".\\qelFileRenamer", 101); }));
     EXPECT_EQ(1, evaluations);
 
     qelAssert(++evaluations == 2, "unused", 1); // holds: nothing happens

@@ -17,19 +17,19 @@ namespace
 {
 // Unsorted, negative, 0 is no row; Ab/AB and xY/Xy exercise the order of the two name passes.
 #define TEST_MODE_ROWS(ROW) \
-    ROW(Alpha, 3)           \
-    ROW(Gamma, -4)          \
-    ROW(Ab, 8)              \
-    ROW(AB, 1)              \
-    ROW(xY, 12)             \
-    ROW(Xy, 11)             \
+    ROW(Alpha, 3) \
+    ROW(Gamma, -4) \
+    ROW(Ab, 8) \
+    ROW(AB, 1) \
+    ROW(xY, 12) \
+    ROW(Xy, 11) \
     ROW(Omega, 2)
 
 #define TEST_BITS_ROWS(ROW) \
-    ROW(Nothing, 0)         \
-    ROW(Read, 1)            \
-    ROW(Write, 2)           \
-    ROW(Exec, 4)            \
+    ROW(Nothing, 0) \
+    ROW(Read, 1) \
+    ROW(Write, 2) \
+    ROW(Exec, 4) \
     ROW(Everything, 7)
 
 class Owner
@@ -49,8 +49,7 @@ namespace
 {
 using Mode = Owner::Mode;
 
-static_assert(std::is_same<std::underlying_type<Mode::Enum>::type, int>::value,
-              "any int must be a valid Enum");
+static_assert(std::is_same<std::underlying_type<Mode::Enum>::type, int>::value, "any int must be a valid Enum");
 static_assert(std::is_base_of<qelBaseEnum, Mode>::value && std::is_abstract<qelBaseEnum>::value, "");
 static_assert(sizeof(Mode) == 2 * sizeof(void*), "the vtable pointer and one (padded) int");
 
@@ -98,12 +97,11 @@ TEST(qelBaseEnum, ParseByName)
         const char* text;
         int expected;
     } cases[] = {
-        {"Alpha", 3},    {"Omega", 2},    {"ALPHA", 3}, // exact, or the name wholly in capitals
-        {"GAMMA", -4},   {"alpha", 0},    {"aLPHA", 0}, // no other spelling
-        {"AB", 1},                                      // an exact row beats an earlier row's capitals
-        {"XY", 12},                                     // of two rows in capitals, the first in the table
-        {"Ab", 8},       {"ab", 0},       {"Alph", 0},   {"AlphaX", 0}, {"Alpha ", 0},
-        {" Alpha", 0},   {"", 0},         {nullptr, 0},
+        {"Alpha", 3},  {"Omega", 2}, {"ALPHA", 3}, // exact, or the name wholly in capitals
+        {"GAMMA", -4}, {"alpha", 0}, {"aLPHA", 0}, // no other spelling
+        {"AB", 1},                                 // an exact row beats an earlier row's capitals
+        {"XY", 12},                                // of two rows in capitals, the first in the table
+        {"Ab", 8},     {"ab", 0},    {"Alph", 0},  {"AlphaX", 0}, {"Alpha ", 0}, {" Alpha", 0}, {"", 0}, {nullptr, 0},
     };
     for (const auto& c : cases)
     {
@@ -149,9 +147,18 @@ TEST(qelBaseEnum, FlagTestNeedsEveryBit)
         int flags;
         bool enabled;
     } cases[] = {
-        {0, 0, true},           {INT_MIN, 0, true},      {5, 1, true},     {5, 5, true},
-        {5, 3, false},          {5, 2, false},           {7, 7, true},     {-1, INT_MIN, true},
-        {INT_MAX, INT_MIN, false}, {INT_MIN, INT_MIN, true}, {6, -1, false}, {-1, -1, true},
+        {0, 0, true},
+        {INT_MIN, 0, true},
+        {5, 1, true},
+        {5, 5, true},
+        {5, 3, false},
+        {5, 2, false},
+        {7, 7, true},
+        {-1, INT_MIN, true},
+        {INT_MAX, INT_MIN, false},
+        {INT_MIN, INT_MIN, true},
+        {6, -1, false},
+        {-1, -1, true},
     };
     for (const auto& c : cases)
     {
@@ -169,9 +176,16 @@ TEST(qelBaseEnum, SetFlagsChangesOnlyTheGivenBits)
         bool enable;
         int expected;
     } cases[] = {
-        {0, 5, true, 5},        {5, 2, true, 7},           {7, 2, false, 5},     {5, 2, false, 5},
-        {5, 0, true, 5},        {5, 0, false, 5},          {0, INT_MIN, true, INT_MIN},
-        {-1, INT_MIN, false, INT_MAX}, {INT_MAX, -1, false, 0}, {8, 1, true, 9},
+        {0, 5, true, 5},
+        {5, 2, true, 7},
+        {7, 2, false, 5},
+        {5, 2, false, 5},
+        {5, 0, true, 5},
+        {5, 0, false, 5},
+        {0, INT_MIN, true, INT_MIN},
+        {-1, INT_MIN, false, INT_MAX},
+        {INT_MAX, -1, false, 0},
+        {8, 1, true, 9},
     };
     for (const auto& c : cases)
     {

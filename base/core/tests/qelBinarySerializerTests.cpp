@@ -93,7 +93,7 @@ TEST(qelBinarySerializer, GrowthByChunks)
         {0, {1023}, 1023, 1024},
         {0, {1024}, 1024, 2048}, // fills exactly, so it grows again
         {0, {3000}, 3000, 3072},
-        {0, {0}, 0, 1024},       // a write of nothing into no buffer allocates a chunk
+        {0, {0}, 0, 1024}, // a write of nothing into no buffer allocates a chunk
         {0, {1, 1023}, 1024, 2048},
         {0, {512, 512, 1}, 1025, 2048},
         {10, {5, 5}, 10, 20},
@@ -145,8 +145,8 @@ TEST(qelBinarySerializer, TypedValuesAreTheirRawBytesAndReadBack)
     s.serialize(1.0);
     const uint16 pair[2] = {1, 2};
     s.serialize(pair, 2);
-    const std::vector<uint8> expected = {0x02, 0x01, 0x00, 0x00, 0x01, 0x00, 0x00, 0x80, 0x3F, 0, 0, 0, 0,
-                                         0,    0,    0xF0, 0x3F, 0x01, 0x00, 0x02, 0x00};
+    const std::vector<uint8> expected = {0x02, 0x01, 0x00, 0x00, 0x01, 0x00, 0x00, 0x80, 0x3F, 0,   0,
+                                         0,    0,    0,    0,    0xF0, 0x3F, 0x01, 0x00, 0x02, 0x00};
     EXPECT_EQ(expected, contentOf(s, s.getSize()));
 
     uint32 u = 0;

@@ -208,19 +208,64 @@ TEST(qelBitAccumulator, CursorMovesStayInsideTheBuffer)
         {"-- at the start", [](const qelBitAccumulator& a) { --a; }, 0},
         {"moveBackward at the start", [](const qelBitAccumulator& a) { a.moveBackward(5); }, 0},
         {"moveTo(13)", [](const qelBitAccumulator& a) { a.moveTo(13); }, 13},
-        {"-- across a byte", [](const qelBitAccumulator& a) { a.moveTo(8); --a; }, 7},
-        {"++ across a byte", [](const qelBitAccumulator& a) { a.moveTo(7); ++a; }, 8},
-        {"moveForward", [](const qelBitAccumulator& a) { a.moveTo(3); a.moveForward(17); }, 20},
+        {"-- across a byte",
+         [](const qelBitAccumulator& a) {
+             a.moveTo(8);
+             --a;
+         },
+         7},
+        {"++ across a byte",
+         [](const qelBitAccumulator& a) {
+             a.moveTo(7);
+             ++a;
+         },
+         8},
+        {"moveForward",
+         [](const qelBitAccumulator& a) {
+             a.moveTo(3);
+             a.moveForward(17);
+         },
+         20},
         {"moveForward to the end", [](const qelBitAccumulator& a) { a.moveForward(23); }, 23},
         {"moveForward past the end", [](const qelBitAccumulator& a) { a.moveForward(24); }, 23},
-        {"moveForward by the most", [](const qelBitAccumulator& a) { a.moveTo(5); a.moveForward(0xFFFFFFFFu); }, 23},
-        {"moveForward 0", [](const qelBitAccumulator& a) { a.moveTo(5); a.moveForward(0); }, 5},
-        {"moveBackward", [](const qelBitAccumulator& a) { a.moveTo(20); a.moveBackward(13); }, 7},
-        {"moveBackward past the start", [](const qelBitAccumulator& a) { a.moveTo(20); a.moveBackward(21); }, 0},
-        {"++ on the last bit", [](const qelBitAccumulator& a) { a.moveTo(23); ++a; }, 23},
+        {"moveForward by the most",
+         [](const qelBitAccumulator& a) {
+             a.moveTo(5);
+             a.moveForward(0xFFFFFFFFu);
+         },
+         23},
+        {"moveForward 0",
+         [](const qelBitAccumulator& a) {
+             a.moveTo(5);
+             a.moveForward(0);
+         },
+         5},
+        {"moveBackward",
+         [](const qelBitAccumulator& a) {
+             a.moveTo(20);
+             a.moveBackward(13);
+         },
+         7},
+        {"moveBackward past the start",
+         [](const qelBitAccumulator& a) {
+             a.moveTo(20);
+             a.moveBackward(21);
+         },
+         0},
+        {"++ on the last bit",
+         [](const qelBitAccumulator& a) {
+             a.moveTo(23);
+             ++a;
+         },
+         23},
         {"moveTo the end", [](const qelBitAccumulator& a) { a.moveTo(24); }, 23},
         {"moveTo far past the end", [](const qelBitAccumulator& a) { a.moveTo(0xFFFFFFFFu); }, 23},
-        {"-- after moveTo past the end", [](const qelBitAccumulator& a) { a.moveTo(100); --a; }, 22},
+        {"-- after moveTo past the end",
+         [](const qelBitAccumulator& a) {
+             a.moveTo(100);
+             --a;
+         },
+         22},
     };
     for (const auto& c : cases)
     {

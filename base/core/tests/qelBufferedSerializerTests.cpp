@@ -53,8 +53,8 @@ TEST(qelBufferedSerializer, TypedValuesRoundTripAsRawBytes)
     serializer.serialize(1.0f);
     serializer.serialize(pair, 2);
     serializer.serialize(-2.5);
-    const std::vector<uint8> expected = {0x02, 0x01, 0x00, 0x00, 0x01, 0x00, 0x00, 0x80, 0x3F,
-                                         0x01, 0x00, 0x02, 0x00, 0, 0, 0, 0, 0, 0, 0x04, 0xC0};
+    const std::vector<uint8> expected = {0x02, 0x01, 0x00, 0x00, 0x01, 0x00, 0x00, 0x80, 0x3F, 0x01, 0x00,
+                                         0x02, 0x00, 0,    0,    0,    0,    0,    0,    0x04, 0xC0};
     EXPECT_EQ(expected, contents(serializer));
     EXPECT_EQ(21u, serializer.getSize());
     EXPECT_EQ(21u, serializer.getRemainingSize());

@@ -42,50 +42,44 @@ struct Rows;
 
 // The constant must exist under the row's name; its value is checked against the row's.
 #define ROW(name, value) \
-    Row                  \
-    {                    \
+    Row \
+    { \
         E::name, #name, value \
     }
-#define ROWS_OF(Class, ...)                         \
-    template <>                                     \
-    struct Rows<Class>                              \
-    {                                               \
-        static const char* className()              \
-        {                                           \
-            return #Class;                          \
-        }                                           \
-        static std::vector<Row> get()               \
-        {                                           \
-            using E = Class;                        \
-            return {__VA_ARGS__};                   \
-        }                                           \
+#define ROWS_OF(Class, ...) \
+    template <> \
+    struct Rows<Class> \
+    { \
+        static const char* className() { return #Class; } \
+        static std::vector<Row> get() \
+        { \
+            using E = Class; \
+            return {__VA_ARGS__}; \
+        } \
     }
 
 ROWS_OF(qelDriveType, ROW(Fixed, 0), ROW(Remote, 1), ROW(CdRom, 2), ROW(Removable, 3), ROW(RamDisk, 4),
         ROW(Unknown, 5));
 ROWS_OF(qelTaskState, ROW(Play, 0), ROW(Pause, 1), ROW(Stop, 2));
 ROWS_OF(qelMonth, ROW(January, 1), ROW(February, 2), ROW(March, 3), ROW(April, 4), ROW(May, 5), ROW(June, 6),
-        ROW(July, 7), ROW(August, 8), ROW(September, 9), ROW(October, 10), ROW(November, 11),
-        ROW(December, 12));
+        ROW(July, 7), ROW(August, 8), ROW(September, 9), ROW(October, 10), ROW(November, 11), ROW(December, 12));
 ROWS_OF(qelWeekDay, ROW(Sunday, 1), ROW(Monday, 2), ROW(Tuesday, 3), ROW(Wednesday, 4), ROW(Thursday, 5),
         ROW(Friday, 6), ROW(Saturday, 7));
-ROWS_OF(qelTimeUnit, ROW(Years, 0), ROW(Months, 1), ROW(Weeks, 2), ROW(Days, 3), ROW(Hours, 4),
-        ROW(Minutes, 5), ROW(Seconds, 6), ROW(Milliseconds, 7));
+ROWS_OF(qelTimeUnit, ROW(Years, 0), ROW(Months, 1), ROW(Weeks, 2), ROW(Days, 3), ROW(Hours, 4), ROW(Minutes, 5),
+        ROW(Seconds, 6), ROW(Milliseconds, 7));
 ROWS_OF(qelEventTypes, ROW(FileCopy, 0), ROW(FolderCopy, 1), ROW(FileDelete, 2), ROW(FolderDelete, 3),
         ROW(HeartBeat, 4), ROW(CancelAction, 5), ROW(Custom, 32768));
-ROWS_OF(qelFileAttributes, ROW(None, 1), ROW(File, 2), ROW(Folder, 4), ROW(CurrentFolder, 8),
-        ROW(ParentFolder, 16), ROW(Archive, 32), ROW(Hidden, 64), ROW(ReadOnly, 128), ROW(System, 256));
-ROWS_OF(qelFileOperationFlag, ROW(DisplayProgress, 0), ROW(ShowErrors, 1), ROW(ShowConfirmation, 2),
-        ROW(Recycle, 3));
+ROWS_OF(qelFileAttributes, ROW(None, 1), ROW(File, 2), ROW(Folder, 4), ROW(CurrentFolder, 8), ROW(ParentFolder, 16),
+        ROW(Archive, 32), ROW(Hidden, 64), ROW(ReadOnly, 128), ROW(System, 256));
+ROWS_OF(qelFileOperationFlag, ROW(DisplayProgress, 0), ROW(ShowErrors, 1), ROW(ShowConfirmation, 2), ROW(Recycle, 3));
 ROWS_OF(qelFileOperationType, ROW(Copy, 0), ROW(Move, 1), ROW(Delete, 2), ROW(Rename, 3));
-ROWS_OF(qelFileSizeUnit, ROW(Bytes, 0), ROW(Kilobytes, 1), ROW(Megabytes, 2), ROW(Gigabytes, 3),
-        ROW(Terabytes, 4));
+ROWS_OF(qelFileSizeUnit, ROW(Bytes, 0), ROW(Kilobytes, 1), ROW(Megabytes, 2), ROW(Gigabytes, 3), ROW(Terabytes, 4));
 ROWS_OF(ScheduleType, ROW(Unique, 0), ROW(Repetitive, 1), ROW(Daily, 2), ROW(Weekly, 3), ROW(Montly, 4));
 ROWS_OF(RepetitiveType, ROW(Minutes, 0), ROW(Hours, 1), ROW(Days, 2), ROW(Weeks, 3), ROW(Months, 4));
 ROWS_OF(DailyType, ROW(Everyday, 0), ROW(WeekDays, 1), ROW(WeekEnds, 2));
-ROWS_OF(qelVariantFormat, ROW(Bool, 0), ROW(UInt8, 1), ROW(SInt8, 2), ROW(UInt16, 3), ROW(SInt16, 4),
-        ROW(UInt32, 5), ROW(SInt32, 6), ROW(UInt64, 7), ROW(SInt64, 8), ROW(Float32, 9), ROW(Float64, 10),
-        ROW(String, 11), ROW(Time, 12));
+ROWS_OF(qelVariantFormat, ROW(Bool, 0), ROW(UInt8, 1), ROW(SInt8, 2), ROW(UInt16, 3), ROW(SInt16, 4), ROW(UInt32, 5),
+        ROW(SInt32, 6), ROW(UInt64, 7), ROW(SInt64, 8), ROW(Float32, 9), ROW(Float64, 10), ROW(String, 11),
+        ROW(Time, 12));
 
 #undef ROW
 #undef ROWS_OF

@@ -43,14 +43,8 @@ public:
         setDescription("second");
     }
 
-    static std::ptrdiff_t setErrorNumberSlot()
-    {
-        return qeltest::slotOf(&Renumbered::setErrorNumber);
-    }
-    static std::ptrdiff_t setDescriptionSlot()
-    {
-        return qeltest::slotOf(&Renumbered::setDescription);
-    }
+    static std::ptrdiff_t setErrorNumberSlot() { return qeltest::slotOf(&Renumbered::setErrorNumber); }
+    static std::ptrdiff_t setDescriptionSlot() { return qeltest::slotOf(&Renumbered::setDescription); }
 };
 } // namespace
 
@@ -132,9 +126,8 @@ TEST(qelException, VirtualOrder)
     typedef qelException E;
     // Slots 0 and 1 are the two destructor entries.
     const std::ptrdiff_t slots[] = {
-        qeltest::slotOf(&E::getErrorNumber), qeltest::slotOf(&E::getDescription),
-        qeltest::slotOf(&E::getSourceFile),  qeltest::slotOf(&E::getLineNumber),
-        Renumbered::setErrorNumberSlot(),    Renumbered::setDescriptionSlot(),
+        qeltest::slotOf(&E::getErrorNumber), qeltest::slotOf(&E::getDescription), qeltest::slotOf(&E::getSourceFile),
+        qeltest::slotOf(&E::getLineNumber),  Renumbered::setErrorNumberSlot(),    Renumbered::setDescriptionSlot(),
     };
     for (std::size_t i = 0; i < sizeof(slots) / sizeof(slots[0]); ++i)
     {

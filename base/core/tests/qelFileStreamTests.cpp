@@ -42,7 +42,6 @@ protected:
     qeltest::TempDir mDir;
 };
 
-
 void expectInputThrows(const char* path)
 {
     qeltest::expectThrown(qeltest::thrownBy([path] { qelFileInputStream stream(path); }),
@@ -260,7 +259,7 @@ TEST_F(qelFileStream, GrownFileReportsNothingPastTheMeasuredSize)
 
     uint8 buffer[40];
     EXPECT_EQ(20u, stream.read(buffer, 40)); // reads what is there now
-    EXPECT_EQ(0u, stream.size()); // not the wrapped 10 - 20
+    EXPECT_EQ(0u, stream.size());            // not the wrapped 10 - 20
     EXPECT_EQ(0u, stream.skip(5));
 
     qelFileInputStream second(path.c_str());

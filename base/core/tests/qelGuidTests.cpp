@@ -1,6 +1,6 @@
-#include "internal/qelRandomSeams.h"
 #include "qelGuid.h"
 #include "qelRandom.h"
+#include "internal/qelRandomSeams.h"
 
 #include <gtest/gtest.h>
 
@@ -153,8 +153,28 @@ TEST(qelGuid, FromStringReadsEachPairOnItsOwn)
         {"1234567809abc0def001234056789abcdef0", "12345678-9abc-def0-1234-56789abcdef0"},
         // Pairs that are not two digits: what strtol takes of the two characters alone.
         {"1g1xg1zz-0g0g-0g0g-0g0g-0g0g0g0g0g0g", "01010000-0000-0000-0000-000000000000"},
-        {" f" "+f" "-1" " 1" "-" "+0" "0 " "-" "x1" "x2" "-" "\t7" "\n7" "-"
-         "\r7" "\x01" "7" "\xff" "7" "7\xff" "-0" "-f",
+        {" f"
+         "+f"
+         "-1"
+         " 1"
+         "-"
+         "+0"
+         "0 "
+         "-"
+         "x1"
+         "x2"
+         "-"
+         "\t7"
+         "\n7"
+         "-"
+         "\r7"
+         "\x01"
+         "7"
+         "\xff"
+         "7"
+         "7\xff"
+         "-0"
+         "-f",
          "0f0fff01-0000-0000-0707-0700000700f1"},
         {"0x0x0x0x-0x0x-0x0x-0x0x-0x0x0x0x0x0x", NULL_TEXT},
         // Wrong lengths give the null identifier.
@@ -168,7 +188,8 @@ TEST(qelGuid, FromStringReadsEachPairOnItsOwn)
     }
 
     // The length ends at the first NUL.
-    const char embedded[] = "12345678-9abc-def0\0" "1234-56789abcdef0";
+    const char embedded[] = "12345678-9abc-def0\0"
+                            "1234-56789abcdef0";
     EXPECT_EQ(NULL_TEXT, parsedText(embedded));
 }
 

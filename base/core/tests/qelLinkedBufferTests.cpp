@@ -75,9 +75,14 @@ TEST(qelLinkedBuffer, VirtualOrder)
 {
     typedef qelLinkedBuffer B;
     const std::ptrdiff_t slots[] = {
-        qeltest::slotOf(&B::clear),   qeltest::slotOf(&B::getSize),  qeltest::slotOf(&B::getCapacity),
-        qeltest::slotOf(&B::read),    qeltest::slotOf(&B::write),    qeltest::slotOf(&B::reserve),
-        qeltest::slotOf(&B::resize),  qeltest::slotOf(&B::getDefaultBlockSize),
+        qeltest::slotOf(&B::clear),
+        qeltest::slotOf(&B::getSize),
+        qeltest::slotOf(&B::getCapacity),
+        qeltest::slotOf(&B::read),
+        qeltest::slotOf(&B::write),
+        qeltest::slotOf(&B::reserve),
+        qeltest::slotOf(&B::resize),
+        qeltest::slotOf(&B::getDefaultBlockSize),
         qeltest::slotOf(&B::setDefaultBlockSize),
     };
     for (std::size_t i = 0; i < sizeof(slots) / sizeof(slots[0]); ++i)
@@ -348,7 +353,8 @@ TEST(qelLinkedBuffer, MatchesTheLiteralRulesUnderRandomOperations)
                 const uint32 count = below(1500);
                 const uint64 offset = below(op < 35 ? static_cast<uint32>(model.size()) + 1 : 6000);
                 const uint32 at = below(4096 - count);
-                ASSERT_EQ(model.write(source.data() + at, count, offset), buffer.write(source.data() + at, count, offset))
+                ASSERT_EQ(model.write(source.data() + at, count, offset),
+                          buffer.write(source.data() + at, count, offset))
                     << "write " << count << " at " << offset;
             }
             else if (op < 75)
@@ -411,9 +417,9 @@ TEST(qelLinkedBuffer, PiecesWrittenOnMatchAPlainVector)
         uint32 piece;
     };
     const Case cases[] = {
-        {1024, 1},    {1024, 7},    {1024, 63},   {1024, 64},  {1024, 65}, {1024, 1000}, {1024, 1023},
-        {1024, 1024}, {1024, 1025}, {1024, 2047}, {1024, 2048}, {1024, 3000}, {100, 64}, {100, 99},
-        {100, 101},   {7, 3},       {7, 64},      {64, 64},    {64, 65},
+        {1024, 1},    {1024, 7},    {1024, 63},   {1024, 64},   {1024, 65},   {1024, 1000}, {1024, 1023},
+        {1024, 1024}, {1024, 1025}, {1024, 2047}, {1024, 2048}, {1024, 3000}, {100, 64},    {100, 99},
+        {100, 101},   {7, 3},       {7, 64},      {64, 64},     {64, 65},
     };
     const std::vector<uint8> source = pattern(7000, 21);
     for (const Case& c : cases)
@@ -492,7 +498,12 @@ TEST(qelLinkedBuffer, AppendOnlyWhereTheLastWriteEnded)
     };
     static const uint8 mark[] = {0xEE, 0xEE, 0xEE};
     const Case cases[] = {
-        {"a read", [](qelLinkedBuffer& b) { uint8 out[8]; b.read(out, 8, 3); }, 1050},
+        {"a read",
+         [](qelLinkedBuffer& b) {
+             uint8 out[8];
+             b.read(out, 8, 3);
+         },
+         1050},
         {"a reserve", [](qelLinkedBuffer& b) { b.reserve(5000); }, 1050},
         {"a write of nothing", [](qelLinkedBuffer& b) { b.write(mark, 0, 7); }, 1050},
         {"an overwrite", [](qelLinkedBuffer& b) { b.write(mark, 3, 100); }, 103},

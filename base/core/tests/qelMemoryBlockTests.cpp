@@ -67,7 +67,7 @@ TEST(qelMemoryBlock, ComparisonsAndOrder)
         {blockOf(area, 2, 1), blockOf(area, 2, 1), true, false, false},
         {qelMemoryBlock(), qelMemoryBlock(), true, false, false},
         {blockOf(area, 2, 1), blockOf(area + 1, 2, 1), false, false, false}, // same size, other bytes
-        {blockOf(area, 2, 1), blockOf(area, 4, 1), false, false, false}, // capacity plays no part in <
+        {blockOf(area, 2, 1), blockOf(area, 4, 1), false, false, false},     // capacity plays no part in <
         {blockOf(area, 2, 1), blockOf(area, 2, 2), false, true, false},
         {blockOf(area + 1, 9, 0), blockOf(area, 2, 0xFFFFFFFFu), false, true, false}, // unsigned sizes
     };

@@ -19,8 +19,8 @@
 using namespace QELLIB;
 using qeltest::ByteSerializer;
 using qeltest::largestAllocationIn;
-using qeltest::REFUSED_ABOVE;
 using qeltest::OutOfData;
+using qeltest::REFUSED_ABOVE;
 
 // Allocation failure on demand. The buffers allocate with new (std::nothrow) uint8[n]; this
 // replacement forwards to the ordinary array new (so the sanitizers still pair it with delete[]).
@@ -36,7 +36,11 @@ thread_local int tFailedAllocations = 0;
 class FailingAllocations
 {
 public:
-    explicit FailingAllocations(int allowed) { tAllocationsBeforeFailure = allowed; tFailedAllocations = 0; }
+    explicit FailingAllocations(int allowed)
+    {
+        tAllocationsBeforeFailure = allowed;
+        tFailedAllocations = 0;
+    }
     ~FailingAllocations() { tAllocationsBeforeFailure = -1; }
     int failed() const { return tFailedAllocations; }
     FailingAllocations(const FailingAllocations&) = delete;
@@ -223,7 +227,10 @@ TEST(qelMemoryBuffer, AddAppends)
         std::vector<uint8> second;
     };
     const Case cases[] = {
-        {bytes("ab"), bytes("cde")}, {bytes(""), bytes("x")}, {bytes("x"), bytes("")}, {pattern(70000), pattern(3)},
+        {bytes("ab"), bytes("cde")},
+        {bytes(""), bytes("x")},
+        {bytes("x"), bytes("")},
+        {pattern(70000), pattern(3)},
     };
     for (const Case& c : cases)
     {

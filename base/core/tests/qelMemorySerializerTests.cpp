@@ -97,12 +97,8 @@ TEST(qelMemorySerializer, WritesFitTheCapacity)
         uint32 size;
     };
     const Case cases[] = {
-        {{16}, 16},
-        {{4, 4, 8}, 16},
-        {{16, 1}, 16},
-        {{10, 7, 6}, 16}, // 7 is dropped, 6 still fits
-        {{17}, 0},
-        {{0, 0}, 0},
+        {{16}, 16}, {{4, 4, 8}, 16}, {{16, 1}, 16}, {{10, 7, 6}, 16}, // 7 is dropped, 6 still fits
+        {{17}, 0},  {{0, 0}, 0},
     };
     for (const Case& c : cases)
     {

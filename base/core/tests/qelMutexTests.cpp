@@ -24,7 +24,8 @@ static_assert(!std::is_copy_constructible<qelMutex>::value, "a mutex owns its ha
 static_assert(!std::is_copy_assignable<qelMutex>::value, "a mutex owns its handle");
 static_assert(std::has_virtual_destructor<qelMutex>::value, "deletable through a pointer to it");
 static_assert(std::has_virtual_destructor<qelCriticalSection>::value, "deletable through a pointer to it");
-static_assert(std::is_copy_constructible<qelCriticalSection>::value && std::is_copy_assignable<qelCriticalSection>::value,
+static_assert(std::is_copy_constructible<qelCriticalSection>::value &&
+                  std::is_copy_assignable<qelCriticalSection>::value,
               "objects holding a critical section are copied as values");
 
 namespace
@@ -54,7 +55,10 @@ public:
         letGo();
         mWorker.reset();
     }
-    bool tookItWithin(int ms) { return mTakenFuture.wait_for(std::chrono::milliseconds(ms)) == std::future_status::ready; }
+    bool tookItWithin(int ms)
+    {
+        return mTakenFuture.wait_for(std::chrono::milliseconds(ms)) == std::future_status::ready;
+    }
     void letGo()
     {
         if (!mLetGoDone)

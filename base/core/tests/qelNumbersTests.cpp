@@ -90,26 +90,13 @@ TEST(qelNumbers, StrictTestAllowsOnlyDigitsAPointAndALeadingSign)
         bool numeric;
     };
     const Case cases[] = {
-        {"", false, false, true},
-        {"", true, true, true},
-        {"0123456789", false, false, true},
-        {"+", false, true, true},
-        {"-", false, true, true},
-        {"-3", false, true, true},
-        {"-3", true, false, false},
-        {"+1.5", true, true, true},
-        {"1.5", false, true, false},
-        {".", true, false, true},
-        {"1.", true, false, true},
-        {"1.2.3", true, true, false},
-        {"1+", false, true, false},
-        {"-1-", true, true, false},
-        {"+-1", true, true, false},
-        {"12a", true, true, false},
-        {" 1", true, true, false},
-        {"1 ", true, true, false},
-        {"1e5", true, true, false},
-        {"\xb9", true, true, false}, // no byte above 127 is a digit
+        {"", false, false, true},   {"", true, true, true},      {"0123456789", false, false, true},
+        {"+", false, true, true},   {"-", false, true, true},    {"-3", false, true, true},
+        {"-3", true, false, false}, {"+1.5", true, true, true},  {"1.5", false, true, false},
+        {".", true, false, true},   {"1.", true, false, true},   {"1.2.3", true, true, false},
+        {"1+", false, true, false}, {"-1-", true, true, false},  {"+-1", true, true, false},
+        {"12a", true, true, false}, {" 1", true, true, false},   {"1 ", true, true, false},
+        {"1e5", true, true, false}, {"\xb9", true, true, false}, // no byte above 127 is a digit
     };
     const qelNumbers& numbers = qelNumbers::getInstance();
     for (const Case& c : cases)
@@ -148,7 +135,7 @@ TEST(qelNumbers, LooseTestNeedsOnlyANumericBeginning)
         {"9223372036854775808", false, true, false}, // out of the signed range
         {"18446744073709551615", false, false, true},
         {"18446744073709551616", false, false, false}, // out of the unsigned range
-        {"1,5", true, true, true},                      // the classic locale: ',' ends the number
+        {"1,5", true, true, true},                     // the classic locale: ',' ends the number
     };
     const qelNumbers& numbers = qelNumbers::getInstance();
     for (const Case& c : cases)
@@ -181,12 +168,8 @@ TEST(qelNumbers, SwapEndianReversesTheFourBytes)
         uint32 swapped;
     };
     const Case cases[] = {
-        {0x11223344U, 0x44332211U},
-        {0x000000FFU, 0xFF000000U},
-        {0x80000001U, 0x01000080U},
-        {0x00000000U, 0x00000000U},
-        {0xFFFFFFFFU, 0xFFFFFFFFU},
-        {0x12345678U, 0x78563412U},
+        {0x11223344U, 0x44332211U}, {0x000000FFU, 0xFF000000U}, {0x80000001U, 0x01000080U},
+        {0x00000000U, 0x00000000U}, {0xFFFFFFFFU, 0xFFFFFFFFU}, {0x12345678U, 0x78563412U},
     };
     const qelNumbers& numbers = qelNumbers::getInstance();
     for (const Case& c : cases)

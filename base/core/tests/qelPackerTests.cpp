@@ -29,10 +29,7 @@ public:
         std::memset(mBytes, 0xC7, sizeof(mBytes));
         std::memcpy(at(), &initial, 8);
     }
-    uint8* at()
-    {
-        return mBytes + 1;
-    }
+    uint8* at() { return mBytes + 1; }
     uint64 value() const
     {
         uint64 word;
@@ -182,8 +179,9 @@ TEST(qelBitsPacker, FieldsPastTheWordStayInsideIt)
         uint8 count;
         uint64 changeable; // bits of the word the field may reach
     } cases[] = {
-        {60, 10, 0xFULL << 60}, {63, 2, 1ULL << 63}, {32, 255, ~0ULL << 32}, {0, 255, ~0ULL},
-        {64, 1, 0}, {64, 0, 0}, {200, 200, 0}, {255, 255, 0}, {10, 0, 0},
+        {60, 10, 0xFULL << 60}, {63, 2, 1ULL << 63}, {32, 255, ~0ULL << 32},
+        {0, 255, ~0ULL},        {64, 1, 0},          {64, 0, 0},
+        {200, 200, 0},          {255, 255, 0},       {10, 0, 0},
     };
     const double values[] = {0.0, 1.0, -1.0, 12345.678, -1e300, kNaN, kInf};
     for (const auto& c : cases)
@@ -235,8 +233,8 @@ TEST(qelBitsPacker, WordWidthsRangesAndScalings)
         uint8 offset;
         uint8 count;
         uint8 width;
-    } widths[] = {{0, 0, 1}, {0, 8, 1}, {4, 4, 1}, {8, 1, 2}, {0, 16, 2}, {16, 1, 4}, {16, 16, 4},
-                  {30, 4, 8}, {0, 33, 8}, {200, 100, 8}, {255, 255, 8}};
+    } widths[] = {{0, 0, 1},   {0, 8, 1},  {4, 4, 1},  {8, 1, 2},     {0, 16, 2},   {16, 1, 4},
+                  {16, 16, 4}, {30, 4, 8}, {0, 33, 8}, {200, 100, 8}, {255, 255, 8}};
     for (const auto& w : widths)
     {
         EXPECT_EQ(w.width, qelBitsPacker::getByteLength(w.offset, w.count)) << int(w.offset) << "+" << int(w.count);
@@ -249,8 +247,12 @@ TEST(qelBitsPacker, WordWidthsRangesAndScalings)
         bool isSigned;
         double minimum;
         double maximum;
-    } ranges[] = {{8, 0.5, true, -63.5, 63.5}, {8, 0.5, false, 0.0, 127.5}, {8, 1.0, false, 0.0, 255.0},
-                  {1, 1.0, false, 0.0, 1.0}, {1, 2.0, true, -0.0, 0.0}, {64, 1.0, false, 0.0, 18446744073709551616.0},
+    } ranges[] = {{8, 0.5, true, -63.5, 63.5},
+                  {8, 0.5, false, 0.0, 127.5},
+                  {8, 1.0, false, 0.0, 255.0},
+                  {1, 1.0, false, 0.0, 1.0},
+                  {1, 2.0, true, -0.0, 0.0},
+                  {64, 1.0, false, 0.0, 18446744073709551616.0},
                   {12, 0.1, true, -204.70000000000002, 204.70000000000002}};
     for (const auto& r : ranges)
     {
@@ -268,9 +270,9 @@ TEST(qelBitsPacker, WordWidthsRangesAndScalings)
         uint8 count;
         double scaling;
     } scalings[] = {
-        {0, 255, 8, 1.0},     {-127, 127, 8, 1.0},  {-1, 2, 8, 0.0}, {0, 255, 0, 0.0},
-        {-1, 1, 1, 0.0},      {0, 1, 1, 1.0},       {-1, 1, 2, 1.0}, {0, 1023.0, 10, 1.0},
-        {kNaN, 1, 8, 0.0},    {-63.5, 63.5, 8, 0.5}, {0, 127.5, 8, 0.5}, {5, 10, 8, 0.0},
+        {0, 255, 8, 1.0},  {-127, 127, 8, 1.0},   {-1, 2, 8, 0.0},    {0, 255, 0, 0.0},
+        {-1, 1, 1, 0.0},   {0, 1, 1, 1.0},        {-1, 1, 2, 1.0},    {0, 1023.0, 10, 1.0},
+        {kNaN, 1, 8, 0.0}, {-63.5, 63.5, 8, 0.5}, {0, 127.5, 8, 0.5}, {5, 10, 8, 0.0},
     };
     for (const auto& s : scalings)
     {

@@ -1,10 +1,10 @@
-#include "internal/qelRandomEngine.h"
-#include "internal/qelRandomSeams.h"
 #include "qelPlatformTime.h"
 #include "qelRandom.h"
 #include "qelString.h"
 #include "qelTestTempDir.h"
 #include "qelTestWorker.h"
+#include "internal/qelRandomEngine.h"
+#include "internal/qelRandomSeams.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -179,10 +179,10 @@ TEST(RandomEngine, HashFoldsTimeAndClockBytesLowFirst)
     };
     const Case cases[] = {
         {0, 0, 0},
-        {1, 0, 0x23150701U},                          // 257^7 mod 2^32: the first byte is folded first
-        {0, 1, 0x01030301U},                          // 257^3
+        {1, 0, 0x23150701U}, // 257^7 mod 2^32: the first byte is folded first
+        {0, 1, 0x01030301U}, // 257^3
         {0x0807060504030201LL, 0x44332211U, 0x6F2BFE8EU},
-        {-1, 0xFFFFFFFFU, 0xF2E21604U},               // a time before 1970
+        {-1, 0xFFFFFFFFU, 0xF2E21604U}, // a time before 1970
         {1700000000, 123456, 0xF8675C8AU},
     };
     for (const Case& c : cases)
@@ -233,16 +233,16 @@ TEST(RandomEngine, SeedsFromAFullRandomFileElseFromTimeAndClock)
     struct Case
     {
         const char* name;
-        size_t words;     // words written to the file
-        size_t extra;     // bytes after them
+        size_t words; // words written to the file
+        size_t extra; // bytes after them
         bool makeFile;
         bool makeFolder;
         bool fromFile;
     };
     const Case cases[] = {
         {"exactly624", 624, 0, true, false, true},
-        {"longer", 700, 3, true, false, true},          // only the first 624 words are read
-        {"oneWordShort", 623, 3, true, false, false},   // a partial last word fails its read
+        {"longer", 700, 3, true, false, true},        // only the first 624 words are read
+        {"oneWordShort", 623, 3, true, false, false}, // a partial last word fails its read
         {"empty", 0, 0, true, false, false},
         {"missing", 0, 0, false, false, false},
         {"folder", 0, 0, false, true, false},

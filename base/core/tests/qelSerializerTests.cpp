@@ -162,7 +162,9 @@ TEST(qelAbstractSerializer, StoresHostLittleEndianBytes)
         {"uint16 {1, 2}", [&pair](qelISerializer& s) { s.serialize(pair, 2); }, {0x01, 0x00, 0x02, 0x00}},
         {"sint16 -2", [](qelISerializer& s) { s.serialize(sint16(-2)); }, {0xFE, 0xFF}},
         {"char -1", [](qelISerializer& s) { s.serialize('\xFF'); }, {0xFF}},
-        {"sint64 -2", [](qelISerializer& s) { s.serialize(sint64(-2)); }, {0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {"sint64 -2",
+         [](qelISerializer& s) { s.serialize(sint64(-2)); },
+         {0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
         {"uint64 2^32+1", [](qelISerializer& s) { s.serialize(uint64(0x100000001ULL)); }, {1, 0, 0, 0, 1, 0, 0, 0}},
     };
     for (const Case& c : cases)
@@ -302,11 +304,11 @@ static_assert(std::is_base_of<qelISerializer, qelAbstractSerializer>::value, "qe
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 using qeltest::slotOf;
 
-#define QEL_WRITE_SLOTS(T)                                                                         \
-    slotOf(static_cast<void (qelISerializer::*)(const T*, uint32)>(&qelISerializer::serialize)),   \
+#define QEL_WRITE_SLOTS(T) \
+    slotOf(static_cast<void (qelISerializer::*)(const T*, uint32)>(&qelISerializer::serialize)), \
         slotOf(static_cast<void (qelISerializer::*)(T)>(&qelISerializer::serialize))
-#define QEL_READ_SLOTS(T)                                                                          \
-    slotOf(static_cast<void (qelISerializer::*)(T*, uint32)>(&qelISerializer::deserialize)),       \
+#define QEL_READ_SLOTS(T) \
+    slotOf(static_cast<void (qelISerializer::*)(T*, uint32)>(&qelISerializer::deserialize)), \
         slotOf(static_cast<void (qelISerializer::*)(T&)>(&qelISerializer::deserialize))
 
 TEST(qelISerializer, VirtualTableKeepsTheInterfaceOrder)
@@ -317,12 +319,28 @@ TEST(qelISerializer, VirtualTableKeepsTheInterfaceOrder)
         slotOf(&qelISerializer::getRemainingSize),
         slotOf(&qelISerializer::clearData),
         slotOf(&qelISerializer::loadData),
-        QEL_WRITE_SLOTS(float64), QEL_WRITE_SLOTS(float32), QEL_WRITE_SLOTS(sint64), QEL_WRITE_SLOTS(sint32),
-        QEL_WRITE_SLOTS(sint16), QEL_WRITE_SLOTS(sint8), QEL_WRITE_SLOTS(uint64), QEL_WRITE_SLOTS(uint32),
-        QEL_WRITE_SLOTS(uint16), QEL_WRITE_SLOTS(uint8), QEL_WRITE_SLOTS(bool),
-        QEL_READ_SLOTS(float64), QEL_READ_SLOTS(float32), QEL_READ_SLOTS(sint64), QEL_READ_SLOTS(sint32),
-        QEL_READ_SLOTS(sint16), QEL_READ_SLOTS(sint8), QEL_READ_SLOTS(uint64), QEL_READ_SLOTS(uint32),
-        QEL_READ_SLOTS(uint16), QEL_READ_SLOTS(uint8), QEL_READ_SLOTS(bool),
+        QEL_WRITE_SLOTS(float64),
+        QEL_WRITE_SLOTS(float32),
+        QEL_WRITE_SLOTS(sint64),
+        QEL_WRITE_SLOTS(sint32),
+        QEL_WRITE_SLOTS(sint16),
+        QEL_WRITE_SLOTS(sint8),
+        QEL_WRITE_SLOTS(uint64),
+        QEL_WRITE_SLOTS(uint32),
+        QEL_WRITE_SLOTS(uint16),
+        QEL_WRITE_SLOTS(uint8),
+        QEL_WRITE_SLOTS(bool),
+        QEL_READ_SLOTS(float64),
+        QEL_READ_SLOTS(float32),
+        QEL_READ_SLOTS(sint64),
+        QEL_READ_SLOTS(sint32),
+        QEL_READ_SLOTS(sint16),
+        QEL_READ_SLOTS(sint8),
+        QEL_READ_SLOTS(uint64),
+        QEL_READ_SLOTS(uint32),
+        QEL_READ_SLOTS(uint16),
+        QEL_READ_SLOTS(uint8),
+        QEL_READ_SLOTS(bool),
     };
     ASSERT_EQ(48u, slots.size());
     for (std::size_t i = 0; i < slots.size(); ++i)

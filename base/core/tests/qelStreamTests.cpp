@@ -54,9 +54,7 @@ std::string asString(const std::vector<uint8>& bytes)
 class TappedInput : public qelBufferInputStream
 {
 public:
-    TappedInput(const uint8* buffer, uint32 size) : qelBufferInputStream(buffer, size)
-    {
-    }
+    TappedInput(const uint8* buffer, uint32 size) : qelBufferInputStream(buffer, size) {}
 
     using qelBufferInputStream::read;
     uint32 read(uint8* buffer, uint32 count) override
@@ -453,7 +451,7 @@ TEST(qelStreamUtils, BufferToBufferEndsAsThroughTheChunk)
     const size_t area = 70000;
     const Case cases[] = {
         {0, 25000, 30000, 25000, false, false, true},
-        {0, 25000, 30000, 100, false, false, false}, // fails in the first chunk
+        {0, 25000, 30000, 100, false, false, false},   // fails in the first chunk
         {0, 30720, 35000, 20480, false, false, false}, // room ends exactly at a chunk's end
         {0, 30720, 35000, 20481, false, false, false},
         {0, 25000, 30000, 0, false, false, false},

@@ -175,9 +175,10 @@ TEST(qelStringConverterToString, MatchesAStreamAroundTheSixthDigitsRounding)
     // Mantissas at, just below and just above the midpoints of the sixth digit, where the rounding
     // carries into a new digit, and plain ones, over every decade a double's six digits are found
     // by one scaling and a few beyond on each side.
-    const float64 mantissas[] = {1.0,       1.000005,  1.0000049999999, 1.0000050000001, 1.234565, 1.2345649999999,
-                                 1.2345650000001, 9.999995, 9.9999949999999, 9.9999950000001, 9.99999, 9.9999999,
-                                 9.9999996, 1.5,       2.5,       3.14159265358979, 5.0000050000001, 7.77777};
+    const float64 mantissas[] = {
+        1.0,      1.000005,         1.0000049999999, 1.0000050000001, 1.234565,  1.2345649999999, 1.2345650000001,
+        9.999995, 9.9999949999999,  9.9999950000001, 9.99999,         9.9999999, 9.9999996,       1.5,
+        2.5,      3.14159265358979, 5.0000050000001, 7.77777};
     for (int decade = -22; decade <= 32; ++decade)
     {
         for (const float64 mantissa : mantissas)
@@ -193,7 +194,8 @@ TEST(qelStringConverterToString, MatchesAStreamAroundTheSixthDigitsRounding)
         }
     }
     // Exact ties go to the even digit.
-    const float64 ties[] = {1234565.0, 1234575.0, 100000.5, 100001.5, 999999.5, 9999995.0, 0.1234565, 1e-17, 9e26, 1e27};
+    const float64 ties[] = {1234565.0, 1234575.0, 100000.5, 100001.5, 999999.5,
+                            9999995.0, 0.1234565, 1e-17,    9e26,     1e27};
     for (const float64 v : ties)
     {
         SCOPED_TRACE(v);
@@ -418,8 +420,8 @@ TEST(qelStringConverterIsNumeric, NeedsANumberAtTheStart)
     {
         const char* text;
         bool numeric;
-    } cases[] = {{"12", true}, {"12abc", true}, {"-3.5", true}, {" 4", true}, {".5", true},
-                 {"", false}, {"abc", false}, {"-", false}, {"x12", false}};
+    } cases[] = {{"12", true}, {"12abc", true}, {"-3.5", true}, {" 4", true},  {".5", true},
+                 {"", false},  {"abc", false},  {"-", false},   {"x12", false}};
     for (const auto& c : cases)
     {
         EXPECT_EQ(c.numeric, C::isNumeric(c.text)) << c.text;
@@ -647,7 +649,8 @@ TEST(qelStringConverterPrintable, AcceptsAsciiAndTheTableBytes)
         bool expected = b >= 32 && b <= 126;
         if (b >= 0x80)
         {
-            expected = std::find(std::begin(notPrintableHigh), std::end(notPrintableHigh), b) == std::end(notPrintableHigh);
+            expected =
+                std::find(std::begin(notPrintableHigh), std::end(notPrintableHigh), b) == std::end(notPrintableHigh);
         }
         EXPECT_EQ(expected, C::isPrintableCharacter(c)) << b;
         printable += C::isPrintableCharacter(c) ? 1 : 0;
@@ -764,9 +767,9 @@ TEST(qelStringConverterUTF8, CodeLengthsFollowTheLeadBits)
         uint8 lead;
         int length;
         bool code;
-    } cases[] = {{0x00, 1, false}, {0x41, 1, false}, {0x7F, 1, false}, {0x80, 1, true},  {0xBF, 1, true},
-                 {0xC3, 2, true},  {0xDF, 2, true},  {0xE2, 3, true},  {0xEF, 3, true},  {0xF0, 4, true},
-                 {0xF7, 4, true},  {0xF8, 5, true},  {0xFB, 5, true},  {0xFC, 6, true},  {0xFF, 6, true}};
+    } cases[] = {{0x00, 1, false}, {0x41, 1, false}, {0x7F, 1, false}, {0x80, 1, true}, {0xBF, 1, true},
+                 {0xC3, 2, true},  {0xDF, 2, true},  {0xE2, 3, true},  {0xEF, 3, true}, {0xF0, 4, true},
+                 {0xF7, 4, true},  {0xF8, 5, true},  {0xFB, 5, true},  {0xFC, 6, true}, {0xFF, 6, true}};
     for (const auto& c : cases)
     {
         EXPECT_EQ(c.length, C::getUTF8CodeLength(c.lead)) << int(c.lead);
@@ -799,7 +802,12 @@ TEST(qelStringConverterUTF8, DecodesTextToLatin1)
         {"e acute", [] { return C::fromUTF8(qelString("\xC3\xA9")); }, "\xE9"},
         {"no-break space", [] { return C::fromUTF8(qelString("\xC2\xA0")); }, "\xA0"},
         {"outside Latin-1 keeps the lead", [] { return C::fromUTF8(qelString("\xC4\x80")); }, "\xC4"},
-        {"euro, default replacement", [] { return C::fromUTF8(qelString("a\xE2\x82\xAC" "b")); }, "a b"},
+        {"euro, default replacement",
+         [] {
+             return C::fromUTF8(qelString("a\xE2\x82\xAC"
+                                          "b"));
+         },
+         "a b"},
         {"euro, own replacement", [&] { return C::fromUTF8(qelString("\xE2\x82\xAC"), &hash); }, "#"},
         {"euro, null replacement", [] { return C::fromUTF8(qelString("\xE2\x82\xAC"), nullptr); }, ""},
         {"lone C3 at the end", [] { return C::fromUTF8(qelString("x\xC3")); }, "x@"},
@@ -824,7 +832,13 @@ TEST(qelStringConverterUTF8, EncodesLatin1)
         {"0xC0", [] { return C::toUTF8(uint8(0xC0)); }, "\xC3\x80"},
         {"0xE9", [] { return C::toUTF8(uint8(0xE9)); }, "\xC3\xA9"},
         {"0xFF", [] { return C::toUTF8(uint8(0xFF)); }, "\xC3\xBF"},
-        {"text", [] { return C::toUTF8(qelString("a\xE9" "b")); }, "a\xC3\xA9" "b"},
+        {"text",
+         [] {
+             return C::toUTF8(qelString("a\xE9"
+                                        "b"));
+         },
+         "a\xC3\xA9"
+         "b"},
     });
 }
 
@@ -844,7 +858,9 @@ TEST(qelStringConverterUTF8, Latin1RoundTrips)
 
 TEST(qelStringConverterTextArguments, SeeOnlyTheBytesBeforeTheFirstNul)
 {
-    const qelString number = textOf(std::string("12\0" "34", 5));
+    const qelString number = textOf(std::string("12\0"
+                                                "34",
+                                                5));
     const qelString quoted = textOf(std::string("a\0;b", 4));
     const qelString latin = textOf(std::string("\xE9\0\xE9", 3));
     EXPECT_EQ(12u, C::toUInt32(number));
@@ -853,9 +869,12 @@ TEST(qelStringConverterTextArguments, SeeOnlyTheBytesBeforeTheFirstNul)
     EXPECT_EQ("a", bytesOf(C::toCSV(quoted)));
     EXPECT_EQ("\xC3\xA9", bytesOf(C::toUTF8(latin)));
     EXPECT_EQ("a", bytesOf(C::fromUTF8(textOf(std::string("a\0\xC3\xA9", 4)))));
-    EXPECT_EQ(0u, C::toUInt32(textOf(std::string("\0" "5", 2))));
+    EXPECT_EQ(0u, C::toUInt32(textOf(std::string("\0"
+                                                 "5",
+                                                 2))));
 }
 
-static_assert(std::is_copy_constructible<qelStringConverter>::value && std::is_copy_assignable<qelStringConverter>::value,
+static_assert(std::is_copy_constructible<qelStringConverter>::value &&
+                  std::is_copy_assignable<qelStringConverter>::value,
               "the converter has no state and copies freely");
 static_assert(std::has_virtual_destructor<qelStringConverter>::value, "its one virtual operation");

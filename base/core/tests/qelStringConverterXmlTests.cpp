@@ -202,8 +202,8 @@ namespace
 // Endings that invite a look beyond: cut UTF-8 sequences, cut references and sections, cut
 // exponents and signs.
 const char* const CUT_ENDINGS[] = {
-    "ab\xD7", "\xF0", "x\xF4\x8F", "\xEF\xBB", "&", "&#", "&#x", "&#x41", "&#65", "&am", "a &l",
-    "<![CDATA[ab", "<![CDATA[ab]]", "<![CDATA", "1e", "1e+", "-", "+.", "  ", "\xC3", "a\"", "&#x<",
+    "ab\xD7",      "\xF0",          "x\xF4\x8F", "\xEF\xBB", "&",   "&#", "&#x", "&#x41", "&#65", "&am", "a &l",
+    "<![CDATA[ab", "<![CDATA[ab]]", "<![CDATA",  "1e",       "1e+", "-",  "+.",  "  ",    "\xC3", "a\"", "&#x<",
 };
 
 void readEverything(const char* text)

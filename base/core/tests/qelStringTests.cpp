@@ -31,8 +31,8 @@
 using namespace QELLIB;
 using qeltest::ByteSerializer;
 using qeltest::largestAllocationIn;
-using qeltest::REFUSED_ABOVE;
 using qeltest::OutOfData;
+using qeltest::REFUSED_ABOVE;
 
 namespace
 {
@@ -244,25 +244,119 @@ TEST(qelString, ArgumentsStopAtTheFirstNulHoweverItGotIn)
     };
     const Case cases[] = {
         {"char constructor", [] { return qelString('\0'); }, ""},
-        {"char assignment", [] { qelString s("xy"); s = '\0'; return s; }, ""},
-        {"appended char", [] { qelString s("ab"); s += '\0'; s += 'c'; return s; }, "ab"},
-        {"write through []", [] { qelString s("abc"); s[1] = '\0'; return s; }, "a"},
-        {"write through [] of another byte", [] { qelString s("abc"); s[1] = 'X'; return s; }, "aXc"},
-        {"NUL written then overwritten", [] { qelString s("abc"); s[1] = '\0'; s[1] = 'b'; return s; }, "abc"},
-        {"on the heap, NUL far in", [] { qelString s(std::string(40, 'x').c_str()); s[30] = '\0'; return s; },
-         std::string(30, 'x')},
-        {"moved in", [] { qelString s = withBytes(std::string("a\0b", 3)); qelString t(std::move(s)); return t; }, "a"},
-        {"move-assigned in",
-         [] { qelString s = withBytes(std::string("a\0b", 3)); qelString t("zzz"); t = std::move(s); return t; }, "a"},
-        {"edited after the NUL", [] { qelString s = withBytes(std::string("a\0b", 3)); s.append("cd"); s.insert(0, "x");
-                                       s.erase(4); return s; }, "xa"},
-        {"text replaced", [] { qelString s = withBytes(std::string("a\0b", 3)); s = "abc"; return s; }, "abc"},
-        {"cleared then built", [] { qelString s = withBytes(std::string("a\0b", 3)); s.clear(); s += "ab"; return s; },
+        {"char assignment",
+         [] {
+             qelString s("xy");
+             s = '\0';
+             return s;
+         },
+         ""},
+        {"appended char",
+         [] {
+             qelString s("ab");
+             s += '\0';
+             s += 'c';
+             return s;
+         },
          "ab"},
-        {"copy assigned", [] { qelString s = withBytes(std::string("a\0b", 3)); s = qelString("abc"); return s; }, "abc"},
-        {"reversed", [] { qelString s = withBytes(std::string("ab\0c", 4)); s.reverse(); s += "c"; return s; }, "bac"},
-        {"upper", [] { qelString s = withBytes(std::string("ab\0c", 4)); s.makeUpper(); s += "c"; return s; }, "ABc"},
-        {"trimmed", [] { qelString s = withBytes(std::string("ab \0c", 5)); s.trimRight(); s += "c"; return s; },
+        {"write through []",
+         [] {
+             qelString s("abc");
+             s[1] = '\0';
+             return s;
+         },
+         "a"},
+        {"write through [] of another byte",
+         [] {
+             qelString s("abc");
+             s[1] = 'X';
+             return s;
+         },
+         "aXc"},
+        {"NUL written then overwritten",
+         [] {
+             qelString s("abc");
+             s[1] = '\0';
+             s[1] = 'b';
+             return s;
+         },
+         "abc"},
+        {"on the heap, NUL far in",
+         [] {
+             qelString s(std::string(40, 'x').c_str());
+             s[30] = '\0';
+             return s;
+         },
+         std::string(30, 'x')},
+        {"moved in",
+         [] {
+             qelString s = withBytes(std::string("a\0b", 3));
+             qelString t(std::move(s));
+             return t;
+         },
+         "a"},
+        {"move-assigned in",
+         [] {
+             qelString s = withBytes(std::string("a\0b", 3));
+             qelString t("zzz");
+             t = std::move(s);
+             return t;
+         },
+         "a"},
+        {"edited after the NUL",
+         [] {
+             qelString s = withBytes(std::string("a\0b", 3));
+             s.append("cd");
+             s.insert(0, "x");
+             s.erase(4);
+             return s;
+         },
+         "xa"},
+        {"text replaced",
+         [] {
+             qelString s = withBytes(std::string("a\0b", 3));
+             s = "abc";
+             return s;
+         },
+         "abc"},
+        {"cleared then built",
+         [] {
+             qelString s = withBytes(std::string("a\0b", 3));
+             s.clear();
+             s += "ab";
+             return s;
+         },
+         "ab"},
+        {"copy assigned",
+         [] {
+             qelString s = withBytes(std::string("a\0b", 3));
+             s = qelString("abc");
+             return s;
+         },
+         "abc"},
+        {"reversed",
+         [] {
+             qelString s = withBytes(std::string("ab\0c", 4));
+             s.reverse();
+             s += "c";
+             return s;
+         },
+         "bac"},
+        {"upper",
+         [] {
+             qelString s = withBytes(std::string("ab\0c", 4));
+             s.makeUpper();
+             s += "c";
+             return s;
+         },
+         "ABc"},
+        {"trimmed",
+         [] {
+             qelString s = withBytes(std::string("ab \0c", 5));
+             s.trimRight();
+             s += "c";
+             return s;
+         },
          "abc"},
     };
     for (const Case& c : cases)
@@ -337,8 +431,7 @@ TEST(qelString, Trimming)
         {"unchanged text keeps its NUL", std::string("a\0 ", 3), [](qelString& s) { s.trim(); },
          std::string("a\0 ", 3)},
         {"trim sees the text before a NUL", std::string(" a \0 b", 6), [](qelString& s) { s.trim(); }, "a"},
-        {"trimLeft on leading NUL", std::string("\0 a", 3), [](qelString& s) { s.trimLeft(); },
-         std::string("\0 a", 3)},
+        {"trimLeft on leading NUL", std::string("\0 a", 3), [](qelString& s) { s.trimLeft(); }, std::string("\0 a", 3)},
     });
 }
 
@@ -428,8 +521,8 @@ TEST(qelString, ReplaceEveryOccurrence)
         {"char by char", "banana", [](qelString& s) { return s.replace('a', 'o'); }, "bonono", 3},
         {"string by empty", "banana", [](qelString& s) { return s.replace(qelString("an"), ""); }, "ba", 2},
         {"text by string", "banana", [](qelString& s) { return s.replace("na", qelString("NA")); }, "baNANA", 2},
-        {"string by string", "banana", [](qelString& s) { return s.replace(qelString("b"), qelString("")); },
-         "anana", 1},
+        {"string by string", "banana", [](qelString& s) { return s.replace(qelString("b"), qelString("")); }, "anana",
+         1},
         {"whole text", "abc", [](qelString& s) { return s.replace("abc", "xyz!"); }, "xyz!", 1},
         {"from after a NUL byte", std::string("a\0a", 3), [](qelString& s) { return s.replace("a", "bb"); },
          std::string("bb\0bb", 5), 2},
@@ -482,8 +575,7 @@ TEST(qelString, ReplaceMatchesTheResumingLoopOnEverySmallCase)
                 if (count != expectedCount || bytesOf(s) != expected)
                 {
                     ADD_FAILURE() << "'" << text << "' '" << words[f] << "' -> '" << words[t] << "': got '"
-                                  << bytesOf(s) << "' " << count << ", expected '" << expected << "' "
-                                  << expectedCount;
+                                  << bytesOf(s) << "' " << count << ", expected '" << expected << "' " << expectedCount;
                     return;
                 }
             }
@@ -579,9 +671,17 @@ TEST(qelString, Comparisons)
         int sign;
     };
     const Case cases[] = {
-        {"a", "b", -1},     {"ab", "a", 1},         {"Z", "a", -1},  {"\xE9", "z", 1}, {"abc", "ABC", 1},
-        {"abc", "abc", 0},  {"", "", 0},            {"", "a", -1},   {"a\x80", "a\x7F", 1},
-        {"abd", "abcz", 1}, {std::string("a\0", 2), "a", 1}, // this string's own bytes count
+        {"a", "b", -1},
+        {"ab", "a", 1},
+        {"Z", "a", -1},
+        {"\xE9", "z", 1},
+        {"abc", "ABC", 1},
+        {"abc", "abc", 0},
+        {"", "", 0},
+        {"", "a", -1},
+        {"a\x80", "a\x7F", 1},
+        {"abd", "abcz", 1},
+        {std::string("a\0", 2), "a", 1}, // this string's own bytes count
     };
     for (const Case& c : cases)
     {
@@ -717,10 +817,8 @@ TEST(qelString, ReadsItsSerializedForm)
         std::string text;
     };
     const Case cases[] = {
-        {"text", {3, 0, 0, 0, 0x61, 0x62, 0x63}, "abc"},
-        {"empty", {0, 0, 0, 0}, ""},
-        {"stops at a NUL", {3, 0, 0, 0, 0x61, 0x00, 0x62}, "a"},
-        {"leading NUL", {2, 0, 0, 0, 0x00, 0x62}, ""},
+        {"text", {3, 0, 0, 0, 0x61, 0x62, 0x63}, "abc"},         {"empty", {0, 0, 0, 0}, ""},
+        {"stops at a NUL", {3, 0, 0, 0, 0x61, 0x00, 0x62}, "a"}, {"leading NUL", {2, 0, 0, 0, 0x00, 0x62}, ""},
         {"high bytes", {2, 0, 0, 0, 0xFF, 0x80}, "\xFF\x80"},
     };
     for (const Case& c : cases)
@@ -756,10 +854,10 @@ TEST(qelString, ReadsItsSerializedForm)
 TEST(qelString, FailedReadKeepsTheOldText)
 {
     const std::vector<std::vector<uint8>> forms = {
-        {},                        // no length
-        {5, 0},                    // half a length
-        {5, 0, 0, 0, 0x61, 0x62},  // short text
-        {0x00, 0x00, 0x01, 0x00},  // a length with nothing behind it
+        {},                       // no length
+        {5, 0},                   // half a length
+        {5, 0, 0, 0, 0x61, 0x62}, // short text
+        {0x00, 0x00, 0x01, 0x00}, // a length with nothing behind it
     };
     for (const std::vector<uint8>& form : forms)
     {
@@ -777,9 +875,8 @@ TEST(qelString, AllocationRecordSeesTheLibrary)
 {
     const std::string text(1000, 'a');
     EXPECT_GE(largestAllocationIn([&] { qelString s(text.c_str()); }), 1000u);
-    EXPECT_EQ(REFUSED_ABOVE + 1, largestAllocationIn([] {
-                  EXPECT_THROW(std::vector<char>(REFUSED_ABOVE + 1), std::bad_alloc);
-              }));
+    EXPECT_EQ(REFUSED_ABOVE + 1,
+              largestAllocationIn([] { EXPECT_THROW(std::vector<char>(REFUSED_ABOVE + 1), std::bad_alloc); }));
 }
 
 namespace
@@ -918,7 +1015,7 @@ TEST(qelString, LibraryKeepsItsExportedSymbols)
 
     const std::string member = "_ZN6QELLIB9qelString";
     std::vector<std::string> names = {"_ZTVN6QELLIB9qelStringE", "_ZTTN6QELLIB9qelStringE", "_ZTIN6QELLIB9qelStringE",
-                                      member + "D0Ev", member + "D1Ev", member + "D2Ev"};
+                                      member + "D0Ev",           member + "D1Ev",           member + "D2Ev"};
     // Complete-object and base-object forms of each constructor.
     for (const char* parameters : {"Ev", "ERKS0_", "EOS0_", "EPKc", "Ec"})
     {
@@ -926,9 +1023,9 @@ TEST(qelString, LibraryKeepsItsExportedSymbols)
         names.push_back(member + "C2" + parameters);
     }
     // A built-in type's name is its one-letter mangling.
-    for (const char* type : {typeid(uint8).name(), typeid(sint8).name(), typeid(uint16).name(),
-                             typeid(sint16).name(), typeid(uint32).name(), typeid(sint32).name(),
-                             typeid(uint64).name(), typeid(sint64).name()})
+    for (const char* type :
+         {typeid(uint8).name(), typeid(sint8).name(), typeid(uint16).name(), typeid(sint16).name(),
+          typeid(uint32).name(), typeid(sint32).name(), typeid(uint64).name(), typeid(sint64).name()})
     {
         names.push_back(std::string("_ZN6QELLIB18qelStringConverter8toStringE") + type);
     }

@@ -61,19 +61,19 @@ TEST(qelStringTokenizer, SplitCases)
         {"xxabyy", "ab", {"xx", "yy"}},
         {"aaab", "aa", {"ab"}}, // matched left to right, skipped whole
         {"aaaa", "aa", {}},
-        {"ab", "abc", {"ab"}},             // separator longer than the text
-        {"xaa", "aaa", {"xaa"}},           // separator running past the end does not match
+        {"ab", "abc", {"ab"}},   // separator longer than the text
+        {"xaa", "aaa", {"xaa"}}, // separator running past the end does not match
         {"abcab", "abc", {"ab"}},
         // Separators whose beginning repeats inside them: the leftmost match wins each time.
         {"aabaabaaab", "aab", {"a"}},
         {"abababc", "ababc", {"ab"}},
         {"xabababy", "abab", {"x", "aby"}},
-        {";;x;;y;", ";", {"x", "y"}},      // ends and runs give no empty tokens
+        {";;x;;y;", ";", {"x", "y"}}, // ends and runs give no empty tokens
         {"   ", " ", {}},
         {"a", "a", {}},
         {"", "x", {}},
         {"", "", {}},
-        {"abc", "", {}},                  // an empty separator matches everywhere
+        {"abc", "", {}}, // an empty separator matches everywhere
         {nullptr, ";", {}},
         {"abc", nullptr, {}},
         {"PATH=/usr/bin=x", "=", {"PATH", "/usr/bin", "x"}},
@@ -203,10 +203,10 @@ TEST(qelStringXmlTokenizer, ExtractCases)
         {"<a><a>x</a></a>", "a", true, "<a>x"}, // the first closing tag wins
         {"<a></a>", "a", true, ""},
         {"<a></a>", "a", false, "<a></a>"},
-        {"<a>x", "a", true, ""},          // no closing tag
-        {"x</a>", "a", false, ""},        // no opening tag
+        {"<a>x", "a", true, ""},         // no closing tag
+        {"x</a>", "a", false, ""},       // no opening tag
         {"<a x=1>v</a>", "a", true, ""}, // attributes are not recognised
-        {"<A>v</A>", "a", true, ""},      // nor another case
+        {"<A>v</A>", "a", true, ""},     // nor another case
         {"<ab>v</ab>", "a", true, ""},
         {"", "a", true, ""},
         {"<>v</>", "", true, "v"},

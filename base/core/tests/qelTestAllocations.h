@@ -30,7 +30,8 @@ public:
 };
 
 // The largest single allocation body asks for.
-template <class Body> std::size_t largestAllocationIn(Body body)
+template <class Body>
+std::size_t largestAllocationIn(Body body)
 {
     AllocationRecord record;
     body();

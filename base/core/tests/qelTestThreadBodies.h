@@ -94,9 +94,8 @@ inline int clampNice(int nice)
 inline bool mayTakeNice(int nice)
 {
     bool allowed = false;
-    std::thread scratch([&] {
-        allowed = setpriority(PRIO_PROCESS, static_cast<id_t>(pt::getCurrentThreadId()), nice) == 0;
-    });
+    std::thread scratch(
+        [&] { allowed = setpriority(PRIO_PROCESS, static_cast<id_t>(pt::getCurrentThreadId()), nice) == 0; });
     scratch.join();
     return allowed;
 }
@@ -117,7 +116,10 @@ public:
     ThreadWatch& operator=(const ThreadWatch&) = delete;
 
     bool valid() const { return mHandle != QELLIB::platform::NULL_HANDLE; }
-    bool ended(int withinMs) const { return pt::waitForThread(mHandle, static_cast<uint32>(withinMs)) == pt::WAIT_OBJECT_0; }
+    bool ended(int withinMs) const
+    {
+        return pt::waitForThread(mHandle, static_cast<uint32>(withinMs)) == pt::WAIT_OBJECT_0;
+    }
     uint32 exitCode() const
     {
         uint32 code = 0;

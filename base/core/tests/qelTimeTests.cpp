@@ -1,6 +1,6 @@
 #include "qelTestByteSerializer.h"
-#include "qelTestZone.h"
 #include "qelTestVirtualSlot.h"
+#include "qelTestZone.h"
 #include "qelTime.h"
 
 #include <gtest/gtest.h>
@@ -156,7 +156,13 @@ TEST_F(qelTimeTest, SettersNormaliseThroughTheCalendar)
         {"2010/07/04 09:05:00", [](qelTime& t) { t.setYear(3001); }, "2010/07/04 09:05:00"},
         {"2010/07/04 09:05:00", [](qelTime& t) { t.setYear(65535); }, "2010/07/04 09:05:00"},
         {"2010/07/04 09:05:00", [](qelTime& t) { t.set(0, 0, 0, 0, 0, 0); }, "2010/07/04 09:05:00"},
-        {"1970/01/01 00:00:00", [](qelTime& t) { t.setSecond(0); t.setHour(0); t.setDay(0); }, "1970/01/01 00:00:00"},
+        {"1970/01/01 00:00:00",
+         [](qelTime& t) {
+             t.setSecond(0);
+             t.setHour(0);
+             t.setDay(0);
+         },
+         "1970/01/01 00:00:00"},
         {"3000/12/31 00:00:00", [](qelTime& t) { t.setHour(24); }, "3000/12/31 00:00:00"},
     };
     for (const Case& c : cases)
@@ -266,7 +272,8 @@ TEST_F(qelTimeTest, AddDaysAcrossDaylightSavingMovesTheLocalHour)
 
 TEST_F(qelTimeTest, RawTimesWithoutCalendarView)
 {
-    const uint64 outside[] = {LAST_CALENDAR_TIME + 1, 0x8000000000000000ull, MAX_UINT64, static_cast<uint64>(MAX_SINT64)};
+    const uint64 outside[] = {LAST_CALENDAR_TIME + 1, 0x8000000000000000ull, MAX_UINT64,
+                              static_cast<uint64>(MAX_SINT64)};
     for (uint64 raw : outside)
     {
         SCOPED_TRACE(raw);
@@ -278,8 +285,8 @@ TEST_F(qelTimeTest, RawTimesWithoutCalendarView)
         EXPECT_EQ(NO_CALENDAR_TEXT, text(time));
         const qelTime::TIME_DATA all = time.getAll();
         EXPECT_EQ(0, all.year + all.month + all.day + all.weekDay + all.yearDay + all.hour + all.minute + all.second);
-        EXPECT_EQ(0, time.getYear() + time.getMonth() + time.getDay() + time.getWeekDay() + time.getYearDay() + time.getHour() +
-                         time.getMinute() + time.getSecond());
+        EXPECT_EQ(0, time.getYear() + time.getMonth() + time.getDay() + time.getWeekDay() + time.getYearDay() +
+                         time.getHour() + time.getMinute() + time.getSecond());
         // Nothing to change a field of.
         time.setYear(2010);
         time.setMonth(1);
@@ -321,11 +328,8 @@ TEST_F(qelTimeTest, TextsFollowAZoneChangeBetweenCalls)
         const char* printed;
     };
     const Case cases[] = {
-        {UTC, "2010/07/04 09:05:00"},
-        {"EST5EDT,M3.2.0,M11.1.0", "2010/07/04 05:05:00"},
-        {UTC, "2010/07/04 09:05:00"},
-        {CET, "2010/07/04 11:05:00"},
-        {"EST5EDT,M3.2.0,M11.1.0", "2010/07/04 05:05:00"},
+        {UTC, "2010/07/04 09:05:00"}, {"EST5EDT,M3.2.0,M11.1.0", "2010/07/04 05:05:00"}, {UTC, "2010/07/04 09:05:00"},
+        {CET, "2010/07/04 11:05:00"}, {"EST5EDT,M3.2.0,M11.1.0", "2010/07/04 05:05:00"},
     };
     for (const Case& c : cases)
     {
@@ -512,7 +516,7 @@ TEST_F(qelTimeTest, FromStringIsMktimeAroundEveryZoneChange)
     // hours either side, gaps and repeated hours included, in years before 1970 (refused), around 2038 and
     // late; mktime gives the same time, or one outside the range when the text is refused. mktime runs first
     // on each text: both keep the last offset as their first guess, so they choose alike in a repeated hour.
-    const char* const zones[] = {"Europe/Berlin", "America/New_York", "Australia/Lord_Howe", "America/St_Johns",
+    const char* const zones[] = {"Europe/Berlin",  "America/New_York",       "Australia/Lord_Howe", "America/St_Johns",
                                  "Asia/Kathmandu", "EST5EDT,M3.2.0,M11.1.0", "Europe/London"};
     const sint32 years[] = {1969, 1970, 1986, 2010, 2037, 2038, 2039, 2999};
     for (const char* zone : zones)
@@ -547,7 +551,8 @@ TEST_F(qelTimeTest, FromStringIsMktimeAroundEveryZoneChange)
                     const std::string from = textAt(local);
                     sint64 expected = 0;
                     const bool converts = mktimeOfText(from, expected);
-                    const bool inRange = converts && expected >= 0 && expected <= static_cast<sint64>(LAST_CALENDAR_TIME);
+                    const bool inRange =
+                        converts && expected >= 0 && expected <= static_cast<sint64>(LAST_CALENDAR_TIME);
                     qelTime time(static_cast<uint64>(77));
                     const bool read = time.fromString(from.c_str());
                     ++checked;
@@ -686,12 +691,14 @@ TEST(qelTimeSlots, VirtualOperationsInOrder)
 {
     using qeltest::slotOf;
     const std::ptrdiff_t slots[] = {
-        slotOf(&qelTime::getRawTime), slotOf(&qelTime::setRawTime),  slotOf(&qelTime::getYear),    slotOf(&qelTime::getMonth),
-        slotOf(&qelTime::getDay),     slotOf(&qelTime::getHour),     slotOf(&qelTime::getMinute),  slotOf(&qelTime::getSecond),
-        slotOf(&qelTime::getWeekDay), slotOf(&qelTime::getYearDay),  slotOf(&qelTime::getAll),     slotOf(&qelTime::setYear),
-        slotOf(&qelTime::setMonth),   slotOf(&qelTime::setDay),      slotOf(&qelTime::setHour),    slotOf(&qelTime::setMinute),
-        slotOf(&qelTime::setSecond),  slotOf(&qelTime::set),         slotOf(&qelTime::add),        slotOf(&qelTime::isValid),
-        slotOf(&qelTime::isLeapYear), slotOf(&qelTime::toString),    slotOf(&qelTime::fromString), slotOf(&qelTime::operator=),
+        slotOf(&qelTime::getRawTime), slotOf(&qelTime::setRawTime), slotOf(&qelTime::getYear),
+        slotOf(&qelTime::getMonth),   slotOf(&qelTime::getDay),     slotOf(&qelTime::getHour),
+        slotOf(&qelTime::getMinute),  slotOf(&qelTime::getSecond),  slotOf(&qelTime::getWeekDay),
+        slotOf(&qelTime::getYearDay), slotOf(&qelTime::getAll),     slotOf(&qelTime::setYear),
+        slotOf(&qelTime::setMonth),   slotOf(&qelTime::setDay),     slotOf(&qelTime::setHour),
+        slotOf(&qelTime::setMinute),  slotOf(&qelTime::setSecond),  slotOf(&qelTime::set),
+        slotOf(&qelTime::add),        slotOf(&qelTime::isValid),    slotOf(&qelTime::isLeapYear),
+        slotOf(&qelTime::toString),   slotOf(&qelTime::fromString), slotOf(&qelTime::operator=),
         slotOf(&qelTime::operator==), slotOf(&qelTime::operator!=),
     };
     for (std::size_t i = 1; i < sizeof(slots) / sizeof(slots[0]); ++i)

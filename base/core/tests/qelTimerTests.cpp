@@ -177,8 +177,9 @@ TEST_F(qelTimerTest, CopiesCarryAllFields)
 TEST(qelTimerSlots, VirtualOperationsInOrder)
 {
     using qeltest::slotOf;
-    const std::ptrdiff_t slots[] = {slotOf(&qelTimer::startTimer), slotOf(&qelTimer::stopTimer), slotOf(&qelTimer::pauseTimer),
-                                    slotOf(&qelTimer::isPaused), slotOf(&qelTimer::getTimer)};
+    const std::ptrdiff_t slots[] = {slotOf(&qelTimer::startTimer), slotOf(&qelTimer::stopTimer),
+                                    slotOf(&qelTimer::pauseTimer), slotOf(&qelTimer::isPaused),
+                                    slotOf(&qelTimer::getTimer)};
     // The destructor takes the two slots before them.
     EXPECT_EQ(2, slots[0]);
     for (std::size_t i = 1; i < sizeof(slots) / sizeof(slots[0]); ++i)

@@ -119,8 +119,7 @@ const Case CASES[] = {
     {"float32 2^31 as sint32", qelVariant(2147483648.0F), qelVariant(MAX_SINT32)},
     {"float32 -2^31 as sint32", qelVariant(-2147483648.0F), qelVariant(MIN_SINT32)},
     {"2^64 as uint64", qelVariant(TWO_TO_64), qelVariant(MAX_UINT64)},
-    {"below 2^64 as uint64", qelVariant(std::nextafter(TWO_TO_64, 0.0)),
-     qelVariant(uint64(0xFFFFFFFFFFFFF800ULL))},
+    {"below 2^64 as uint64", qelVariant(std::nextafter(TWO_TO_64, 0.0)), qelVariant(uint64(0xFFFFFFFFFFFFF800ULL))},
     {"2^63 as uint64", qelVariant(TWO_TO_63), qelVariant(uint64(1) << 63)},
     {"2^63 as sint64", qelVariant(TWO_TO_63), qelVariant(MAX_SINT64)},
     {"below 2^63 as sint64", qelVariant(std::nextafter(TWO_TO_63, 0.0)), qelVariant(sint64(0x7FFFFFFFFFFFFC00LL))},
@@ -184,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(Table, VariantConversion, testing::ValuesIn(CASES));
 TEST(VariantConversionSweep, NegativeSourcesNeverTurnPositive)
 {
     const qelVariant negatives[] = {qelVariant(sint8(-1)),  qelVariant(MIN_SINT16), qelVariant(MIN_SINT32),
-                                    qelVariant(MIN_SINT64), qelVariant(-0.75F),    qelVariant(-1e300),
+                                    qelVariant(MIN_SINT64), qelVariant(-0.75F),     qelVariant(-1e300),
                                     qelVariant(-INF)};
     for (const qelVariant& source : negatives)
     {

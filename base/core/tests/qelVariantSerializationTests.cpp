@@ -113,9 +113,9 @@ TEST_F(VariantSerialization, ABoolCellReadBackMayHoldAnything)
     ASSERT_EQ(qelVariantFormat::Bool, formatOf(variant));
     EXPECT_TRUE(variant.getBool());
     EXPECT_EQ("true", textOf(variant));
-    EXPECT_EQ(255, variant.getUInt8());     // the cell clamped as an unsigned number
+    EXPECT_EQ(255, variant.getUInt8()); // the cell clamped as an unsigned number
     EXPECT_EQ(256U, variant.getUInt64());
-    EXPECT_EQ(0.0, variant.getFloat64());   // the low byte
+    EXPECT_EQ(0.0, variant.getFloat64()); // the low byte
     EXPECT_EQ(0.0F, variant.getFloat32());
     EXPECT_TRUE(variant == qelVariant(uint16(256)));
 }

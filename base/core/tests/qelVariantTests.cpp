@@ -322,8 +322,8 @@ TEST_F(VariantTest, AcceptAndFromStringTakeOnlyTextsThatPrintBack)
 
 TEST_F(VariantTest, NullTextIsNeverAccepted)
 {
-    for (qelVariant variant : {qelVariant(uint8(3)), qelVariant("abc"), qelVariant(true), qelVariant(qelTime(0)),
-                               qelVariant(1.5)})
+    for (qelVariant variant :
+         {qelVariant(uint8(3)), qelVariant("abc"), qelVariant(true), qelVariant(qelTime(0)), qelVariant(1.5)})
     {
         const int format = formatOf(variant);
         const std::string text = textOf(variant);

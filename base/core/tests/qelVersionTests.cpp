@@ -33,9 +33,9 @@ static_assert(std::is_same<decltype(std::declval<const qelVersion&>().getMajor()
               "const getters return a const reference");
 static_assert(std::is_same<decltype(std::declval<qelVersion&>().getBuild()), uint16&>::value,
               "non-const getters return a modifiable reference");
-static_assert(std::is_same<decltype(std::declval<qelVersion&>() = std::declval<const qelVersion&>()),
-                           const qelVersion&>::value,
-              "assignment returns a const reference");
+static_assert(
+    std::is_same<decltype(std::declval<qelVersion&>() = std::declval<const qelVersion&>()), const qelVersion&>::value,
+    "assignment returns a const reference");
 
 TEST(qelVersionFlags, RowsInTableOrder)
 {
@@ -45,7 +45,7 @@ TEST(qelVersionFlags, RowsInTableOrder)
         const char* name;
         int value;
     };
-    const Row rows[] = {{Flags::None, "None", 0}, {Flags::Minor, "Minor", 1}, {Flags::Patch, "Patch", 2},
+    const Row rows[] = {{Flags::None, "None", 0},   {Flags::Minor, "Minor", 1}, {Flags::Patch, "Patch", 2},
                         {Flags::Build, "Build", 4}, {Flags::Trim, "Trim", 8},   {Flags::All, "All", 15}};
     const Flags flags;
     ASSERT_EQ(6, flags.getNumValues());
@@ -114,8 +114,8 @@ TEST(qelVersion, TextShowsTheFlaggedPartsAndTrimsTrailingZeros)
         {1, 0, 0, 0, All, "1"},
         {1, 20, 0, 0, All, "1.20"},
         {1, 0, 3, 0, All, "1.0.3"},
-        {1, 10, 0, 0, All, "1.10"},    // only whole zero parts go
-        {10, 0, 0, 0, All, "10"},      // the major number is never cut
+        {1, 10, 0, 0, All, "1.10"}, // only whole zero parts go
+        {10, 0, 0, 0, All, "10"},   // the major number is never cut
         {100, 0, 0, 0, All, "100"},
         {0, 0, 0, 0, All, "0"},
         {2, 0, 0, 10, All, "2.0.0.10"},

@@ -11,13 +11,9 @@ template <class T>
 class qelDefaultComparator : public virtual qelIComparator
 {
 public:
-    qelDefaultComparator()
-    {
-    }
+    qelDefaultComparator() {}
 
-    ~qelDefaultComparator() override
-    {
-    }
+    ~qelDefaultComparator() override {}
 
     // Exactly -1, 0 or 1; 0 also when either address is null.
     int compare(const void* a, const void* b) const override

@@ -13,21 +13,15 @@ namespace QELLIB
 class qelReverseComparator : public virtual qelIComparator
 {
 public:
-    qelReverseComparator(const qelIComparator& inner) : qelIComparator(), mInner(&inner)
-    {
-    }
+    qelReverseComparator(const qelIComparator& inner) : qelIComparator(), mInner(&inner) {}
 
     // Built from another reverse comparator, this one reverses it, as from any comparator; an
     // ordinary copy would silently give the opposite order (reverse(reverse(c)) must order as c).
-    qelReverseComparator(const qelReverseComparator& inner) : qelIComparator(), mInner(&inner)
-    {
-    }
+    qelReverseComparator(const qelReverseComparator& inner) : qelIComparator(), mInner(&inner) {}
 
     qelReverseComparator& operator=(const qelReverseComparator&) = delete;
 
-    ~qelReverseComparator() override
-    {
-    }
+    ~qelReverseComparator() override {}
 
     int compare(const void* a, const void* b) const override
     {

@@ -1,11 +1,11 @@
 // The comparators and the sort behind every list, called directly.
 
+#include "qelIComparator.h"
+#include "qelString.h"
 #include "internal/qelComparatorAdaptor.h"
 #include "internal/qelDefaultComparator.h"
 #include "internal/qelReverseComparator.h"
 #include "internal/qelSafeSort.h"
-#include "qelIComparator.h"
-#include "qelString.h"
 
 #include <gtest/gtest.h>
 
@@ -25,9 +25,7 @@ namespace
 class FixedComparator : public qelIComparator
 {
 public:
-    explicit FixedComparator(int result) : mResult(result)
-    {
-    }
+    explicit FixedComparator(int result) : mResult(result) {}
 
     mutable const void* lastA = nullptr;
     mutable const void* lastB = nullptr;
@@ -51,8 +49,8 @@ struct StringCase
 };
 
 const StringCase kStringCases[] = {
-    {"a", "b", -1}, {"b", "a", 1}, {"abc", "abc", 0}, {"", "", 0}, {"ab", "abc", -1}, {"abc", "ab", 1},
-    {"B", "a", -1}, {"", "a", -1}, {"\xff", "a", 1}, // bytes compare unsigned
+    {"a", "b", -1},   {"b", "a", 1},  {"abc", "abc", 0}, {"", "", 0},      {"ab", "abc", -1},
+    {"abc", "ab", 1}, {"B", "a", -1}, {"", "a", -1},     {"\xff", "a", 1}, // bytes compare unsigned
 };
 } // namespace
 

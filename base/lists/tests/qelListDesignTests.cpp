@@ -2,11 +2,11 @@
 // of its own, as another library of qelLib does, over an object type (qelString) and a pointer
 // type, and instantiates the design for them.
 
+#include "qelListT.h"
+#include "qelString.h"
 #include "internal/qelDefaultComparator.h"
 #include "internal/qelListTImpl.h"
 #include "internal/qelReverseComparator.h"
-#include "qelListT.h"
-#include "qelString.h"
 
 #include <gtest/gtest.h>
 
@@ -18,15 +18,9 @@ namespace qeltest
 class StringList : public QELLIB::qelListT<StringList, QELLIB::qelString>
 {
 public:
-    StringList()
-    {
-    }
-    StringList(const StringList& other) : qelListT(other)
-    {
-    }
-    ~StringList() override
-    {
-    }
+    StringList() {}
+    StringList(const StringList& other) : qelListT(other) {}
+    ~StringList() override {}
     StringList& operator=(const StringList& other)
     {
         qelListT::operator=(other);
@@ -37,15 +31,9 @@ public:
 class DoublePtrList : public QELLIB::qelListT<DoublePtrList, double*>
 {
 public:
-    DoublePtrList()
-    {
-    }
-    DoublePtrList(const DoublePtrList& other) : qelListT(other)
-    {
-    }
-    ~DoublePtrList() override
-    {
-    }
+    DoublePtrList() {}
+    DoublePtrList(const DoublePtrList& other) : qelListT(other) {}
+    ~DoublePtrList() override {}
     DoublePtrList& operator=(const DoublePtrList& other)
     {
         qelListT::operator=(other);

@@ -24,7 +24,8 @@ using qeltest::NumericComparator;
 static_assert(!std::is_same<qelListLong, qelListSInt32>::value && !std::is_same<qelListLong, qelListInt>::value &&
                   !std::is_same<qelListInt, qelListSInt32>::value,
               "int lists are distinct");
-static_assert(!std::is_same<qelListUnsignedLong, qelListUInt32>::value && !std::is_same<qelListUnsignedInt, qelListUInt32>::value,
+static_assert(!std::is_same<qelListUnsignedLong, qelListUInt32>::value &&
+                  !std::is_same<qelListUnsignedInt, qelListUInt32>::value,
               "unsigned 32-bit lists are distinct");
 static_assert(!std::is_same<qelListDouble, qelListFloat64>::value && !std::is_same<qelListFloat, qelListFloat32>::value,
               "floating-point lists are distinct");
@@ -36,10 +37,13 @@ static_assert(!std::is_convertible<const qelListLong&, const qelListSInt32&>::va
               "one list is not usable as another");
 static_assert(std::is_base_of<qelISortable, qelListDouble>::value, "every list is sortable");
 // A Windows long is 32 bits: the lists named after it hold sint32 and uint32.
-static_assert(std::is_same<ElementOf<qelListLong>, sint32>::value && std::is_same<ElementOf<qelListUnsignedLong>, uint32>::value,
+static_assert(std::is_same<ElementOf<qelListLong>, sint32>::value &&
+                  std::is_same<ElementOf<qelListUnsignedLong>, uint32>::value,
               "long lists hold 32-bit values");
-static_assert(std::is_same<ElementOf<qelListDouble>, float64>::value && std::is_same<ElementOf<qelListFloat>, float32>::value &&
-                  std::is_same<ElementOf<qelListSInt8>, sint8>::value && std::is_same<ElementOf<qelListUInt64>, uint64>::value,
+static_assert(std::is_same<ElementOf<qelListDouble>, float64>::value &&
+                  std::is_same<ElementOf<qelListFloat>, float32>::value &&
+                  std::is_same<ElementOf<qelListSInt8>, sint8>::value &&
+                  std::is_same<ElementOf<qelListUInt64>, uint64>::value,
               "element types");
 static_assert(std::is_convertible<uint32, qelListUInt32::INDEX>::value, "a position converts implicitly");
 static_assert(sizeof(qelListUInt8::INDEX) == sizeof(uint32), "INDEX is one 32-bit position");
@@ -76,8 +80,9 @@ TEST(qelListNumbers, SortUsesTheOrderOfEachNumberType)
     expectSortsTo<qelListSInt64>({MAX_SINT64, MIN_SINT64, -1}, {MIN_SINT64, -1, MAX_SINT64});
     expectSortsTo<qelListUInt64>({MAX_UINT64, 0, 1ULL << 63}, {0, 1ULL << 63, MAX_UINT64});
     expectSortsTo<qelListDouble>({1e300, -MAX_FLOAT64, -0.5, MIN_FLOAT64}, {-MAX_FLOAT64, -0.5, MIN_FLOAT64, 1e300});
-    expectSortsTo<qelListFloat>({std::numeric_limits<float>::infinity(), -1.5f, -std::numeric_limits<float>::infinity()},
-                                {-std::numeric_limits<float>::infinity(), -1.5f, std::numeric_limits<float>::infinity()});
+    expectSortsTo<qelListFloat>(
+        {std::numeric_limits<float>::infinity(), -1.5f, -std::numeric_limits<float>::infinity()},
+        {-std::numeric_limits<float>::infinity(), -1.5f, std::numeric_limits<float>::infinity()});
 }
 
 namespace
@@ -212,9 +217,7 @@ namespace
 class SpyList : public qelListInt
 {
 public:
-    SpyList(const std::string& name, std::vector<std::string>& log) : mName(name), mLog(&log)
-    {
-    }
+    SpyList(const std::string& name, std::vector<std::string>& log) : mName(name), mLog(&log) {}
 
     void clear() override
     {
@@ -336,10 +339,7 @@ public:
     using qelListInt::min;
 
 private:
-    void note(const char* what) const
-    {
-        mLog->push_back(mName + what);
-    }
+    void note(const char* what) const { mLog->push_back(mName + what); }
 
     std::string mName;
     std::vector<std::string>* mLog;
@@ -366,26 +366,49 @@ TEST(qelListCalls, OperationsCallEachOtherVirtually)
         {"[]", {1, 5}, [&] { (void)a[1]; }, {"[]", "get"}},
         {"[] const", {1, 5}, [&] { (void)static_cast<const SpyList&>(a)[1]; }, {"[] const", "get const"}},
         {"contains", {1, 5}, [&] { a.contains(5); }, {"contains", "find", "find from", "size"}},
-        {"erase value", {1, 5}, [&] { a.erase(5); }, {"erase value", "find", "find from", "size", "erase index", "size"}},
+        {"erase value",
+         {1, 5},
+         [&] { a.erase(5); },
+         {"erase value", "find", "find from", "size", "erase index", "size"}},
         {"erase range", {1, 5}, [&] { a.erase(qelListInt::INDEX(0), qelListInt::INDEX(1)); }, {"erase range", "size"}},
         {"add at 0", {1, 5}, [&] { a.add(7, 0); }, {"add at", "add"}},
         {"add at 1", {1, 5}, [&] { a.add(7, 1); }, {"add at", "size"}},
         {"add list", {1, 5}, [&] { a.add(plain); }, {"add list", "size", "add list at", "size", "size"}},
-        {"operator=", {1, 5}, [&] { static_cast<qelListInt&>(a) = plain; }, {"clear", "add list", "size", "add list at", "size", "size"}},
+        {"operator=",
+         {1, 5},
+         [&] { static_cast<qelListInt&>(a) = plain; },
+         {"clear", "add list", "size", "add list at", "size", "size"}},
         {"operator+=", {1, 5}, [&] { a += plain; }, {"add list", "size", "add list at", "size", "size"}},
         {"reverse", {1, 5}, [&] { a.reverse(); }, {"reverse", "size"}},
-        {"==", {1, 5}, [&] { (void)(a == listOf<qelListInt>({1, 5})); }, {"size", "size", "get const", "size", "get const", "size"}},
+        {"==",
+         {1, 5},
+         [&] {
+             (void)(a == listOf<qelListInt>({1, 5}));
+         },
+         {"size", "size", "get const", "size", "get const", "size"}},
         {"<", {1, 5}, [&] { (void)(a < plain); }, {"size"}},
-        {"getMinIndex", {1, 5}, [&] { static_cast<const SpyList&>(a).getMinIndex(byValue); },
+        {"getMinIndex",
+         {1, 5},
+         [&] { static_cast<const SpyList&>(a).getMinIndex(byValue); },
          {"getMinIndex const", "getMinMaxIndex", "size", "get const", "get const"}},
-        {"min", {1, 5}, [&] { a.min(byValue); }, {"min", "size", "getMinMaxIndex", "size", "get const", "get const", "get"}},
-        {"subList", {1, 5, 6}, [&] { a.subList(out, 1, 5); },
+        {"min",
+         {1, 5},
+         [&] { a.min(byValue); },
+         {"min", "size", "getMinMaxIndex", "size", "get const", "get const", "get"}},
+        {"subList",
+         {1, 5, 6},
+         [&] { a.subList(out, 1, 5); },
          {"subList", "size", "out.clear", "get const", "out.add", "get const", "out.add"}},
-        {"unique", {1, 1}, [&] { a.unique(); },
-         {"unique", "size", "get", "find", "find from", "size", "get", "find", "find from", "size", "erase index", "size"}},
-        {"randomize", {1, 5}, [&] { a.randomize(); },
-         {"randomize", "size", "get", "erase index", "size", "size", "get", "erase index", "size", "size", "add list", "size",
-          "add list at", "size", "size"}},
+        {"unique",
+         {1, 1},
+         [&] { a.unique(); },
+         {"unique", "size", "get", "find", "find from", "size", "get", "find", "find from", "size", "erase index",
+          "size"}},
+        {"randomize",
+         {1, 5},
+         [&] { a.randomize(); },
+         {"randomize", "size", "get", "erase index", "size", "size", "get", "erase index", "size", "size", "add list",
+          "size", "add list at", "size", "size"}},
     };
     for (const auto& c : cases)
     {

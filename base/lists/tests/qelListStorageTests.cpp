@@ -2,8 +2,6 @@
 // change place and copy none; growth is geometric. And derived lists that replace an operation:
 // the list's own operations, also those defined inline in the header, call the replacement.
 
-#include "internal/qelListStorage.h"
-#include "internal/qelListTImpl.h"
 #include "qelIComparator.h"
 #include "qelListDouble.h"
 #include "qelListInt.h"
@@ -11,6 +9,8 @@
 #include "qelListT.h"
 #include "qelListUInt8.h"
 #include "qelString.h"
+#include "internal/qelListStorage.h"
+#include "internal/qelListTImpl.h"
 
 #include <gtest/gtest.h>
 
@@ -27,13 +27,8 @@ struct Counted
     static long copies;
     static long moves;
 
-    Counted(int i = 0) : id(i)
-    {
-    }
-    Counted(const Counted& other) : id(other.id)
-    {
-        ++copies;
-    }
+    Counted(int i = 0) : id(i) {}
+    Counted(const Counted& other) : id(other.id) { ++copies; }
     Counted(Counted&& other) noexcept : id(other.id)
     {
         other.id = -1;
@@ -52,18 +47,9 @@ struct Counted
         ++moves;
         return *this;
     }
-    bool operator==(const Counted& other) const
-    {
-        return id == other.id;
-    }
-    bool operator!=(const Counted& other) const
-    {
-        return id != other.id;
-    }
-    bool operator<(const Counted& other) const
-    {
-        return id < other.id;
-    }
+    bool operator==(const Counted& other) const { return id == other.id; }
+    bool operator!=(const Counted& other) const { return id != other.id; }
+    bool operator<(const Counted& other) const { return id < other.id; }
 
     static void reset()
     {
@@ -77,15 +63,9 @@ long Counted::moves = 0;
 class CountedList : public QELLIB::qelListT<CountedList, Counted>
 {
 public:
-    CountedList()
-    {
-    }
-    CountedList(const CountedList& other) : qelListT(other)
-    {
-    }
-    ~CountedList() override
-    {
-    }
+    CountedList() {}
+    CountedList(const CountedList& other) : qelListT(other) {}
+    ~CountedList() override {}
     CountedList& operator=(const CountedList& other)
     {
         qelListT::operator=(other);
@@ -218,18 +198,30 @@ TEST(qelListStorage, InsertingAndErasingMoveWhatShifts)
         long copies;
         std::vector<int> after;
     } cases[] = {
-        {"add at 1", [](CountedList& l, const CountedList&) { EXPECT_TRUE(l.add(Counted(9), 1)); },
-         1, {0, 9, 1, 2, 3, 4, 5, 6, 7}},
-        {"add list at 1", [](CountedList& l, const CountedList& t) { EXPECT_TRUE(l.add(t, 1)); },
-         2, {0, 0, 1, 1, 2, 3, 4, 5, 6, 7}},
-        {"add list at 0", [](CountedList& l, const CountedList& t) { EXPECT_TRUE(l.add(t, 0)); },
-         2, {0, 1, 0, 1, 2, 3, 4, 5, 6, 7}},
-        {"erase index", [](CountedList& l, const CountedList&) { EXPECT_TRUE(l.erase(CountedList::INDEX(1))); },
-         0, {0, 2, 3, 4, 5, 6, 7}},
-        {"erase range", [](CountedList& l, const CountedList&) { EXPECT_TRUE(l.erase(CountedList::INDEX(0), 3)); },
-         0, {3, 4, 5, 6, 7}},
-        {"erase value", [](CountedList& l, const CountedList&) { EXPECT_TRUE(l.erase(Counted(5))); },
-         0, {0, 1, 2, 3, 4, 6, 7}},
+        {"add at 1",
+         [](CountedList& l, const CountedList&) { EXPECT_TRUE(l.add(Counted(9), 1)); },
+         1,
+         {0, 9, 1, 2, 3, 4, 5, 6, 7}},
+        {"add list at 1",
+         [](CountedList& l, const CountedList& t) { EXPECT_TRUE(l.add(t, 1)); },
+         2,
+         {0, 0, 1, 1, 2, 3, 4, 5, 6, 7}},
+        {"add list at 0",
+         [](CountedList& l, const CountedList& t) { EXPECT_TRUE(l.add(t, 0)); },
+         2,
+         {0, 1, 0, 1, 2, 3, 4, 5, 6, 7}},
+        {"erase index",
+         [](CountedList& l, const CountedList&) { EXPECT_TRUE(l.erase(CountedList::INDEX(1))); },
+         0,
+         {0, 2, 3, 4, 5, 6, 7}},
+        {"erase range",
+         [](CountedList& l, const CountedList&) { EXPECT_TRUE(l.erase(CountedList::INDEX(0), 3)); },
+         0,
+         {3, 4, 5, 6, 7}},
+        {"erase value",
+         [](CountedList& l, const CountedList&) { EXPECT_TRUE(l.erase(Counted(5))); },
+         0,
+         {0, 1, 2, 3, 4, 6, 7}},
     };
     // With room to spare and without: 8 elements fill a capacity of 8 exactly.
     for (bool spare : {false, true})
@@ -324,13 +316,8 @@ namespace
 class CappedList : public qelListInt
 {
 public:
-    explicit CappedList(uint32 limit) : mLimit(limit)
-    {
-    }
-    bool add(const int& value) override
-    {
-        return qelListInt::size() < mLimit && qelListInt::add(value);
-    }
+    explicit CappedList(uint32 limit) : mLimit(limit) {}
+    bool add(const int& value) override { return qelListInt::size() < mLimit && qelListInt::add(value); }
     using qelListInt::add;
 
 private:
@@ -346,14 +333,8 @@ public:
         const uint32 n = qelListInt::size();
         return n == 0 ? 0 : n - 1;
     }
-    int& get(INDEX index) override
-    {
-        return qelListInt::get(index.index < size() ? index : INDEX(0));
-    }
-    const int& get(INDEX index) const override
-    {
-        return qelListInt::get(index.index < size() ? index : INDEX(0));
-    }
+    int& get(INDEX index) override { return qelListInt::get(index.index < size() ? index : INDEX(0)); }
+    const int& get(INDEX index) const override { return qelListInt::get(index.index < size() ? index : INDEX(0)); }
 };
 } // namespace
 

@@ -2,9 +2,9 @@
 
 #include "qelTestLists.h"
 
+#include "qelRandom.h"
 #include "internal/qelRandomSeams.h"
 #include "internal/qelReverseComparator.h"
-#include "qelRandom.h"
 
 #include "qelTestVirtualSlot.h"
 
@@ -76,11 +76,8 @@ TYPED_TEST(NumberList, AddsValuesAtPositions)
         bool result;
         std::vector<double> after;
     } cases[] = {
-        {0, true, {1, 2, 5}},
-        {1, true, {1, 5, 2}},
-        {2, true, {1, 2, 5}},
-        {3, false, {1, 2}},
-        {MAX_UINT32, false, {1, 2}},
+        {0, true, {1, 2, 5}}, {1, true, {1, 5, 2}},        {2, true, {1, 2, 5}},
+        {3, false, {1, 2}},   {MAX_UINT32, false, {1, 2}},
     };
     for (const auto& c : cases)
     {
@@ -100,12 +97,8 @@ TYPED_TEST(NumberList, AddsListsAtPositions)
         bool result;
         std::vector<double> after;
     } cases[] = {
-        {{5}, 0, true, {5, 1, 2}},
-        {{5, 6}, 1, true, {1, 5, 6, 2}},
-        {{5}, 2, true, {1, 2, 5}},
-        {{5}, 3, false, {1, 2}},
-        {{5, 6}, 99, false, {1, 2}},
-        {{}, 99, true, {1, 2}},
+        {{5}, 0, true, {5, 1, 2}}, {{5, 6}, 1, true, {1, 5, 6, 2}}, {{5}, 2, true, {1, 2, 5}},
+        {{5}, 3, false, {1, 2}},   {{5, 6}, 99, false, {1, 2}},     {{}, 99, true, {1, 2}},
         {{}, 0, true, {1, 2}},
     };
     for (const auto& c : cases)
@@ -137,13 +130,9 @@ TYPED_TEST(NumberList, ErasesPositionsAndRanges)
         bool result;
         std::vector<double> after;
     } ranges[] = {
-        {1, 1, true, {1, 2, 3}},
-        {3, 3, false, {1, 2, 3}}, // a range from size() is refused even when empty
-        {0, 3, true, {}},
-        {2, 1, false, {1, 2, 3}},
-        {0, 4, false, {1, 2, 3}},
-        {1, 3, true, {1}},
-        {0, 1, true, {2, 3}},
+        {1, 1, true, {1, 2, 3}}, {3, 3, false, {1, 2, 3}}, // a range from size() is refused even when empty
+        {0, 3, true, {}},        {2, 1, false, {1, 2, 3}}, {0, 4, false, {1, 2, 3}},
+        {1, 3, true, {1}},       {0, 1, true, {2, 3}},
     };
     for (const auto& r : ranges)
     {
@@ -199,13 +188,14 @@ TYPED_TEST(NumberList, FindsFromAStartAndAlwaysSetsFound)
         bool result;
         uint32 found;
     } cases[] = {
-        {2, 0, true, 0}, {2, 1, true, 2}, {2, 2, true, 2}, {2, 3, false, 0}, {1, 2, false, 0}, {9, 0, false, 0},
-        {2, MAX_UINT32, false, 0},
+        {2, 0, true, 0},  {2, 1, true, 2},  {2, 2, true, 2},           {2, 3, false, 0},
+        {1, 2, false, 0}, {9, 0, false, 0}, {2, MAX_UINT32, false, 0},
     };
     for (const auto& c : cases)
     {
         INDEX found(77);
-        EXPECT_EQ(c.result, list.find(static_cast<T>(c.value), INDEX(c.start), found)) << c.value << " from " << c.start;
+        EXPECT_EQ(c.result, list.find(static_cast<T>(c.value), INDEX(c.start), found))
+            << c.value << " from " << c.start;
         EXPECT_EQ(c.found, found.index) << c.value << " from " << c.start;
     }
 
@@ -275,7 +265,8 @@ TYPED_TEST(NumberList, SubListReplacesTheOutputByARange)
         uint32 count;
         std::vector<double> out;
     } cases[] = {
-        {1, 2, {2, 3}}, {3, 5, {4}}, {1, MAX_UINT32, {2, 3, 4}}, {4, 1, {}}, {0, 0, {}}, {MAX_UINT32, MAX_UINT32, {}},
+        {1, 2, {2, 3}},       {3, 5, {4}}, {1, MAX_UINT32, {2, 3, 4}},
+        {4, 1, {}},           {0, 0, {}},  {MAX_UINT32, MAX_UINT32, {}},
         {0, 4, {1, 2, 3, 4}},
     };
     for (const auto& c : cases)
@@ -391,7 +382,12 @@ TYPED_TEST(NumberList, OperationsWithItself)
         std::function<void(L&)> operation;
         std::vector<double> after;
     } cases[] = {
-        {"operator=", [](L& l) { const L& same = l; l = same; }, {1, 2}},
+        {"operator=",
+         [](L& l) {
+             const L& same = l;
+             l = same;
+         },
+         {1, 2}},
         {"operator+=", [](L& l) { l += l; }, {1, 2, 1, 2}},
         {"operator+", [](L& l) { EXPECT_EQ(&l, &(l + l)); }, {1, 2, 1, 2}},
         {"add(other)", [](L& l) { EXPECT_TRUE(l.add(l)); }, {1, 2, 1, 2}},
@@ -400,8 +396,18 @@ TYPED_TEST(NumberList, OperationsWithItself)
         {"add(other, 3)", [](L& l) { EXPECT_FALSE(l.add(l, 3)); }, {1, 2}},
         {"subList", [](L& l) { EXPECT_TRUE(l.subList(l, 1, 1)); }, {2}},
         {"subList past the end", [](L& l) { EXPECT_TRUE(l.subList(l, 2, 1)); }, {}},
-        {"==", [](L& l) { const L& same = l; EXPECT_TRUE(l == same); }, {1, 2}},
-        {"add own element", [](L& l) { EXPECT_TRUE(l.add(l[0])); EXPECT_TRUE(l.add(l[1], 1)); }, {1, 2, 2, 1}},
+        {"==",
+         [](L& l) {
+             const L& same = l;
+             EXPECT_TRUE(l == same);
+         },
+         {1, 2}},
+        {"add own element",
+         [](L& l) {
+             EXPECT_TRUE(l.add(l[0]));
+             EXPECT_TRUE(l.add(l[1], 1));
+         },
+         {1, 2, 2, 1}},
         {"erase own element", [](L& l) { EXPECT_TRUE(l.erase(l[1])); }, {1}},
     };
     for (const auto& c : cases)
@@ -488,9 +494,7 @@ public:
         RandomSign,
     };
 
-    explicit BrokenComparator(Kind kind) : mKind(kind)
-    {
-    }
+    explicit BrokenComparator(Kind kind) : mKind(kind) {}
 
     mutable long calls = 0;
 
@@ -529,7 +533,8 @@ TYPED_TEST(NumberList, SortByABrokenComparatorKeepsEveryElement)
     using L = TypeParam;
     using T = ElementOf<L>;
     using Broken = BrokenComparator<T>;
-    for (auto kind : {Broken::BeforeWhenEqual, Broken::AlwaysBefore, Broken::AlwaysAfter, Broken::AlwaysIntMin, Broken::RandomSign})
+    for (auto kind :
+         {Broken::BeforeWhenEqual, Broken::AlwaysBefore, Broken::AlwaysAfter, Broken::AlwaysIntMin, Broken::RandomSign})
     {
         for (int size : {0, 1, 2, 3, 16, 17, 33, 100, 1000})
         {

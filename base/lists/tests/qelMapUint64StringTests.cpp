@@ -17,17 +17,17 @@ using namespace QELLIB;
 
 // Applications are compiled against these exact signatures: nothing const, set takes a non-const
 // string.
-static_assert(std::is_same<decltype(&qelMapUint64String::containsKey),
-                           bool (qelMapUint64String::*)(const uint64&)>::value,
-              "containsKey is not const");
-static_assert(std::is_same<decltype(&qelMapUint64String::get),
-                           bool (qelMapUint64String::*)(const uint64&, qelString&)>::value,
-              "get is not const");
+static_assert(
+    std::is_same<decltype(&qelMapUint64String::containsKey), bool (qelMapUint64String::*)(const uint64&)>::value,
+    "containsKey is not const");
+static_assert(
+    std::is_same<decltype(&qelMapUint64String::get), bool (qelMapUint64String::*)(const uint64&, qelString&)>::value,
+    "get is not const");
 static_assert(std::is_same<decltype(&qelMapUint64String::getKeys), qelListUInt64 (qelMapUint64String::*)()>::value,
               "getKeys returns a list by value and is not const");
-static_assert(std::is_same<decltype(&qelMapUint64String::set),
-                           void (qelMapUint64String::*)(const uint64&, qelString&)>::value,
-              "set takes a non-const string");
+static_assert(
+    std::is_same<decltype(&qelMapUint64String::set), void (qelMapUint64String::*)(const uint64&, qelString&)>::value,
+    "set takes a non-const string");
 static_assert(std::has_virtual_destructor<qelMapUint64String>::value, "the destructor is virtual");
 
 namespace
@@ -422,4 +422,3 @@ TEST(MapUint64String, VirtualOperationsKeepTheirOrder)
     EXPECT_EQ(7, slotOf(&M::remove));
 }
 #endif
-

@@ -1,9 +1,6 @@
 // The lists of objects: what the element class decides (equality, the order of sort()) and how
 // elements are copied, for strings, memory blocks, months and weekdays.
 
-#include "internal/qelDefaultComparator.h"
-#include "internal/qelListTImpl.h"
-#include "internal/qelReverseComparator.h"
 #include "qelListMemoryBlock.h"
 #include "qelListMonth.h"
 #include "qelListString.h"
@@ -13,6 +10,9 @@
 #include "qelString.h"
 #include "qelTestTexts.h"
 #include "qelWeekDay.h"
+#include "internal/qelDefaultComparator.h"
+#include "internal/qelListTImpl.h"
+#include "internal/qelReverseComparator.h"
 
 #include <gtest/gtest.h>
 
@@ -467,27 +467,16 @@ struct Erratic
     static int copies;
     static unsigned state;
 
-    Erratic(int i = 0) : id(i)
-    {
-    }
-    Erratic(const Erratic& other) : id(other.id)
-    {
-        ++copies;
-    }
+    Erratic(int i = 0) : id(i) {}
+    Erratic(const Erratic& other) : id(other.id) { ++copies; }
     Erratic& operator=(const Erratic& other)
     {
         id = other.id;
         ++copies;
         return *this;
     }
-    bool operator==(const Erratic& other) const
-    {
-        return id == other.id;
-    }
-    bool operator!=(const Erratic& other) const
-    {
-        return id != other.id;
-    }
+    bool operator==(const Erratic& other) const { return id == other.id; }
+    bool operator!=(const Erratic& other) const { return id != other.id; }
     bool operator<(const Erratic& other) const
     {
         if (state == 0)
@@ -522,24 +511,15 @@ public:
 class AlwaysBefore : public qelIComparator
 {
 public:
-    int compare(const void*, const void*) const override
-    {
-        return -1;
-    }
+    int compare(const void*, const void*) const override { return -1; }
 };
 
 class ErraticList : public qelListT<ErraticList, Erratic>
 {
 public:
-    ErraticList()
-    {
-    }
-    ErraticList(const ErraticList& other) : qelListT(other)
-    {
-    }
-    ~ErraticList() override
-    {
-    }
+    ErraticList() {}
+    ErraticList(const ErraticList& other) : qelListT(other) {}
+    ~ErraticList() override {}
 };
 } // namespace qeltest
 

@@ -112,9 +112,30 @@ TYPED_TEST(PointerCopy, RearrangesAndAddsAsEveryList)
         bool result;
         std::vector<int> after;
     } cases[] = {
-        {"reverse", {0, 1, 2}, [](L& l) { l.reverse(); return true; }, true, {2, 1, 0}},
-        {"reverse equal", {4, 4}, [](L& l) { l.reverse(); return true; }, true, {4, 4}},
-        {"reverse with null", {-1, 3, 5, 6}, [](L& l) { l.reverse(); return true; }, true, {6, 5, 3, -1}},
+        {"reverse",
+         {0, 1, 2},
+         [](L& l) {
+             l.reverse();
+             return true;
+         },
+         true,
+         {2, 1, 0}},
+        {"reverse equal",
+         {4, 4},
+         [](L& l) {
+             l.reverse();
+             return true;
+         },
+         true,
+         {4, 4}},
+        {"reverse with null",
+         {-1, 3, 5, 6},
+         [](L& l) {
+             l.reverse();
+             return true;
+         },
+         true,
+         {6, 5, 3, -1}},
         {"add at 0 appends", {0, 1}, [this](L& l) { return l.add(this->at(5), 0); }, true, {0, 1, 5}},
         {"add at 1", {0, 1}, [this](L& l) { return l.add(this->at(5), 1); }, true, {0, 5, 1}},
         {"add past the end", {0, 1}, [this](L& l) { return l.add(this->at(5), 3); }, false, {0, 1}},
@@ -123,7 +144,11 @@ TYPED_TEST(PointerCopy, RearrangesAndAddsAsEveryList)
         {"add itself at 1", {0, 1}, [](L& l) { return l.add(l, 1); }, true, {0, 0, 1, 1}},
         {"sub-list of itself", {0, 1, 2}, [](L& l) { return l.subList(l, 1, 9); }, true, {1, 2}},
         {"erase range", {0, 1, 2}, [](L& l) { return l.erase(typename L::INDEX(1), typename L::INDEX(3)); }, true, {0}},
-        {"erase from size", {0, 1, 2}, [](L& l) { return l.erase(typename L::INDEX(3), typename L::INDEX(3)); }, false, {0, 1, 2}},
+        {"erase from size",
+         {0, 1, 2},
+         [](L& l) { return l.erase(typename L::INDEX(3), typename L::INDEX(3)); },
+         false,
+         {0, 1, 2}},
     };
     for (const auto& c : cases)
     {

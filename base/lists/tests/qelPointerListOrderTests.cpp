@@ -25,25 +25,27 @@ constexpr bool holds()
 }
 } // namespace
 
-static_assert(holds<qelListDoublePtr, float64*>() && holds<qelListFloatPtr, float32*>() && holds<qelListIntPtr, int*>() &&
-                  holds<qelListLongPtr, sint32*>() && holds<qelListUnsignedIntPtr, unsigned int*>() &&
-                  holds<qelListUnsignedLongPtr, uint32*>() && holds<qelListUInt8Ptr, uint8*>() &&
-                  holds<qelListUInt16Ptr, uint16*>() && holds<qelListUInt32Ptr, uint32*>() &&
-                  holds<qelListUInt64Ptr, uint64*>() && holds<qelListSInt8Ptr, sint8*>() &&
-                  holds<qelListSInt16Ptr, sint16*>() && holds<qelListSInt32Ptr, sint32*>() &&
-                  holds<qelListSInt64Ptr, sint64*>() && holds<qelListFloat32Ptr, float32*>() &&
-                  holds<qelListFloat64Ptr, float64*>() && holds<qelListStringPtr, qelString*>() &&
-                  holds<qelListVoidPtr, void*>() && holds<qelListMemoryBlockPtr, qelMemoryBlock*>() &&
-                  holds<qelListHModule, HINSTANCE>(),
+static_assert(holds<qelListDoublePtr, float64*>() && holds<qelListFloatPtr, float32*>() &&
+                  holds<qelListIntPtr, int*>() && holds<qelListLongPtr, sint32*>() &&
+                  holds<qelListUnsignedIntPtr, unsigned int*>() && holds<qelListUnsignedLongPtr, uint32*>() &&
+                  holds<qelListUInt8Ptr, uint8*>() && holds<qelListUInt16Ptr, uint16*>() &&
+                  holds<qelListUInt32Ptr, uint32*>() && holds<qelListUInt64Ptr, uint64*>() &&
+                  holds<qelListSInt8Ptr, sint8*>() && holds<qelListSInt16Ptr, sint16*>() &&
+                  holds<qelListSInt32Ptr, sint32*>() && holds<qelListSInt64Ptr, sint64*>() &&
+                  holds<qelListFloat32Ptr, float32*>() && holds<qelListFloat64Ptr, float64*>() &&
+                  holds<qelListStringPtr, qelString*>() && holds<qelListVoidPtr, void*>() &&
+                  holds<qelListMemoryBlockPtr, qelMemoryBlock*>() && holds<qelListHModule, HINSTANCE>(),
               "element types, and get, operator[], min and max over them");
 // Lists over one pointer type stay distinct classes, each with its own INDEX.
-static_assert(!std::is_same<qelListLongPtr, qelListSInt32Ptr>::value && !std::is_same<qelListDoublePtr, qelListFloat64Ptr>::value &&
+static_assert(!std::is_same<qelListLongPtr, qelListSInt32Ptr>::value &&
+                  !std::is_same<qelListDoublePtr, qelListFloat64Ptr>::value &&
                   !std::is_same<qelListUnsignedLongPtr, qelListUInt32Ptr>::value &&
                   !std::is_same<qelListFloatPtr, qelListFloat32Ptr>::value &&
                   !std::is_same<qelListLongPtr::INDEX, qelListSInt32Ptr::INDEX>::value &&
                   !std::is_convertible<const qelListDoublePtr&, const qelListFloat64Ptr&>::value,
               "pointer lists are distinct");
-static_assert(std::is_base_of<qelISortable, qelListHModule>::value && std::is_base_of<qelISortable, qelListVoidPtr>::value,
+static_assert(std::is_base_of<qelISortable, qelListHModule>::value &&
+                  std::is_base_of<qelISortable, qelListVoidPtr>::value,
               "every list is sortable");
 // A module handle is an opaque pointer of its own: no other pointer becomes one by accident.
 static_assert(std::is_pointer<HINSTANCE>::value && !std::is_same<HINSTANCE, void*>::value &&

@@ -29,13 +29,15 @@
 
 namespace qeltest
 {
-using NumberLists = ::testing::Types<QELLIB::qelListDouble, QELLIB::qelListFloat, QELLIB::qelListInt, QELLIB::qelListLong,
-                                     QELLIB::qelListUnsignedInt, QELLIB::qelListUnsignedLong, QELLIB::qelListUInt8,
-                                     QELLIB::qelListUInt16, QELLIB::qelListUInt32, QELLIB::qelListUInt64, QELLIB::qelListSInt8,
-                                     QELLIB::qelListSInt16, QELLIB::qelListSInt32, QELLIB::qelListSInt64,
-                                     QELLIB::qelListFloat32, QELLIB::qelListFloat64>;
+using NumberLists =
+    ::testing::Types<QELLIB::qelListDouble, QELLIB::qelListFloat, QELLIB::qelListInt, QELLIB::qelListLong,
+                     QELLIB::qelListUnsignedInt, QELLIB::qelListUnsignedLong, QELLIB::qelListUInt8,
+                     QELLIB::qelListUInt16, QELLIB::qelListUInt32, QELLIB::qelListUInt64, QELLIB::qelListSInt8,
+                     QELLIB::qelListSInt16, QELLIB::qelListSInt32, QELLIB::qelListSInt64, QELLIB::qelListFloat32,
+                     QELLIB::qelListFloat64>;
 
-using FloatLists = ::testing::Types<QELLIB::qelListDouble, QELLIB::qelListFloat, QELLIB::qelListFloat32, QELLIB::qelListFloat64>;
+using FloatLists =
+    ::testing::Types<QELLIB::qelListDouble, QELLIB::qelListFloat, QELLIB::qelListFloat32, QELLIB::qelListFloat64>;
 
 // The element type of a list class.
 template <class L>

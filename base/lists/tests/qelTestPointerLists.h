@@ -36,13 +36,12 @@
 
 namespace qeltest
 {
-using PointerLists =
-    ::testing::Types<QELLIB::qelListDoublePtr, QELLIB::qelListFloatPtr, QELLIB::qelListIntPtr, QELLIB::qelListLongPtr,
-                     QELLIB::qelListUnsignedIntPtr, QELLIB::qelListUnsignedLongPtr, QELLIB::qelListUInt8Ptr,
-                     QELLIB::qelListUInt16Ptr, QELLIB::qelListUInt32Ptr, QELLIB::qelListUInt64Ptr, QELLIB::qelListSInt8Ptr,
-                     QELLIB::qelListSInt16Ptr, QELLIB::qelListSInt32Ptr, QELLIB::qelListSInt64Ptr, QELLIB::qelListFloat32Ptr,
-                     QELLIB::qelListFloat64Ptr, QELLIB::qelListStringPtr, QELLIB::qelListVoidPtr,
-                     QELLIB::qelListMemoryBlockPtr, QELLIB::qelListHModule>;
+using PointerLists = ::testing::Types<
+    QELLIB::qelListDoublePtr, QELLIB::qelListFloatPtr, QELLIB::qelListIntPtr, QELLIB::qelListLongPtr,
+    QELLIB::qelListUnsignedIntPtr, QELLIB::qelListUnsignedLongPtr, QELLIB::qelListUInt8Ptr, QELLIB::qelListUInt16Ptr,
+    QELLIB::qelListUInt32Ptr, QELLIB::qelListUInt64Ptr, QELLIB::qelListSInt8Ptr, QELLIB::qelListSInt16Ptr,
+    QELLIB::qelListSInt32Ptr, QELLIB::qelListSInt64Ptr, QELLIB::qelListFloat32Ptr, QELLIB::qelListFloat64Ptr,
+    QELLIB::qelListStringPtr, QELLIB::qelListVoidPtr, QELLIB::qelListMemoryBlockPtr, QELLIB::qelListHModule>;
 
 // What the test allocates for one pointer: the pointee itself, or bytes where the pointee is void
 // or a type that is never defined (a module handle).
@@ -111,16 +110,10 @@ public:
     }
 
     // The pointer to object i, in the list's element type.
-    P at(int i) const
-    {
-        return static_cast<P>(static_cast<void*>(&mObjects[i]));
-    }
+    P at(int i) const { return static_cast<P>(static_cast<void*>(&mObjects[i])); }
 
     // The object a stored pointer points to, through the element's address.
-    static Stored& objectAt(P pointer)
-    {
-        return *static_cast<Stored*>(static_cast<void*>(pointer));
-    }
+    static Stored& objectAt(P pointer) { return *static_cast<Stored*>(static_cast<void*>(pointer)); }
 
     L listOf(std::initializer_list<int> objects) const
     {

@@ -8,8 +8,7 @@ qelFileDeleteEvent::qelFileDeleteEvent() : qelEvent(), mPath(), mProgress(0.0)
 {
 }
 
-qelFileDeleteEvent::qelFileDeleteEvent(const char* path, double progress)
-    : qelEvent(), mPath(path), mProgress(progress)
+qelFileDeleteEvent::qelFileDeleteEvent(const char* path, double progress) : qelEvent(), mPath(path), mProgress(progress)
 {
 }
 

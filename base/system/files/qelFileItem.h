@@ -10,7 +10,7 @@ namespace QELLIB
 class QEL_API qelFileItem
 {
 public:
-    qelFileItem(); // empty path
+    qelFileItem();                          // empty path
     explicit qelFileItem(const char* path); // a null path is the empty path
     qelFileItem(const qelFileItem& other);
     virtual ~qelFileItem();

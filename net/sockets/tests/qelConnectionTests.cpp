@@ -349,7 +349,7 @@ TEST_F(ConnectionHandler, LookupsFindTheMatchingRecordRegisteredLast)
         qelConnection* expected;
     };
     const Case cases[] = {
-        {"10.0.0.1", 100, newer}, {"10.0.0.2", 100, lone},   {"10.0.0.3", 200, udp},
+        {"10.0.0.1", 100, newer},   {"10.0.0.2", 100, lone},    {"10.0.0.3", 200, udp},
         {"10.0.0.1", 101, nullptr}, {"10.0.0.3", 100, nullptr}, {"10.0.0.9", 100, nullptr},
     };
     for (const Case& c : cases)

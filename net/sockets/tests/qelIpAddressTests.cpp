@@ -146,14 +146,10 @@ TEST(qelIpAddressTest, Compares)
         bool less;
     };
     const Case cases[] = {
-        {"10.0.0.2", "9.0.0.3", false, true},
-        {"9.0.0.3", "10.0.0.2", false, false},
-        {"1.2.3.4", "4.3.2.5", false, true},
-        {"4.3.2.5", "1.2.3.4", false, false},
-        {"1.2.3.4", "1.2.3.4", true, false},
-        {"0.0.0.0", "0.0.0.0", true, false},
-        {"255.255.255.255", "0.0.0.0", false, false},
-        {"0.0.0.0", "0.0.0.1", false, true},
+        {"10.0.0.2", "9.0.0.3", false, true},         {"9.0.0.3", "10.0.0.2", false, false},
+        {"1.2.3.4", "4.3.2.5", false, true},          {"4.3.2.5", "1.2.3.4", false, false},
+        {"1.2.3.4", "1.2.3.4", true, false},          {"0.0.0.0", "0.0.0.0", true, false},
+        {"255.255.255.255", "0.0.0.0", false, false}, {"0.0.0.0", "0.0.0.1", false, true},
         {"0.0.0.200", "0.0.0.100", false, false},
     };
     for (const Case& c : cases)

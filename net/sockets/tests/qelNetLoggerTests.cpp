@@ -37,7 +37,12 @@ const std::vector<LogCase>& logCases()
     static const std::vector<LogCase> cases = {
         {"text unchanged, no line end added", [] { qelNetLogger::log("abc"); }, "abc"},
         {"line breaks pass unchanged", [] { qelNetLogger::log("a\nb\r\nc\r"); }, "a\nb\r\nc\r"},
-        {"null and empty print nothing", [] { qelNetLogger::log(NO_TEXT); qelNetLogger::log(""); }, ""},
+        {"null and empty print nothing",
+         [] {
+             qelNetLogger::log(NO_TEXT);
+             qelNetLogger::log("");
+         },
+         ""},
         {"log keeps a long text whole", [] { qelNetLogger::log(std::string(20000, 'l').c_str()); },
          std::string(20000, 'l')},
         {"logArgs formats", [] { qelNetLogger::logArgs("%d-%s-%c|%05.1f", 42, "net", 'x', 2.5); }, "42-net-x|002.5"},

@@ -222,8 +222,8 @@ TEST_F(qelNetManagerTest, GetInterfacesWithNoRoomAsksNothing)
     pnet::failNextSocketCreation(pnet::WSAEMFILE);
     EXPECT_EQ(0, manager().getInterfaces(records, 0));
     EXPECT_EQ(0, manager().getInterfaces(nullptr, 10));
-    EXPECT_EQ(pnet::INVALID_SOCKET_ID, pnet::createSocket(pnet::AF_INET_FAMILY, pnet::DATAGRAM_TYPE,
-                                                          pnet::UDP_PROTOCOL));
+    EXPECT_EQ(pnet::INVALID_SOCKET_ID,
+              pnet::createSocket(pnet::AF_INET_FAMILY, pnet::DATAGRAM_TYPE, pnet::UDP_PROTOCOL));
     EXPECT_EQ(pnet::WSAEMFILE, QELLIB::platform::getLastError());
     EXPECT_EQ("untouched", std::string(records[0].adapterName.c_str()));
 }
@@ -288,8 +288,8 @@ TEST_F(qelNetManagerTest, GetInterfacesHardwareAddressOnlyOfSixBytes)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const std::vector<pnet::Adapter> adapters = {adapter("hw0", {ipv4("10.2.0.1", "255.255.0.0", "10.2.255.255")},
-                                                             c.hardware)};
+        const std::vector<pnet::Adapter> adapters = {
+            adapter("hw0", {ipv4("10.2.0.1", "255.255.0.0", "10.2.255.255")}, c.hardware)};
         pnet::setTestAdapters(&adapters);
         qelNetworkInterface record;
         ASSERT_EQ(1, manager().getInterfaces(&record, 1));
@@ -434,8 +434,7 @@ TEST_F(qelNetManagerTest, FindNetworkInterfaceLooksThroughFiftyAdapters)
     {
         SCOPED_TRACE(c.address);
         EXPECT_EQ(c.adapter, std::string(manager().findNetworkInterface(c.address).adapterName.c_str()));
-        EXPECT_EQ(c.adapter,
-                  std::string(manager().findNetworkInterface(qelIpAddress(c.address)).adapterName.c_str()));
+        EXPECT_EQ(c.adapter, std::string(manager().findNetworkInterface(qelIpAddress(c.address)).adapterName.c_str()));
     }
 }
 
@@ -449,12 +448,8 @@ TEST_F(qelNetManagerTest, ResolveHostName)
     };
     const std::vector<Case> cases = {
         {"127.0.0.1", false, "127.0.0.1"}, // dotted texts need no look-up
-        {"127.1", false, "127.0.0.1"},
-        {"0x7f.1", false, "127.0.0.1"},
-        {nullptr, false, "0.0.0.0"},
-        {"localhost", false, "0.0.0.0"},
-        {"localhost", true, "127.0.0.1"},
-        {"127.0.0.1", true, "127.0.0.1"},
+        {"127.1", false, "127.0.0.1"},     {"0x7f.1", false, "127.0.0.1"},   {nullptr, false, "0.0.0.0"},
+        {"localhost", false, "0.0.0.0"},   {"localhost", true, "127.0.0.1"}, {"127.0.0.1", true, "127.0.0.1"},
     };
     for (const Case& c : cases)
     {

@@ -15,8 +15,8 @@ class StartupBalance : public testing::EmptyTestEventListener
     void OnTestStart(const testing::TestInfo&) override { mBefore = pnet::startupCount(); }
     void OnTestEnd(const testing::TestInfo& test) override
     {
-        EXPECT_EQ(mBefore, pnet::startupCount()) << test.test_suite_name() << "." << test.name()
-                                                 << " left the socket start-up count changed";
+        EXPECT_EQ(mBefore, pnet::startupCount())
+            << test.test_suite_name() << "." << test.name() << " left the socket start-up count changed";
     }
     uint32 mBefore = 0;
 };

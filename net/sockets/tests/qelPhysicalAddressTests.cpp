@@ -104,10 +104,8 @@ TEST(qelPhysicalAddressTest, Compares)
         bool equal;
     };
     const Case cases[] = {
-        {"00-1a-2b-3c-4d-5e", "00-1A-2B-3C-4D-5E", true},
-        {"00-1a-2b-3c-4d-5e", "00-1a-2b-3c-4d-5f", false},
-        {"01-00-00-00-00-00", "00-00-00-00-00-01", false},
-        {"00-00-00-00-00-00", "not an address", true},
+        {"00-1a-2b-3c-4d-5e", "00-1A-2B-3C-4D-5E", true},  {"00-1a-2b-3c-4d-5e", "00-1a-2b-3c-4d-5f", false},
+        {"01-00-00-00-00-00", "00-00-00-00-00-01", false}, {"00-00-00-00-00-00", "not an address", true},
         {"00-00-00-00-00-01", "not an address", false},
     };
     for (const Case& c : cases)

@@ -80,8 +80,8 @@ public:
     {
         {
             std::lock_guard<std::mutex> hold(mLock);
-            mDeliveries.push_back(Delivery{socket, std::string(reinterpret_cast<char*>(data), length), text(address),
-                                           port});
+            mDeliveries.push_back(
+                Delivery{socket, std::string(reinterpret_cast<char*>(data), length), text(address), port});
             mBytes += length;
         }
         mChanged.notify_all();
@@ -147,7 +147,7 @@ public:
         Base::onPostProcessor();
         mFinished.fetch_add(1);
     }
-    int passes() const { return mPasses.load(); }         // passes begun
+    int passes() const { return mPasses.load(); }           // passes begun
     int finishedPasses() const { return mFinished.load(); } // passes whose three steps are done
 
 private:

@@ -229,8 +229,7 @@ TEST_F(qelSocketTest, OptionsReadBackWhatWasSet)
     };
     const std::vector<Case> cases = {
         {"reuse: default", [](qelSocket&) {}, [](qelSocket& s) { return int(s.getReuseAddr()); }, 0},
-        {"reuse on", [](qelSocket& s) { s.setReuseAddr(true); }, [](qelSocket& s) { return int(s.getReuseAddr()); },
-         1},
+        {"reuse on", [](qelSocket& s) { s.setReuseAddr(true); }, [](qelSocket& s) { return int(s.getReuseAddr()); }, 1},
         {"reuse off",
          [](qelSocket& s) {
              s.setReuseAddr(true);

@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <fstream>
 #include <functional>
-#include <arpa/inet.h>
 #include <memory>
 #include <mutex>
 #include <netinet/in.h>
@@ -378,8 +378,7 @@ TEST_F(TcpListenerTest, AcceptsSeveralClientsAndHandsThemOver)
         }
         ASSERT_TRUE(gate.waitForAccepted(3));
         EXPECT_EQ(clientPorts, gate.acceptedPeerPorts());
-        const std::vector<std::string> expected = {"request", "accepted", "request", "accepted", "request",
-                                                   "accepted"};
+        const std::vector<std::string> expected = {"request", "accepted", "request", "accepted", "request", "accepted"};
         EXPECT_EQ(expected, gate.trace());
     }
     // Closing the listening socket ended the blocked accept and the thread.

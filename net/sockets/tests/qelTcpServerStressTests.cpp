@@ -45,11 +45,11 @@ long long millisecondsSince(Clock::time_point start)
 // How a client of the stream test behaves.
 enum class Ending
 {
-    Finish,          // sends, reads everything back, closes
-    Reset,           // sends part, then resets the connection
-    CloseUnread,     // sends everything, closes without reading
-    HalfClose,       // sends part, ends its sending, reads what comes, closes
-    CloseOnConnect,  // closes right after connecting
+    Finish,         // sends, reads everything back, closes
+    Reset,          // sends part, then resets the connection
+    CloseUnread,    // sends everything, closes without reading
+    HalfClose,      // sends part, ends its sending, reads what comes, closes
+    CloseOnConnect, // closes right after connecting
 };
 
 struct Stream
@@ -136,7 +136,8 @@ std::string runStreamClient(int serverPort, std::uint32_t seed)
     switch (stream.ending)
     {
     case Ending::Finish:
-    case Ending::HalfClose: {
+    case Ending::HalfClose:
+    {
         const size_t upTo = stream.ending == Ending::Finish ? stream.bytes.size() : stream.partial;
         std::atomic<bool> sent{false};
         std::thread writer([&] { sent.store(sendChunks(socket, stream, upTo)); });
@@ -291,9 +292,9 @@ class qelTcpServerStressTest : public SocketsTest
 long long settle(qelConnectionHandler& registry, int threads, int descriptors)
 {
     const Clock::time_point start = Clock::now();
-    const bool settled = becomes(
-        [&] { return registry.getSize() == 0 && threadCount() <= threads && descriptorCount() <= descriptors; },
-        SETTLE_MS);
+    const bool settled =
+        becomes([&] { return registry.getSize() == 0 && threadCount() <= threads && descriptorCount() <= descriptors; },
+                SETTLE_MS);
     return settled ? millisecondsSince(start) : -1;
 }
 } // namespace
@@ -320,8 +321,8 @@ TEST_F(qelTcpServerStressTest, ShortConnectionsAreReleasedAtThePaceTheyCome)
     EXPECT_TRUE(becomes([&] { return server.log.count("established") == CHURN_CONNECTIONS; }, 60000));
     const long long accepting = millisecondsSince(start);
     const long long settled = settle(server.getConnections(), threads, descriptors);
-    EXPECT_LE(0, settled) << "registry " << server.getConnections().getSize() << ", threads " << threadCount()
-                          << " of " << threads << ", descriptors " << descriptorCount() << " of " << descriptors;
+    EXPECT_LE(0, settled) << "registry " << server.getConnections().getSize() << ", threads " << threadCount() << " of "
+                          << threads << ", descriptors " << descriptorCount() << " of " << descriptors;
     int code = -1;
     EXPECT_TRUE(child.wait(BOUND_MS, &code));
     EXPECT_EQ(0, code);

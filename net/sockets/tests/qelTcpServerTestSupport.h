@@ -35,8 +35,8 @@ inline int countEntries(const char* folder)
 {
     std::error_code error;
     int count = 0;
-    for (std::filesystem::directory_iterator it(std::string("/proc/self/") + folder, error), end;
-         !error && it != end; it.increment(error))
+    for (std::filesystem::directory_iterator it(std::string("/proc/self/") + folder, error), end; !error && it != end;
+         it.increment(error))
     {
         ++count;
     }
@@ -204,8 +204,7 @@ public:
     HookLog log;
 
     void onConnectionEstablished(qelSocketTcp*) override { log.add("established"); }
-    void onDataReceived(QELLIB::net::qelSocket*, unsigned char* bytes, uint32 length, const qelIpAddress&,
-                        int) override
+    void onDataReceived(QELLIB::net::qelSocket*, unsigned char* bytes, uint32 length, const qelIpAddress&, int) override
     {
         {
             std::lock_guard<std::mutex> hold(mLock);
@@ -227,8 +226,7 @@ public:
     bool waitForBytes(size_t count, int timeoutMs = BOUND_MS)
     {
         std::unique_lock<std::mutex> hold(mLock);
-        return mChanged.wait_for(hold, std::chrono::milliseconds(timeoutMs),
-                                 [&] { return mReceived.size() >= count; });
+        return mChanged.wait_for(hold, std::chrono::milliseconds(timeoutMs), [&] { return mReceived.size() >= count; });
     }
     std::string received()
     {

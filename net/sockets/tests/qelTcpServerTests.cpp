@@ -321,8 +321,9 @@ TEST_F(qelTcpServerTest, ConnectionClosedWhenItsPeerLeavesIsReleased)
     ASSERT_TRUE(server.log.waitFor("peer"));
     // About 100 ms after the close the cleanup monitor has released it; the bound is generous.
     EXPECT_TRUE(becomes([&] { return sizeOf(server.getConnections()) == 0; }));
-    RecordProperty("releasedAfterMs",
-                   static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count()));
+    RecordProperty(
+        "releasedAfterMs",
+        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count()));
 }
 
 TEST_F(qelTcpServerTest, ConnectionWhoseSocketStaysOpenStaysUntilTheStop)

@@ -59,8 +59,15 @@ TEST(qelAnsi, TextAndLayoutControls)
         {"plain text", "Hello, art!", {"text:Hello, art!"}},
         {"CR LF and TAB", "a\r\nb\tc", {"text:a", "CR", "LF", "text:b", "TAB", "text:c"}},
         {"empty file", "", {}},
-        {"other control bytes dropped", std::string("a\x07" "b\0c\x08" "d\x7f" "e\x0c\x0b\x05", 12), {"text:abcde"}},
-        {"all printable ASCII", [] {
+        {"other control bytes dropped",
+         std::string("a\x07"
+                     "b\0c\x08"
+                     "d\x7f"
+                     "e\x0c\x0b\x05",
+                     12),
+         {"text:abcde"}},
+        {"all printable ASCII",
+         [] {
              std::string s;
              for (char c = 0x20; c < 0x7F; ++c)
                  s += c;
@@ -80,19 +87,24 @@ TEST(qelAnsi, AllowedSequencesPassWithTheirParameters)
         {"only separators", ESC + "[;;f", {"seq:0;0;0f"}},
         {"leading zeros", ESC + "[007A", {"seq:7A"}},
         {"every allowed final",
-         ESC + "[1A" + ESC + "[2B" + ESC + "[3C" + ESC + "[4D" + ESC + "[5;6H" + ESC + "[7;8f" + ESC + "[s" + ESC + "[u" +
-             ESC + "[2J" + ESC + "[K",
+         ESC + "[1A" + ESC + "[2B" + ESC + "[3C" + ESC + "[4D" + ESC + "[5;6H" + ESC + "[7;8f" + ESC + "[s" + ESC +
+             "[u" + ESC + "[2J" + ESC + "[K",
          {"seq:1A", "seq:2B", "seq:3C", "seq:4D", "seq:5;6H", "seq:7;8f", "seq:s", "seq:u", "seq:2J", "seq:K"}},
         {"256 colours", ESC + "[38;5;208;48;5;17m", {"seq:38;5;208;48;5;17m"}},
         {"parameter clamped", ESC + "[12345C", {"seq:9999C"}},
-        {"thousands of digits", ESC + "[" + std::string(5000, '7') + ";" + std::string(3000, '0') + "1B",
+        {"thousands of digits",
+         ESC + "[" + std::string(5000, '7') + ";" + std::string(3000, '0') + "1B",
          {"seq:9999;1B"}},
-        {"sixteen parameters", ESC + "[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16m",
+        {"sixteen parameters",
+         ESC + "[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16m",
          {"seq:1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16m"}},
         {"ESC ESC [ starts afresh", ESC + ESC + "[1m", {"seq:1m"}},
         {"CSI abandoned by a new ESC", ESC + "[31" + ESC + "[32m", {"seq:32m"}},
         {"LF inside a sequence acts", ESC + "[3\n1m", {"LF", "seq:31m"}},
-        {"other control inside a sequence ignored", ESC + "[3\x07" "1m", {"seq:31m"}},
+        {"other control inside a sequence ignored",
+         ESC + "[3\x07"
+               "1m",
+         {"seq:31m"}},
     });
 }
 
@@ -110,14 +122,23 @@ TEST(qelAnsi, OtherSequencesAreDroppedWhole)
         {"window operation", "a" + ESC + "[21tb", {"text:ab"}},
         {"scroll region", "a" + ESC + "[1;5rb", {"text:ab"}},
         {"mode set", "a" + ESC + "[4hb", {"text:ab"}},
-        {"OSC ended by BEL", "a" + ESC + "]0;title\x07" "b", {"text:ab"}},
+        {"OSC ended by BEL",
+         "a" + ESC +
+             "]0;title\x07"
+             "b",
+         {"text:ab"}},
         {"OSC ended by ST", "a" + ESC + "]52;c;ZXZpbA==" + ESC + "\\b", {"text:ab"}},
         {"OSC holding control bytes", "a" + ESC + "]0;x\r\ny" + ESC + "\\b", {"text:ab"}},
         {"DCS", "a" + ESC + "P$qm" + ESC + "\\b", {"text:ab"}},
-        {"SOS, PM, APC", "a" + ESC + "Xs" + ESC + "\\" + ESC + "^p" + ESC + "\\" + ESC + "_a" + ESC + "\\b",
+        {"SOS, PM, APC",
+         "a" + ESC + "Xs" + ESC + "\\" + ESC + "^p" + ESC + "\\" + ESC + "_a" + ESC + "\\b",
          {"text:ab"}},
         {"string ended by a new sequence", "a" + ESC + "]0;t" + ESC + "[1mb", {"text:a", "seq:1m", "text:b"}},
-        {"string cancelled", "a" + ESC + "]0;t\x18" "b", {"text:ab"}},
+        {"string cancelled",
+         "a" + ESC +
+             "]0;t\x18"
+             "b",
+         {"text:ab"}},
         {"full reset", "a" + ESC + "cb", {"text:ab"}},
         {"cursor save of ESC form", "a" + ESC + "7b" + ESC + "8", {"text:ab"}},
         {"character set", "a" + ESC + "(0b", {"text:ab"}},
@@ -126,7 +147,11 @@ TEST(qelAnsi, OtherSequencesAreDroppedWhole)
         {"CSI cancelled", ESC + "[31\x18m", {"text:m"}},
         {"high byte ends a sequence and is text", ESC + "[3\xdbm", {"text:\xe2\x96\x88m"}},
         {"high byte after ESC is text", ESC + "\xb0", {"text:\xe2\x96\x91"}},
-        {"0x9B is a character, not a CSI", "\x9b" "31m", {"text:\xc2\xa2" "31m"}},
+        {"0x9B is a character, not a CSI",
+         "\x9b"
+         "31m",
+         {"text:\xc2\xa2"
+          "31m"}},
     });
 }
 
@@ -187,10 +212,24 @@ TEST(qelAnsi, ReadingStopsAtTheFirstEndOfTextByte)
     std::string large(100000, 'x');
     expectCases({
         {"text after 0x1A", "ab\x1a" + ESC + "[31mcd", {"text:ab"}},
-        {"0x1A first", "\x1a" "abc", {}},
-        {"0x1A inside a sequence", ESC + "[31\x1a" "m", {}},
-        {"0x1A inside a string", "a" + ESC + "]0;\x1a" "b\x07" "c", {"text:a"}},
-        {"0x1A past the first read", large + "\x1a" "junk", {"text:" + large}},
+        {"0x1A first",
+         "\x1a"
+         "abc",
+         {}},
+        {"0x1A inside a sequence",
+         ESC + "[31\x1a"
+               "m",
+         {}},
+        {"0x1A inside a string",
+         "a" + ESC +
+             "]0;\x1a"
+             "b\x07"
+             "c",
+         {"text:a"}},
+        {"0x1A past the first read",
+         large + "\x1a"
+                 "junk",
+         {"text:" + large}},
         {"no 0x1A", "abc", {"text:abc"}},
     });
 }

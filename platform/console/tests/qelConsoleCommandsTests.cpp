@@ -172,7 +172,10 @@ TEST(qelConsoleCommands, PrintedFileReachesStandardOutputFiltered)
     } cases[] = {
         {"art", "\x1b[1;33m\xc9\xcd\xbb\r\n\xba\x1b[0;44mHi\t\xba\r\n\x1a\x1b[31mgone",
          "\x1b[1;33m\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97\r\n\xe2\x95\x91\x1b[0;44mHi\t\xe2\x95\x91\r\n\x1b[0m"},
-        {"dropped sequences", "a\x1b]0;title\x07\x1b[6n\x1b[?25l\x1b" "cb\x07", "ab\x1b[0m"},
+        {"dropped sequences",
+         "a\x1b]0;title\x07\x1b[6n\x1b[?25l\x1b"
+         "cb\x07",
+         "ab\x1b[0m"},
         {"empty", "", "\x1b[0m"},
     };
     for (const auto& c : cases)

@@ -24,8 +24,8 @@ const SizeCase SIZE_CASES[] = {
     {0, 5, false, 0},
     {5, 0, false, 0},
     {0, 0, false, 0},
-    {65536, 65536, false, 0},        // 2^32 elements: one past the limit
-    {0xFFFFFFFFu, 2, false, 0},      // the product would wrap in 32 bits
+    {65536, 65536, false, 0},   // 2^32 elements: one past the limit
+    {0xFFFFFFFFu, 2, false, 0}, // the product would wrap in 32 bits
     {0xFFFFFFFFu, 0xFFFFFFFFu, false, 0},
 };
 } // namespace

@@ -18,12 +18,13 @@ struct OwnName
 
 // Sorts entries read from a folder by name (byte order) and keeps each name once: tmpfs's readdir
 // hands out names again when entries are removed while it runs. name(item) gives an item's name.
-template <class Item, class Name = OwnName> void sortByNameOnce(std::vector<Item>& items, Name name = Name())
+template <class Item, class Name = OwnName>
+void sortByNameOnce(std::vector<Item>& items, Name name = Name())
 {
     std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) { return name(a) < name(b); });
-    items.erase(std::unique(items.begin(), items.end(),
-                            [&](const Item& a, const Item& b) { return name(a) == name(b); }),
-                items.end());
+    items.erase(
+        std::unique(items.begin(), items.end(), [&](const Item& a, const Item& b) { return name(a) == name(b); }),
+        items.end());
 }
 } // namespace internal
 } // namespace platform

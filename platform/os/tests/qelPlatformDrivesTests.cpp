@@ -84,23 +84,23 @@ TEST(qelPlatformMountInfo, RefusesWhatIsNotALine)
         "",
         " ",
         "-",
-        "22 1 8:1 / / rw",                                    // no separator
-        "22 1 8:1 / / rw ext4 /dev/sda1 rw",                  // no separator either
-        "22 1 8:1 / / - ext4 /dev/sda1",                      // "-" where the options belong
-        "22 1 8:1 / / rw -",                                  // nothing after it
-        "22 1 8:1 / / rw - ext4",                             // no source
-        "x 1 8:1 / / rw - ext4 /dev/sda1 rw",                 // ids are decimal
+        "22 1 8:1 / / rw",                    // no separator
+        "22 1 8:1 / / rw ext4 /dev/sda1 rw",  // no separator either
+        "22 1 8:1 / / - ext4 /dev/sda1",      // "-" where the options belong
+        "22 1 8:1 / / rw -",                  // nothing after it
+        "22 1 8:1 / / rw - ext4",             // no source
+        "x 1 8:1 / / rw - ext4 /dev/sda1 rw", // ids are decimal
         "22 -1 8:1 / / rw - ext4 /dev/sda1 rw",
-        "22 1 8-1 / / rw - ext4 /dev/sda1 rw",                // major:minor
+        "22 1 8-1 / / rw - ext4 /dev/sda1 rw", // major:minor
         "22 1 8: / / rw - ext4 /dev/sda1 rw",
         "22 1 :1 / / rw - ext4 /dev/sda1 rw",
-        "22 1 4294967296:1 / / rw - ext4 /dev/sda1 rw",       // above 32 bits
+        "22 1 4294967296:1 / / rw - ext4 /dev/sda1 rw", // above 32 bits
         "99999999999 1 8:1 / / rw - ext4 /dev/sda1 rw",
-        "22 1 8:1 /\\000 / rw - ext4 /dev/sda1 rw",           // an escaped NUL
-        "22  1 8:1 / / rw - ext4 /dev/sda1 rw",               // two blanks make an empty field
-        "22 1 8:1  / rw - ext4 /dev/sda1 rw",                 // empty root
-        "22 1 8:1 / / rw -  /dev/sda1 rw",                    // empty type
-        std::string(WITH_NUL, sizeof WITH_NUL - 1),           // a NUL byte
+        "22 1 8:1 /\\000 / rw - ext4 /dev/sda1 rw", // an escaped NUL
+        "22  1 8:1 / / rw - ext4 /dev/sda1 rw",     // two blanks make an empty field
+        "22 1 8:1  / rw - ext4 /dev/sda1 rw",       // empty root
+        "22 1 8:1 / / rw -  /dev/sda1 rw",          // empty type
+        std::string(WITH_NUL, sizeof WITH_NUL - 1), // a NUL byte
     };
     for (const std::string& line : cases)
     {
@@ -149,8 +149,8 @@ TEST(qelPlatformDrives, OneDriveCForTheRoot)
 {
     EXPECT_EQ(1u << 2, platform::fs::getLogicalDrives());
     std::string type;
-    const uint32 expected = rootFileSystem(type) ? platform::internal::driveTypeOfFileSystem(type)
-                                                 : platform::fs::DRIVE_FIXED;
+    const uint32 expected =
+        rootFileSystem(type) ? platform::internal::driveTypeOfFileSystem(type) : platform::fs::DRIVE_FIXED;
     for (const char* root : {"C:\\", "C:", "c:\\", "c:", "C:/"})
     {
         SCOPED_TRACE(root);

@@ -159,8 +159,8 @@ TEST(qelPlatformEnv, ConcurrentSetsAndReadsSeeWholeValues)
             {
                 for (const std::string& entry : platform::env::list())
                 {
-                    if (entry.compare(0, first.size() + 1, first + "=") == 0 &&
-                        entry != first + "=" + shortValue && entry != first + "=" + longValue)
+                    if (entry.compare(0, first.size() + 1, first + "=") == 0 && entry != first + "=" + shortValue &&
+                        entry != first + "=" + longValue)
                     {
                         bad.fetch_add(1);
                     }

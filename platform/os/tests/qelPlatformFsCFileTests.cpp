@@ -31,7 +31,9 @@ TEST(qelPlatformFsCFile, WritesReadsAndSeeksThroughTheStandIn)
     qeltest::TempDir dir;
     const std::string path = dir.path() + "/data.bin";
     // Bytes a text mode would change: the stream is binary.
-    const std::string bytes("a\r\nb\n\x1A" "c\0d", 9);
+    const std::string bytes("a\r\nb\n\x1A"
+                            "c\0d",
+                            9);
     std::FILE* out = platform::fs::openCFile(libraryPath(path).c_str(), "wb");
     ASSERT_NE(nullptr, out);
     ASSERT_EQ(bytes.size(), std::fwrite(bytes.data(), 1, bytes.size(), out));

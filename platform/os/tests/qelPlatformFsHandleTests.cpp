@@ -1,4 +1,3 @@
-#include "internal/qelPlatformShareRegistry.h"
 #include "qelPlatform.h"
 #include "qelPlatformFs.h"
 #include "qelPlatformFsHandle.h"
@@ -6,6 +5,7 @@
 #include "qelTestInterrupter.h"
 #include "qelTestTempDir.h"
 #include "qelTestWorker.h"
+#include "internal/qelPlatformShareRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -142,20 +142,20 @@ TEST_F(qelPlatformFsHandle, ShareRuleAsWindowsAppliesIt)
     const Case cases[] = {
         {{{R, SR}}, {R, SR}, true},
         {{{R, SR}}, {R, SRW}, true},
-        {{{R, SR}}, {W, SRW}, false},    // the existing open does not share writing
-        {{{R, 0}}, {R, SRW}, false},     // shares nothing
-        {{{R, SRW}}, {R, 0}, false},     // the new open does not share the existing reading
+        {{{R, SR}}, {W, SRW}, false}, // the existing open does not share writing
+        {{{R, 0}}, {R, SRW}, false},  // shares nothing
+        {{{R, SRW}}, {R, 0}, false},  // the new open does not share the existing reading
         {{{R, SRW}}, {W, SR}, true},
         {{{R, SRW}}, {W, SW}, false},
         {{{W, SW}}, {W, SW}, true},
         {{{W, SW}}, {R, SRW}, false},
         {{{W, SRW}}, {R, SW}, true},
-        {{{W, SRW}}, {R, SR}, false},    // the new open does not share the existing writing
+        {{{W, SRW}}, {R, SR}, false}, // the new open does not share the existing writing
         {{{RW, SRW}}, {RW, SRW}, true},
         {{{RW, SRW}}, {R, SR}, false},
         {{{RW, SR}}, {R, SRW}, true},
         {{{RW, SR}}, {RW, SRW}, false},
-        {{{R, SD}}, {R, SR}, false},     // delete sharing plays no part
+        {{{R, SD}}, {R, SR}, false}, // delete sharing plays no part
         {{{R, SRW | SD}}, {R, SRW | SD}, true},
         {{{R, SRW}, {W, SRW}}, {R, SR}, false}, // every existing open counts
         {{{R, SRW}, {W, SRW}}, {R, SRW}, true},
@@ -221,21 +221,15 @@ TEST_F(qelPlatformFsHandle, StdFileAndHandlesMeetInTheRegistry)
         bool allowed;
     };
     const Case cases[] = {
-        {true, R, SR, "r", true},
-        {true, R, SR, "rb", true},
+        {true, R, SR, "r", true},    {true, R, SR, "rb", true},
         {true, R, SR, "w", false}, // must not empty a file that is not shared for writing
-        {true, R, SR, "a", false},
-        {true, R, SR, "r+", false},
-        {true, R, 0, "r", false},
-        {true, W, SRW, "r", true},
-        {true, W, SRW, "w", true},
-        {true, W, SW, "r", false},
-        {true, RW, SRW, "a+", true},
-        {false, W, SRW, "r", true},  // "r" shares writing
-        {false, R, SW, "r", false},  // the handle does not share the file's reading
-        {false, R, SR, "w", false},  // ... nor its writing
-        {false, R, SRW, "w", true},
-        {false, RW, SRW, "r+b", true},
+        {true, R, SR, "a", false},   {true, R, SR, "r+", false},
+        {true, R, 0, "r", false},    {true, W, SRW, "r", true},
+        {true, W, SRW, "w", true},   {true, W, SW, "r", false},
+        {true, RW, SRW, "a+", true}, {false, W, SRW, "r", true}, // "r" shares writing
+        {false, R, SW, "r", false},                              // the handle does not share the file's reading
+        {false, R, SR, "w", false},                              // ... nor its writing
+        {false, R, SRW, "w", true},  {false, RW, SRW, "r+b", true},
         {false, R, SR, "r", true},
     };
     int index = 0;
@@ -373,7 +367,7 @@ TEST_F(qelPlatformFsHandle, DispositionsAsCreateFile)
         {TRUNCATE_EXISTING, R, true, EINVAL, true, "content"}, // truncating needs write access
         {0, RW, true, EINVAL, true, "content"},
         {6, RW, false, EINVAL, false, nullptr},
-        {OPEN_ALWAYS, 0, false, EINVAL, false, nullptr},  // no access: not offered
+        {OPEN_ALWAYS, 0, false, EINVAL, false, nullptr},    // no access: not offered
         {OPEN_EXISTING, SD, true, EINVAL, true, "content"}, // no read or write bit
     };
     const std::string path = mDir.file("d.bin");
@@ -595,11 +589,8 @@ TEST_F(qelPlatformFsHandle, PositionsPastTheEndAndNegativeOnes)
         MoveMethod method;
     };
     const Case refused[] = {
-        {-1, MoveMethod::Begin},
-        {-4, MoveMethod::Current},
-        {-far - 2, MoveMethod::End},
-        {MIN_SINT64, MoveMethod::Current},
-        {MAX_SINT64, MoveMethod::End}, // beyond the largest position
+        {-1, MoveMethod::Begin},           {-4, MoveMethod::Current},     {-far - 2, MoveMethod::End},
+        {MIN_SINT64, MoveMethod::Current}, {MAX_SINT64, MoveMethod::End}, // beyond the largest position
     };
     for (const Case& c : refused)
     {

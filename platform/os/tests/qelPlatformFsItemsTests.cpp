@@ -269,10 +269,8 @@ TEST_F(qelPlatformFsItems, SetAttributesNeverChangesALinksTarget)
         mode_t targetMode;
     };
     const Case cases[] = {
-        {"to-writable", READONLY, "writable", 0644},
-        {"to-readonly", NORMAL, "readonly", 0444},
-        {"to-folder", READONLY, "folder", 0755},
-        {"to-folder\\", READONLY, "folder", 0755},
+        {"to-writable", READONLY, "writable", 0644}, {"to-readonly", NORMAL, "readonly", 0444},
+        {"to-folder", READONLY, "folder", 0755},     {"to-folder\\", READONLY, "folder", 0755},
         {"dangling", READONLY, nullptr, 0},
     };
     for (const Case& c : cases)
@@ -343,21 +341,18 @@ TEST_F(qelPlatformFsItems, BadPathsFailEverywhereWithTheLastErrorSet)
         {"setAttributes", [](const char* p) { return setAttributes(p, READONLY); }},
         {"isEnterableFolder", [](const char* p) { return isEnterableFolder(p); }},
         {"getStatusSize",
-         [](const char* p)
-         {
+         [](const char* p) {
              uint64 size = 0;
              return getStatusSize(p, size);
          }},
         {"getIdentity",
-         [](const char* p)
-         {
+         [](const char* p) {
              uint64 device = 0;
              uint64 inode = 0;
              return getIdentity(p, device, inode);
          }},
         {"getItemIdentity",
-         [](const char* p)
-         {
+         [](const char* p) {
              uint64 device = 0;
              uint64 inode = 0;
              return getItemIdentity(p, device, inode);
@@ -368,8 +363,7 @@ TEST_F(qelPlatformFsItems, BadPathsFailEverywhereWithTheLastErrorSet)
         {"renameItem from", [&existing](const char* p) { return renameItem(p, (existing + ".new").c_str()); }},
         {"renameItem to", [&existing](const char* p) { return renameItem(existing.c_str(), p); }},
         {"findEntries",
-         [](const char* p)
-         {
+         [](const char* p) {
              std::vector<FindEntry> entries(1);
              bool ok = findEntries(p, entries);
              EXPECT_TRUE(entries.empty());
@@ -406,9 +400,9 @@ TEST_P(qelPlatformFsItemsListing, SearchOrderAndWildcardMatching)
         const char* pattern; // the last component
         std::vector<std::string> names;
     };
-    const std::vector<std::string> all = {".",     "..",    ".hidden", "B.txt",    "a*b",    "a.txt", "ab",
-                                          "abc.log", "b.txt", "noext",  "sub", "x.tar.gz", "~tilde",
-                                          "\xC3\xA9t\xC3\xA9"};
+    const std::vector<std::string> all = {
+        ".",       "..",    ".hidden", "B.txt", "a*b",      "a.txt",  "ab",
+        "abc.log", "b.txt", "noext",   "sub",   "x.tar.gz", "~tilde", "\xC3\xA9t\xC3\xA9"};
     const Case cases[] = {
         {"*", all},
         {"*.*", all},
@@ -425,16 +419,16 @@ TEST_P(qelPlatformFsItemsListing, SearchOrderAndWildcardMatching)
         {"??", {"..", "ab"}},
         {"*x*t*", {"B.txt", "a.txt", "b.txt", "noext", "x.tar.gz"}},
         {"*.gz", {"x.tar.gz"}},
-        {"ab", {"ab"}},   // no wildcard: that one name
+        {"ab", {"ab"}}, // no wildcard: that one name
         {"a.txt", {"a.txt"}},
         {"..", {".."}},
         {"s?b", {"sub"}},
         {"\xC3\xA9*", {"\xC3\xA9t\xC3\xA9"}},
         {"\xC3\xA9t?", {}}, // '?' stands for one byte, not one character
         {"\xC3\xA9t??", {"\xC3\xA9t\xC3\xA9"}},
-        {"AB", {}},       // byte-wise, case counts
+        {"AB", {}}, // byte-wise, case counts
         {"missing*", {}},
-        {"", {}},         // a folder path alone matches nothing
+        {"", {}}, // a folder path alone matches nothing
         {"a.txt*x", {}},
     };
     for (const Case& c : cases)
@@ -588,17 +582,15 @@ TEST_P(qelPlatformFsItemsListing, EntriesVanishingDuringTheSearchAreSkipped)
         ASSERT_TRUE(qeltest::writeFileBytes(native(name), ""));
     }
     std::atomic<bool> done{false};
-    std::thread remover(
-        [&]
+    std::thread remover([&] {
+        for (int i = 0; i < COUNT; ++i)
         {
-            for (int i = 0; i < COUNT; ++i)
-            {
-                char name[16];
-                std::snprintf(name, sizeof(name), "f%05d", i);
-                ::unlink(native(name).c_str());
-            }
-            done = true;
-        });
+            char name[16];
+            std::snprintf(name, sizeof(name), "f%05d", i);
+            ::unlink(native(name).c_str());
+        }
+        done = true;
+    });
     const std::string pattern = libDir() + "\\*";
     bool sound = true;
     for (int listing = 0; sound && listing < 1000; ++listing)
@@ -625,13 +617,12 @@ TEST_P(qelPlatformFsItemsListing, EntriesVanishingDuringTheSearchAreSkipped)
 TEST_P(qelPlatformFsItemsListing, NoNameTwiceWhileEntriesComeAndGo)
 {
     const std::string pattern = libDir() + "\\*";
-    qeltest::ChurnedListings seen =
-        qeltest::listWhileChurning(mDir.path(), 300, [&](std::vector<std::string>& names) {
-            std::vector<FindEntry> entries;
-            bool found = findEntries(pattern.c_str(), entries);
-            names = namesOf(entries);
-            return found;
-        });
+    qeltest::ChurnedListings seen = qeltest::listWhileChurning(mDir.path(), 300, [&](std::vector<std::string>& names) {
+        std::vector<FindEntry> entries;
+        bool found = findEntries(pattern.c_str(), entries);
+        names = namesOf(entries);
+        return found;
+    });
     EXPECT_TRUE(seen.listed) << "listing " << seen.listings << " failed";
     EXPECT_EQ("", seen.repeated) << "listing " << seen.listings << " held it twice";
     EXPECT_EQ(0, seen.refused);
@@ -653,10 +644,20 @@ TEST_F(qelPlatformFsItems, EnterableFolders)
         bool enterable;
     };
     const Case cases[] = {
-        {lib("folder"), true},     {lib("folder\\"), true}, {lib("to-folder"), true}, {lib("to-folder\\"), true},
-        {".", true},               {"..", true},            {"C:\\", true},          {"C:", true},
-        {libDir(), true},          {lib("file"), false},    {lib("to-file"), false}, {lib("dangling"), false},
-        {lib("missing"), false},   {lib("file\\x"), false},
+        {lib("folder"), true},
+        {lib("folder\\"), true},
+        {lib("to-folder"), true},
+        {lib("to-folder\\"), true},
+        {".", true},
+        {"..", true},
+        {"C:\\", true},
+        {"C:", true},
+        {libDir(), true},
+        {lib("file"), false},
+        {lib("to-file"), false},
+        {lib("dangling"), false},
+        {lib("missing"), false},
+        {lib("file\\x"), false},
     };
     for (const Case& c : cases)
     {
@@ -736,11 +737,8 @@ TEST_F(qelPlatformFsItems, MakeFolder)
         uint32 error;
     };
     const Case cases[] = {
-        {lib("new"), err(EEXIST)},
-        {lib("file"), err(EEXIST)},
-        {lib("missing\\x"), err(ENOENT)},
-        {lib("file\\x"), err(ENOENT)},
-        {"C:\\", err(EEXIST)},
+        {lib("new"), err(EEXIST)},     {lib("file"), err(EEXIST)}, {lib("missing\\x"), err(ENOENT)},
+        {lib("file\\x"), err(ENOENT)}, {"C:\\", err(EEXIST)},
     };
     for (const Case& c : cases)
     {
@@ -853,12 +851,8 @@ TEST_F(qelPlatformFsItems, RenameItemNeverReplaces)
         const char* to;
     };
     const Case refused[] = {
-        {"source", "taken"},
-        {"source", "folder"},
-        {"folder", "taken"},
-        {"folder", "other-folder"},
-        {"source", "to-file"},
-        {"source", "source"},
+        {"source", "taken"},        {"source", "folder"},  {"folder", "taken"},
+        {"folder", "other-folder"}, {"source", "to-file"}, {"source", "source"},
     };
     for (const Case& c : refused)
     {

@@ -1,8 +1,8 @@
 #include "qelPlatform.h"
 #include "qelPlatformFs.h"
 #include "qelTestInterrupter.h"
-#include "qelTestText.h"
 #include "qelTestTempDir.h"
+#include "qelTestText.h"
 #include "qelTestWorker.h"
 
 #include <gtest/gtest.h>
@@ -188,9 +188,8 @@ TEST(qelPlatformFsOpen, ModesParseAsTheWindowsRuntime)
 {
     qeltest::TempDir dir;
     const std::string path = dir.file("f.txt");
-    const char* valid[] = {"r",   "rb",  "rt",  "r+",  "r+b", "rb+", "r+t", "rt+", "w",   "wb",  "wt", "w+",
-                           "w+b", "wb+", "a",   "ab",  "at",  "a+",  "a+b", "ab+", "a+t", "wx",  "wbx", "w+x",
-                           "wxb", "wx+"};
+    const char* valid[] = {"r",   "rb", "rt", "r+", "r+b", "rb+", "r+t", "rt+", "w",  "wb",  "wt",  "w+",  "w+b",
+                           "wb+", "a",  "ab", "at", "a+",  "a+b", "ab+", "a+t", "wx", "wbx", "w+x", "wxb", "wx+"};
     for (const char* mode : valid)
     {
         ASSERT_TRUE(qeltest::writeFileBytes(path, "data"));
@@ -202,8 +201,8 @@ TEST(qelPlatformFsOpen, ModesParseAsTheWindowsRuntime)
     }
 
     const std::string untouched = dir.file("untouched.txt");
-    const char* invalid[] = {"",    "z",   "+",  "b",   "rw",  "r++", "rbb", "rbt", "wtb", "rx",
-                             "ax",  "a+x", "wxx", "R",   "W",   "br",  "+r",  "w+b+"};
+    const char* invalid[] = {"",   "z",  "+",   "b",   "rw", "r++", "rbb", "rbt", "wtb",
+                             "rx", "ax", "a+x", "wxx", "R",  "W",   "br",  "+r",  "w+b+"};
     for (const char* mode : invalid)
     {
         platform::setLastError(NO_ERROR);
@@ -330,8 +329,8 @@ TEST(qelPlatformFsOpen, OwnerOnlyCreationIgnoresTheUmask)
         mode_t expected;
     };
     const Case cases[] = {
-        {"secret.log", "wb", true, false, 0600},  {"secret.txt", "a", true, false, 0600},
-        {"plain.log", "wb", false, false, 0666},  {"kept.log", "wb", true, true, 0644},
+        {"secret.log", "wb", true, false, 0600}, {"secret.txt", "a", true, false, 0600},
+        {"plain.log", "wb", false, false, 0666}, {"kept.log", "wb", true, true, 0644},
         {"excl.log", "wxb", true, false, 0600},
     };
     for (const Case& c : cases)
@@ -404,12 +403,14 @@ TEST(qelPlatformFsText, ReadTranslatesLikeTheWindowsRuntime)
     };
     const Case cases[] = {
         {"a\r\nb\r\n", "a\nb\n"},
-        {"a\rb", "a\rb"},         // a lone CR stays
-        {"a\r", "a\r"},           // CR as the last byte
+        {"a\rb", "a\rb"}, // a lone CR stays
+        {"a\r", "a\r"},   // CR as the last byte
         {"\r\r\n", "\r\n"},
         {"a\n\nb", "a\n\nb"},
         {"\r\n\r\n", "\n\n"},
-        {"ab\x1A" "cd", "ab"},   // 0x1A ends the file
+        {"ab\x1A"
+         "cd",
+         "ab"}, // 0x1A ends the file
         {"\r\x1A\n", "\r"},
         {"\x1A", ""},
         {"", ""},
@@ -474,7 +475,8 @@ TEST(qelPlatformFsText, CtrlZEndsReadingUntilTheNextSeek)
 {
     qeltest::TempDir dir;
     const std::string path = dir.file("ctrlz.txt");
-    ASSERT_TRUE(qeltest::writeFileBytes(path, "ab\x1A" "cd\r\n"));
+    ASSERT_TRUE(qeltest::writeFileBytes(path, "ab\x1A"
+                                              "cd\r\n"));
     std::unique_ptr<StdFile> file = openNative(path, "r");
     ASSERT_NE(nullptr, file);
     char buffer[16];
@@ -540,7 +542,9 @@ TEST(qelPlatformFsText, BinaryModePassesBytesUnchanged)
 {
     qeltest::TempDir dir;
     const std::string path = dir.file("bin.dat");
-    std::string bytes("a\nb\r\n\x1A" "c\r\0\xff", 10);
+    std::string bytes("a\nb\r\n\x1A"
+                      "c\r\0\xff",
+                      10);
     std::string big(StdFile::BUFFER_SIZE * 2 + 5, '\n');
     std::unique_ptr<StdFile> file = openNative(path, "wb");
     ASSERT_NE(nullptr, file);
@@ -570,11 +574,15 @@ TEST(qelPlatformFsText, AppendPlusDropsOneTrailingCtrlZ)
         {"a+", "ab\x1A", "abz"},
         {"a+t", "ab\x1A", "abz"},
         {"a+", "ab\x1A\x1A", "ab\x1Az"}, // only one
-        {"a+", "a\x1A" "b", "a\x1A" "bz"}, // only a trailing one
+        {"a+",
+         "a\x1A"
+         "b",
+         "a\x1A"
+         "bz"}, // only a trailing one
         {"a+", "\x1A", "z"},
         {"a+", "", "z"},
-        {"a", "ab\x1A", "ab\x1Az"},     // plain append keeps it
-        {"a+b", "ab\x1A", "ab\x1Az"},   // binary keeps it
+        {"a", "ab\x1A", "ab\x1Az"},   // plain append keeps it
+        {"a+b", "ab\x1A", "ab\x1Az"}, // binary keeps it
         {"r+", "ab\x1A", "zb\x1A"},
     };
     qeltest::TempDir dir;
@@ -884,11 +892,11 @@ TEST(qelPlatformFsText, MixedReadKindsAcrossTheBufferBoundary)
     const size_t edge = StdFile::BUFFER_SIZE - 1;
     const std::string raw = std::string(edge - 2, 'x') + "ab\r\ncd\r\r\n\re" + std::string(edge, 'y') + "\r\n\r";
     const std::vector<std::vector<int>> plans = {
-        {static_cast<int>(edge)},                         // read up to the CR, then on
-        {static_cast<int>(edge) - 1, 0, 0, 0},            // readByte over the CR LF
-        {static_cast<int>(edge) - 1, -3, -3},             // readLine: "b\n" ends the line
-        {static_cast<int>(edge) + 1},                     // one read across
-        {-5000},                                          // readLine through the line feed
+        {static_cast<int>(edge)},              // read up to the CR, then on
+        {static_cast<int>(edge) - 1, 0, 0, 0}, // readByte over the CR LF
+        {static_cast<int>(edge) - 1, -3, -3},  // readLine: "b\n" ends the line
+        {static_cast<int>(edge) + 1},          // one read across
+        {-5000},                               // readLine through the line feed
         {1, 4094, 1, -2, 7},
     };
     qeltest::TempDir dir;
@@ -1252,13 +1260,12 @@ TEST(qelPlatformFsCopy, BufferedStateAndModesOfBothFilesAreKept)
              EXPECT_EQ(byte, in.unreadByte(byte));
          },
          data, data.size()},
-        {"source written last", "r+b", "wb", "",
-         [](StdFile& in, StdFile&) { EXPECT_EQ(3u, in.write("abc", 3)); },
+        {"source written last", "r+b", "wb", "", [](StdFile& in, StdFile&) { EXPECT_EQ(3u, in.write("abc", 3)); },
          data.substr(3), data.size() - 3},
-        {"target writes pending", "rb", "wb", "",
-         [](StdFile&, StdFile& out) { EXPECT_EQ(4u, out.write("head", 4)); }, "head" + data, data.size()},
-        {"target read ahead", "rb", "r+b", "0123456789",
-         [](StdFile&, StdFile& out) { EXPECT_EQ('0', out.readByte()); }, "0" + data, data.size()},
+        {"target writes pending", "rb", "wb", "", [](StdFile&, StdFile& out) { EXPECT_EQ(4u, out.write("head", 4)); },
+         "head" + data, data.size()},
+        {"target read ahead", "rb", "r+b", "0123456789", [](StdFile&, StdFile& out) { EXPECT_EQ('0', out.readByte()); },
+         "0" + data, data.size()},
         {"target appends", "rb", "ab", "tail", [](StdFile&, StdFile&) {}, "tail" + data, data.size()},
         {"text source", "r", "wb", "", [](StdFile&, StdFile&) {}, text, text.size()},
         {"text target", "rb", "w", "", [](StdFile&, StdFile&) {}, withCrLf(data), data.size()},

@@ -87,10 +87,7 @@ protected:
         ASSERT_EQ(0, symlink("none", mDir.file("T/dangling").c_str()));
     }
 
-    std::string lib(const std::string& relative) const
-    {
-        return fs::toLibraryPath(mDir.file(relative));
-    }
+    std::string lib(const std::string& relative) const { return fs::toLibraryPath(mDir.file(relative)); }
 
     qeltest::TempDir mDir;
 };
@@ -102,18 +99,8 @@ TEST_F(qelPlatformFsTree, WalkIsDepthFirstInByteOrderAndNeverEntersLinks)
     // "x\y" is left out; "a b" < "b" and its subtree comes at once; the link to a folder is
     // reported as one but not entered.
     const std::vector<std::string> expected = {
-        ".hidden file 0",
-        "a file 0",
-        "a b folder 0",
-        "leave a b",
-        "b folder 0",
-        "b\\c folder 1",
-        "b\\c\\d.txt file 2",
-        "leave b\\c",
-        "b\\toOut link>folder 1",
-        "leave b",
-        "dangling link 0",
-        "toFile link 0",
+        ".hidden file 0",     "a file 0",   "a b folder 0",           "leave a b", "b folder 0",      "b\\c folder 1",
+        "b\\c\\d.txt file 2", "leave b\\c", "b\\toOut link>folder 1", "leave b",   "dangling link 0", "toFile link 0",
     };
     EXPECT_EQ(expected, recorder.lines);
     for (const fs::TreeEntry& entry : recorder.entries)
@@ -223,9 +210,8 @@ TEST_F(qelPlatformFsTree, FolderSwappedForALinkIsReportedNotEntered)
         return fs::TreeStep::Enter;
     };
     ASSERT_TRUE(fs::walkTree(lib("T").c_str(), 0, recorder));
-    const std::vector<std::string> expected = {".hidden file 0", "a file 0",       "a b folder 0",
-                                               "leave a b",      "b folder 0",     "failed b",
-                                               "dangling link 0", "toFile link 0"};
+    const std::vector<std::string> expected = {".hidden file 0", "a file 0", "a b folder 0",    "leave a b",
+                                               "b folder 0",     "failed b", "dangling link 0", "toFile link 0"};
     EXPECT_EQ(expected, recorder.lines);
     ASSERT_EQ(1u, recorder.failures.size());
     EXPECT_TRUE(recorder.failures[0] == ELOOP || recorder.failures[0] == ENOTDIR) << recorder.failures[0];
@@ -284,11 +270,10 @@ TEST(qelPlatformWildcards, OneMatcherForSearchAndShell)
         const char* name;
         bool matches;
     } cases[] = {
-        {"*.*", "noDot", true},     {"*.*", ".", true},        {"*", "", true},
-        {"*.txt", "a.txt", true},   {"*.txt", "a.txt2", false}, {"a?c", "abc", true},
-        {"a?c", "ac", false},       {"?", "", false},          {"a*", "a*b", true},
-        {"*b*", "aaab", true},      {"a*b*c", "axbyc", true},   {"a*b*c", "axbyd", false},
-        {"abc", "ABC", false},      {"**", "x", true},         {"*.t?t", "x.tot", true},
+        {"*.*", "noDot", true},     {"*.*", ".", true},    {"*", "", true},          {"*.txt", "a.txt", true},
+        {"*.txt", "a.txt2", false}, {"a?c", "abc", true},  {"a?c", "ac", false},     {"?", "", false},
+        {"a*", "a*b", true},        {"*b*", "aaab", true}, {"a*b*c", "axbyc", true}, {"a*b*c", "axbyd", false},
+        {"abc", "ABC", false},      {"**", "x", true},     {"*.t?t", "x.tot", true},
     };
     for (const auto& c : cases)
     {

@@ -1,6 +1,6 @@
-#include "qelPlatformGdi.h"
 #include "qelGdiTestObjects.h"
 #include "qelPlatformEvent.h"
+#include "qelPlatformGdi.h"
 
 #include <gtest/gtest.h>
 
@@ -81,8 +81,7 @@ std::vector<unsigned char> rowsOf(Handle bitmap, sint32 width, sint32 height, ui
     InfoWithTable record = request(width, topDown ? -height : height, bitCount);
     const size_t rowBytes = (size_t(width) * bitCount + 31) / 32 * 4;
     std::vector<unsigned char> bits(rowBytes * size_t(height), 0xEE);
-    const sint32 copied = gdi::getDIBits(dc, bitmap, 0, uint32(height), bits.data(), &record.info,
-                                         gdi::DIB_RGB_COLORS);
+    const sint32 copied = gdi::getDIBits(dc, bitmap, 0, uint32(height), bits.data(), &record.info, gdi::DIB_RGB_COLORS);
     EXPECT_TRUE(gdi::releaseDC(NULL_HANDLE, dc));
     if (table != nullptr)
     {
@@ -127,8 +126,8 @@ TEST(qelPlatformGdiIcon, CreationRefusals)
     {
         SCOPED_TRACE(c.name);
         setLastError(0);
-        EXPECT_EQ(NULL_HANDLE, gdi::createIcon(c.width, c.height, c.withColour ? colour : nullptr,
-                                               c.withMask ? mask : nullptr));
+        EXPECT_EQ(NULL_HANDLE,
+                  gdi::createIcon(c.width, c.height, c.withColour ? colour : nullptr, c.withMask ? mask : nullptr));
         EXPECT_EQ(c.error, getLastError());
         qeltest::expectGdiCountsBackTo(start);
     }
@@ -209,7 +208,8 @@ TEST(qelPlatformGdiIcon, MonochromeIconHasOnlyATallMask)
     const sint32 width = 5;
     const sint32 height = 3;
     const std::vector<bool> flags = qeltest::iconMaskFlags(width, height * 2);
-    const Handle icon = gdi::createIcon(width, height, nullptr, qeltest::iconMaskBytes(flags, width, height * 2).data());
+    const Handle icon =
+        gdi::createIcon(width, height, nullptr, qeltest::iconMaskBytes(flags, width, height * 2).data());
     ASSERT_NE(NULL_HANDLE, icon);
     gdi::IconInfo info{};
     ASSERT_TRUE(gdi::getIconInfo(icon, info));
@@ -239,9 +239,8 @@ TEST(qelPlatformGdiIcon, ObjectDescribesBitmaps)
         sint32 widthBytes;
     };
     const Case cases[] = {
-        {1, 1, false, 4},   {5, 3, false, 20},  {33, 2, false, 132}, {1, 1, true, 2},   {5, 3, true, 2},
-        {15, 1, true, 2},   {16, 4, true, 2},   {17, 1, true, 4},    {32, 32, true, 4}, {33, 7, true, 6},
-        {48, 2, true, 6},   {49, 2, true, 8},
+        {1, 1, false, 4}, {5, 3, false, 20}, {33, 2, false, 132}, {1, 1, true, 2},  {5, 3, true, 2},  {15, 1, true, 2},
+        {16, 4, true, 2}, {17, 1, true, 4},  {32, 32, true, 4},   {33, 7, true, 6}, {48, 2, true, 6}, {49, 2, true, 8},
     };
     for (const Case& c : cases)
     {
@@ -349,8 +348,8 @@ TEST(qelPlatformGdiIcon, OneBitRowsOfAColourBitmapMarkWhite)
 {
     const qeltest::GdiCounts start;
     const sint32 width = 9;
-    const uint32 colours[] = {0x00FFFFFF, 0xFFFFFFFF, 0x7FFFFFFF, 0x00FFFFFE, 0x00FEFFFF, 0, 0xFF000000,
-                              0x12345678, 0x00FFFFFF};
+    const uint32 colours[] = {0x00FFFFFF, 0xFFFFFFFF, 0x7FFFFFFF, 0x00FFFFFE, 0x00FEFFFF,
+                              0,          0xFF000000, 0x12345678, 0x00FFFFFF};
     const bool white[] = {true, true, true, false, false, false, false, false, true};
     const std::vector<unsigned char> noMask(2, 0);
     const Handle icon = gdi::createIcon(width, 1, colours, noMask.data());

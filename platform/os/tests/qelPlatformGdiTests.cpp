@@ -1,5 +1,5 @@
-#include "qelPlatformGdi.h"
 #include "qelPlatformEvent.h"
+#include "qelPlatformGdi.h"
 #include "qelPlatformUi.h"
 
 #include <gtest/gtest.h>
@@ -214,8 +214,8 @@ TEST(qelPlatformGdiCapture, ScanLinesInBothDirections)
         info.bmiHeader.biPlanes = 1;
         info.bmiHeader.biBitCount = 32;
         std::vector<unsigned char> bits(width * 4 * (height + 1), 0xEE);
-        ASSERT_EQ(c.copied, gdi::getDIBits(memory, bitmap, c.startScan, c.scanLines, bits.data(), &info,
-                                           gdi::DIB_RGB_COLORS));
+        ASSERT_EQ(c.copied,
+                  gdi::getDIBits(memory, bitmap, c.startScan, c.scanLines, bits.data(), &info, gdi::DIB_RGB_COLORS));
         const std::vector<unsigned char> all = dibBytes(pixels, width, height, c.topDown);
         std::vector<unsigned char> expected(all.begin() + c.startScan * width * 4,
                                             all.begin() + (c.startScan + c.copied) * width * 4);
@@ -271,8 +271,8 @@ TEST(qelPlatformGdiCapture, BadRequestsForBitsFail)
         info.bmiHeader.biCompression = c.biCompression;
         std::vector<unsigned char> bits(4 * 4 * 3, 0xEE);
         setLastError(0);
-        EXPECT_EQ(0, gdi::getDIBits(memory, bitmap, c.startScan, c.scanLines, c.withBits ? bits.data() : nullptr,
-                                    &info, c.usage));
+        EXPECT_EQ(0, gdi::getDIBits(memory, bitmap, c.startScan, c.scanLines, c.withBits ? bits.data() : nullptr, &info,
+                                    c.usage));
         EXPECT_EQ(uint32(EINVAL), getLastError());
         EXPECT_EQ(std::vector<unsigned char>(bits.size(), 0xEE), bits);
     }
@@ -299,15 +299,14 @@ TEST(qelPlatformGdiBitBlt, CopiesClippedToBothSurfaces)
         sint32 x, y, w, h, srcX, srcY;
     };
     const Case cases[] = {
-        {0, 0, 4, 3, 0, 0},     {0, 0, 4, 3, 2, 1},     {0, 0, 4, 3, 4, 2},   {0, 0, 4, 3, -2, -1},
-        {1, 1, 10, 10, 0, 0},   {-1, -2, 4, 3, 0, 0},   {2, 1, 4, 3, 5, 3},   {0, 0, 4, 3, 6, 0},
-        {0, 0, 4, 3, 0, 4},     {4, 0, 4, 3, 0, 0},     {0, -3, 4, 3, 0, 0},  {0, 0, 0, 3, 0, 0},
-        {1, 0, 2, 2, 3, 2},     {-5, -5, 20, 20, -3, -3},
+        {0, 0, 4, 3, 0, 0},   {0, 0, 4, 3, 2, 1}, {0, 0, 4, 3, 4, 2}, {0, 0, 4, 3, -2, -1},     {1, 1, 10, 10, 0, 0},
+        {-1, -2, 4, 3, 0, 0}, {2, 1, 4, 3, 5, 3}, {0, 0, 4, 3, 6, 0}, {0, 0, 4, 3, 0, 4},       {4, 0, 4, 3, 0, 0},
+        {0, -3, 4, 3, 0, 0},  {0, 0, 0, 3, 0, 0}, {1, 0, 2, 2, 3, 2}, {-5, -5, 20, 20, -3, -3},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE("to " + std::to_string(c.x) + "," + std::to_string(c.y) + " size " + std::to_string(c.w) +
-                     " x " + std::to_string(c.h) + " from " + std::to_string(c.srcX) + "," + std::to_string(c.srcY));
+        SCOPED_TRACE("to " + std::to_string(c.x) + "," + std::to_string(c.y) + " size " + std::to_string(c.w) + " x " +
+                     std::to_string(c.h) + " from " + std::to_string(c.srcX) + "," + std::to_string(c.srcY));
         const Handle screen = gdi::getDC(NULL_HANDLE);
         const Handle memory = gdi::createCompatibleDC(screen);
         const Handle bitmap = gdi::createCompatibleBitmap(screen, width, height);
@@ -496,9 +495,16 @@ TEST(qelPlatformGdiObjects, BitmapSizes)
         uint32 error; // 0: made
     };
     const Case cases[] = {
-        {1, 1, 0},           {640, 480, 0},        {0, 1, EINVAL},           {1, 0, EINVAL},
-        {-1, 5, EINVAL},     {5, -1, EINVAL},      {0x7FFFFFFF, 1, ENOMEM},  {65536, 65536, ENOMEM},
-        {0x7FFFFFFF, 0x7FFFFFFF, ENOMEM},          {1 << 16, (1 << 13) + 1, ENOMEM},
+        {1, 1, 0},
+        {640, 480, 0},
+        {0, 1, EINVAL},
+        {1, 0, EINVAL},
+        {-1, 5, EINVAL},
+        {5, -1, EINVAL},
+        {0x7FFFFFFF, 1, ENOMEM},
+        {65536, 65536, ENOMEM},
+        {0x7FFFFFFF, 0x7FFFFFFF, ENOMEM},
+        {1 << 16, (1 << 13) + 1, ENOMEM},
     };
     for (const Case& c : cases)
     {
@@ -563,14 +569,15 @@ TEST(qelPlatformGdiObjects, BadHandlesFail)
         cases.push_back({"deleteDC " + id, [h] { return !gdi::deleteDC(h); }, EBADF});
         cases.push_back({"createCompatibleBitmap " + id,
                          [h] { return gdi::createCompatibleBitmap(h, 1, 1) == NULL_HANDLE; }, EBADF});
-        cases.push_back({"selectObject into " + id, [h, bitmap] { return gdi::selectObject(h, bitmap) == NULL_HANDLE; },
-                         EBADF});
-        cases.push_back({"bitBlt to " + id, [h, screen] { return !gdi::bitBlt(h, 0, 0, 1, 1, screen, 0, 0, gdi::SRCCOPY); },
-                         EBADF});
-        cases.push_back({"bitBlt from " + id, [h, memory] { return !gdi::bitBlt(memory, 0, 0, 1, 1, h, 0, 0, gdi::SRCCOPY); },
-                         EBADF});
+        cases.push_back(
+            {"selectObject into " + id, [h, bitmap] { return gdi::selectObject(h, bitmap) == NULL_HANDLE; }, EBADF});
+        cases.push_back({"bitBlt to " + id,
+                         [h, screen] { return !gdi::bitBlt(h, 0, 0, 1, 1, screen, 0, 0, gdi::SRCCOPY); }, EBADF});
+        cases.push_back({"bitBlt from " + id,
+                         [h, memory] { return !gdi::bitBlt(memory, 0, 0, 1, 1, h, 0, 0, gdi::SRCCOPY); }, EBADF});
         cases.push_back({"getDIBits in " + id,
-                         [h, bitmap, &info] { return gdi::getDIBits(h, bitmap, 0, 0, nullptr, &info, 0) == 0; }, EBADF});
+                         [h, bitmap, &info] { return gdi::getDIBits(h, bitmap, 0, 0, nullptr, &info, 0) == 0; },
+                         EBADF});
     }
     const Handle notDCsNotNull[] = {desktop, bitmap, event, closedDC};
     for (Handle h : notDCsNotNull)
@@ -583,10 +590,11 @@ TEST(qelPlatformGdiObjects, BadHandlesFail)
     {
         const std::string id = std::to_string(h);
         cases.push_back({"deleteObject " + id, [h] { return !gdi::deleteObject(h); }, EBADF});
-        cases.push_back({"selectObject " + id, [h, memory] { return gdi::selectObject(memory, h) == NULL_HANDLE; },
-                         EBADF});
+        cases.push_back(
+            {"selectObject " + id, [h, memory] { return gdi::selectObject(memory, h) == NULL_HANDLE; }, EBADF});
         cases.push_back({"getDIBits of " + id,
-                         [h, memory, &info] { return gdi::getDIBits(memory, h, 0, 0, nullptr, &info, 0) == 0; }, EBADF});
+                         [h, memory, &info] { return gdi::getDIBits(memory, h, 0, 0, nullptr, &info, 0) == 0; },
+                         EBADF});
     }
     cases.push_back({"deleteDC of a screen DC", [screen] { return !gdi::deleteDC(screen); }, EINVAL});
     cases.push_back({"releaseDC of a memory DC", [memory] { return !gdi::releaseDC(NULL_HANDLE, memory); }, EINVAL});
@@ -654,12 +662,9 @@ TEST(qelPlatformGdiScreen, SizeAndPixelsAgree)
         uint32 expectedWidth, expectedHeight;
     };
     const Case cases[] = {
-        {"size 3 x 2", false, 3, 2, 3, 2},
-        {"size 0 x 0: the default", false, 0, 0, 1024, 768},
-        {"pixels 2 x 5", true, 2, 5, 2, 5},
-        {"pixels 0 x 0: empty", true, 0, 0, 0, 0},
-        {"pixels 4 x 0: empty", true, 4, 0, 0, 0},
-        {"size 7 x 1", false, 7, 1, 7, 1},
+        {"size 3 x 2", false, 3, 2, 3, 2},         {"size 0 x 0: the default", false, 0, 0, 1024, 768},
+        {"pixels 2 x 5", true, 2, 5, 2, 5},        {"pixels 0 x 0: empty", true, 0, 0, 0, 0},
+        {"pixels 4 x 0: empty", true, 4, 0, 0, 0}, {"size 7 x 1", false, 7, 1, 7, 1},
     };
     for (const Case& c : cases)
     {

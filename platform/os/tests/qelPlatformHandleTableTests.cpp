@@ -176,8 +176,7 @@ TEST(qelPlatformHandleTable, CloseDuringAUseDefersTheCleanUpToItsEnd)
         SCOPED_TRACE(depth);
         std::atomic<int> destroyed{0};
         std::atomic<int> insideAtDestruction{0};
-        platform::Handle handle =
-            platform::registerHandle(std::make_shared<Watched>(&destroyed, &insideAtDestruction));
+        platform::Handle handle = platform::registerHandle(std::make_shared<Watched>(&destroyed, &insideAtDestruction));
         Signal inUse;
         Signal closed;
         int destroyedBeforeLeaving = -1;

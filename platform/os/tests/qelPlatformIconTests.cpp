@@ -1,6 +1,6 @@
+#include "qelGdiTestObjects.h"
 #include "qelPlatformFs.h"
 #include "qelPlatformGdi.h"
-#include "qelGdiTestObjects.h"
 #include "qelTestTempDir.h"
 
 #include <gtest/gtest.h>
@@ -46,8 +46,8 @@ std::vector<uint32> pixelsOf(Handle bitmap, sint32 width, sint32 height)
     request.info.bmiHeader.biPlanes = 1;
     request.info.bmiHeader.biBitCount = 32;
     std::vector<uint32> pixels(size_t(width) * size_t(height), 0);
-    const sint32 copied = gdi::getDIBits(dc, bitmap, 0, uint32(height), pixels.data(), &request.info,
-                                         gdi::DIB_RGB_COLORS);
+    const sint32 copied =
+        gdi::getDIBits(dc, bitmap, 0, uint32(height), pixels.data(), &request.info, gdi::DIB_RGB_COLORS);
     EXPECT_TRUE(gdi::releaseDC(NULL_HANDLE, dc));
     return copied == height ? pixels : std::vector<uint32>();
 }
@@ -127,18 +127,17 @@ void expectProbes(const IconPixels& icon, sint32 side, bool monochrome, const st
     }
 }
 
-const char* const GOOD_FILES[] = {"colour32.ico", "multisize.ico", "mono1.ico",   "palette8.ico",
-                                  "palette4.ico", "rgb24.ico",     "nomask32.ico", "png16.ico",
+const char* const GOOD_FILES[] = {"colour32.ico", "multisize.ico",   "mono1.ico",    "palette8.ico",
+                                  "palette4.ico", "rgb24.ico",       "nomask32.ico", "png16.ico",
                                   "grey_png.ico", "palette_png.ico", "depth_tie.ico"};
 
 // Files with no usable entry: no icon, and a count of 0.
 const char* const BROKEN_FILES[] = {
-    "broken_empty.ico",          "broken_short_header.ico",   "broken_cursor.ico",
-    "broken_no_entries.ico",     "broken_count_past_end.ico", "broken_truncated.ico",
-    "broken_offset_past_end.ico", "broken_length_past_end.ico", "broken_huge_bmp.ico",
-    "broken_huge_png.ico",       "broken_size_mismatch.ico",  "broken_palette_too_big.ico",
-    "broken_header_size.ico",    "broken_compressed.ico",     "broken_16_bits.ico",
-    "broken_odd_height.ico",     "broken_top_down.ico",       "broken_no_mask_24.ico"};
+    "broken_empty.ico",          "broken_short_header.ico", "broken_cursor.ico",          "broken_no_entries.ico",
+    "broken_count_past_end.ico", "broken_truncated.ico",    "broken_offset_past_end.ico", "broken_length_past_end.ico",
+    "broken_huge_bmp.ico",       "broken_huge_png.ico",     "broken_size_mismatch.ico",   "broken_palette_too_big.ico",
+    "broken_header_size.ico",    "broken_compressed.ico",   "broken_16_bits.ico",         "broken_odd_height.ico",
+    "broken_top_down.ico",       "broken_no_mask_24.ico"};
 
 // PNG entries whose directory and IHDR are sound but whose pixels are not: a count of 1, no icon.
 const char* const BAD_PIXEL_FILES[] = {"broken_png_corrupt.ico", "broken_png_truncated.ico"};
@@ -159,11 +158,17 @@ TEST(qelPlatformIcon, FixturesGiveTheirPixels)
         {"colour32.ico",
          true,
          false,
-         {{4, 4, 0xFFFF0000, false}, {20, 4, 0x00000000, true}, {4, 20, 0xFF0000FF, false}, {20, 20, 0x8000FF00, false}}},
+         {{4, 4, 0xFFFF0000, false},
+          {20, 4, 0x00000000, true},
+          {4, 20, 0xFF0000FF, false},
+          {20, 20, 0x8000FF00, false}}},
         {"colour32.ico",
          false,
          false,
-         {{2, 2, 0xFFFF0000, false}, {10, 2, 0x00000000, true}, {2, 10, 0xFF0000FF, false}, {15, 15, 0x8000FF00, false}}},
+         {{2, 2, 0xFFFF0000, false},
+          {10, 2, 0x00000000, true},
+          {2, 10, 0xFF0000FF, false},
+          {15, 15, 0x8000FF00, false}}},
         // 16 red, 32 green, 48 blue, 256 yellow: the exact sizes win.
         {"multisize.ico", true, false, {{0, 0, 0xFF00FF00, false}, {31, 31, 0xFF00FF00, false}}},
         {"multisize.ico", false, false, {{0, 0, 0xFFFF0000, false}, {15, 15, 0xFFFF0000, false}}},
@@ -174,7 +179,10 @@ TEST(qelPlatformIcon, FixturesGiveTheirPixels)
         {"palette8.ico",
          true,
          false,
-         {{4, 4, 0x000A141E, false}, {20, 4, 0x00C86432, false}, {4, 20, 0x0000FF00, false}, {20, 20, 0x00C86432, true}}},
+         {{4, 4, 0x000A141E, false},
+          {20, 4, 0x00C86432, false},
+          {4, 20, 0x0000FF00, false},
+          {20, 20, 0x00C86432, true}}},
         // 15 x 13, column x names entry x % 4 of red, green, blue (the fourth is missing: black);
         // the bottom row transparent. Scaled: target x takes source x * 15 / side.
         {"palette4.ico",
@@ -200,10 +208,7 @@ TEST(qelPlatformIcon, FixturesGiveTheirPixels)
         {"nomask32.ico", false, false, {{3, 2, 0x00300020, true}, {12, 5, 0xFFC00050, false}}},
         {"nomask32.ico", true, false, {{6, 4, 0x00300020, true}, {24, 10, 0xFFC00050, false}}},
         // PNG: red 16x, green 16y, blue 77, alpha 0, 100 then 255 across.
-        {"png16.ico",
-         false,
-         false,
-         {{2, 3, 0x0020304D, true}, {5, 6, 0x6450604D, false}, {9, 1, 0xFF90104D, false}}},
+        {"png16.ico", false, false, {{2, 3, 0x0020304D, true}, {5, 6, 0x6450604D, false}, {9, 1, 0xFF90104D, false}}},
         {"png16.ico", true, false, {{18, 2, 0xFF90104D, false}, {4, 0, 0x0020004D, true}}},
         {"grey_png.ico", false, false, {{3, 0, 0xFF303030, false}, {15, 15, 0xFFF0F0F0, false}}},
         // Palette PNG: entry 0 (top half) transparent through tRNS.

@@ -1,5 +1,5 @@
-#include "qelPlatformMenu.h"
 #include "qelPlatformGdi.h"
+#include "qelPlatformMenu.h"
 
 #include <gtest/gtest.h>
 
@@ -74,10 +74,9 @@ ui::MenuItemInfo sentinelRecord(uint32 mask, char* buffer, uint32 size)
 
 bool sameRecord(const ui::MenuItemInfo& a, const ui::MenuItemInfo& b)
 {
-    return a.cbSize == b.cbSize && a.fMask == b.fMask && a.fType == b.fType && a.fState == b.fState &&
-           a.wID == b.wID && a.hSubMenu == b.hSubMenu && a.hbmpChecked == b.hbmpChecked &&
-           a.hbmpUnchecked == b.hbmpUnchecked && a.dwItemData == b.dwItemData && a.dwTypeData == b.dwTypeData &&
-           a.cch == b.cch && a.hbmpItem == b.hbmpItem;
+    return a.cbSize == b.cbSize && a.fMask == b.fMask && a.fType == b.fType && a.fState == b.fState && a.wID == b.wID &&
+           a.hSubMenu == b.hSubMenu && a.hbmpChecked == b.hbmpChecked && a.hbmpUnchecked == b.hbmpUnchecked &&
+           a.dwItemData == b.dwItemData && a.dwTypeData == b.dwTypeData && a.cch == b.cch && a.hbmpItem == b.hbmpItem;
 }
 
 // The item at position, or an item of type 0xFFFF when it cannot be read.
@@ -91,7 +90,7 @@ Item readItem(Handle menu, uint32 position)
     {
         return Item{0xFFFF, 0, 0, NULL_HANDLE, "error " + std::to_string(getLastError()), NULL_HANDLE, 0};
     }
-    return Item{info.fType,   info.fState,   info.wID, info.hSubMenu, std::string(buffer, info.cch),
+    return Item{info.fType,    info.fState,    info.wID, info.hSubMenu, std::string(buffer, info.cch),
                 info.hbmpItem, info.dwItemData};
 }
 
@@ -220,10 +219,7 @@ struct Expected
     Named bitmap;
     uint64 data;
 
-    Item resolve(const Roles& roles) const
-    {
-        return Item{type, state, id, roles[submenu], text, roles[bitmap], data};
-    }
+    Item resolve(const Roles& roles) const { return Item{type, state, id, roles[submenu], text, roles[bitmap], data}; }
 };
 } // namespace
 
@@ -759,8 +755,7 @@ TEST(qelPlatformMenuItems, PastTheEndQueriesAndSetsFail)
     const Case cases[] = {{empty, 0}, {empty, 1}, {two, 2}, {two, 3}, {two, 0x7FFFFFFF}, {two, 0xFFFFFFFF}};
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(std::string(c.menu == empty ? "empty" : "two items") + ", position " +
-                     std::to_string(c.position));
+        SCOPED_TRACE(std::string(c.menu == empty ? "empty" : "two items") + ", position " + std::to_string(c.position));
         char buffer[8];
         ui::MenuItemInfo query = sentinelRecord(ui::MIIM_ID | ui::MIIM_STRING, buffer, sizeof buffer);
         const ui::MenuItemInfo unchanged = query;
@@ -990,8 +985,8 @@ TEST(qelPlatformMenuDestroy, ALongChainAndAWideMenu)
             ASSERT_NE(NULL_HANDLE, menus.back()) << getLastError();
             if (i > 0)
             {
-                ASSERT_TRUE(ui::insertMenu(menus[c.chain ? i - 1 : 0], 0, ui::MF_BYPOSITION | ui::MF_POPUP, menus[i],
-                                           "sub"));
+                ASSERT_TRUE(
+                    ui::insertMenu(menus[c.chain ? i - 1 : 0], 0, ui::MF_BYPOSITION | ui::MF_POPUP, menus[i], "sub"));
             }
         }
         ASSERT_EQ(count, ui::liveMenuCount());
@@ -1017,11 +1012,10 @@ TEST(qelPlatformMenuThreads, ManyThreadsShareMenus)
             {
                 // Own submenus, destroyed with the shared menu at the end.
                 const Handle own = ui::createPopupMenu();
-                const bool inserted =
-                    own != NULL_HANDLE &&
-                    ui::insertMenu(shared, i % 3, ui::MF_BYPOSITION | ui::MF_POPUP, own, "own") &&
-                    ui::insertMenu(own, 0, ui::MF_BYPOSITION, t * perThread + i, "leaf") &&
-                    readItem(shared, 0).type == ui::MFT_STRING && ui::getMenuItemCount(shared) > 0;
+                const bool inserted = own != NULL_HANDLE &&
+                                      ui::insertMenu(shared, i % 3, ui::MF_BYPOSITION | ui::MF_POPUP, own, "own") &&
+                                      ui::insertMenu(own, 0, ui::MF_BYPOSITION, t * perThread + i, "leaf") &&
+                                      readItem(shared, 0).type == ui::MFT_STRING && ui::getMenuItemCount(shared) > 0;
                 failures[t] += inserted ? 0 : 1;
             }
         });

@@ -113,11 +113,11 @@ private:
     std::vector<Handle> mIcmp;
 };
 
-#define OPEN_ICMP_OR_SKIP(icmp)                                                                                        \
-    const Handle icmp = openOrSkip();                                                                                  \
-    if (icmp == NULL_HANDLE)                                                                                           \
-    {                                                                                                                  \
-        GTEST_SKIP() << "no ICMP socket may be opened here (error " << platform::getLastError() << ")";               \
+#define OPEN_ICMP_OR_SKIP(icmp) \
+    const Handle icmp = openOrSkip(); \
+    if (icmp == NULL_HANDLE) \
+    { \
+        GTEST_SKIP() << "no ICMP socket may be opened here (error " << platform::getLastError() << ")"; \
     }
 
 // ---------------------------------------------------------------------------------------------
@@ -146,12 +146,15 @@ TEST(qelPlatformNetInfoParsers, ResolvConfTakesTheIpv4NameServers)
         {"missing newline", "nameserver 9.9.9.9", {"9.9.9.9"}},
         {"carriage returns", "nameserver 10.0.0.1\r\nnameserver 10.0.0.4\r\n", {"10.0.0.1", "10.0.0.4"}},
         {"anything after the address", "nameserver 10.9.8.7 something else\n", {"10.9.8.7"}},
-        {"in file order, duplicates kept", "nameserver 2.2.2.2\nnameserver 1.1.1.1\nnameserver 2.2.2.2\n",
+        {"in file order, duplicates kept",
+         "nameserver 2.2.2.2\nnameserver 1.1.1.1\nnameserver 2.2.2.2\n",
          {"2.2.2.2", "1.1.1.1", "2.2.2.2"}},
-        {"very long lines", longLine + "\nnameserver 1.1.1.1\nnameserver " + std::string(100000, ' ') + "2.2.2.2\n" +
-                                "nameserver 3.3.3.3" + longLine + "\n",
+        {"very long lines",
+         longLine + "\nnameserver 1.1.1.1\nnameserver " + std::string(100000, ' ') + "2.2.2.2\n" +
+             "nameserver 3.3.3.3" + longLine + "\n",
          {"1.1.1.1", "2.2.2.2"}},
-        {"NUL bytes", std::string("nameserver 1.1.1.1\0junk\nname\0server 2.2.2.2\nnameserver 3.3.3.3\n", 63),
+        {"NUL bytes",
+         std::string("nameserver 1.1.1.1\0junk\nname\0server 2.2.2.2\nnameserver 3.3.3.3\n", 63),
          {"3.3.3.3"}},
         {"edge values", "nameserver 0.0.0.0\nnameserver 255.255.255.255\n", {"0.0.0.0", "255.255.255.255"}},
     };
@@ -191,9 +194,11 @@ TEST(qelPlatformNetInfoParsers, IgmpGroupsByDevice)
         {"header only", header, {}},
         {"empty", "", {}},
         {"device without groups", header + "3\tdummy0    :     0      V2\n", {{"dummy0", {}}}},
-        {"long device name", "7\tveryLongName15c:     1      V3\n\t\t\t\t0A0B0CEF     1 0:00000000\t\t0\n",
+        {"long device name",
+         "7\tveryLongName15c:     1      V3\n\t\t\t\t0A0B0CEF     1 0:00000000\t\t0\n",
          {{"veryLongName15c", {"239.12.11.10"}}}},
-        {"missing final newline", "1\tlo        :     1      V3\n\t\t\t\t010000E0     1 0:00000000\t\t0",
+        {"missing final newline",
+         "1\tlo        :     1      V3\n\t\t\t\t010000E0     1 0:00000000\t\t0",
          {{"lo", {"224.0.0.1"}}}},
         {"group alone on its line", "1\tlo :\n\t010000E0\n", {{"lo", {"224.0.0.1"}}}},
         {"lower-case hex", "1\tlo :\n\t0a0b0cef\n", {{"lo", {"239.12.11.10"}}}},
@@ -289,8 +294,10 @@ TEST(qelPlatformNetInfoParsers, IcmpPacketsAcceptedOnlyForTheRequest)
 
     const std::vector<uint8> reply = icmpPacket(0, 0, kIdentifier, kSequence, data);
     const std::vector<uint8> ours = ipHeader(kOther, kTarget, 64, 0) + icmpPacket(8, 0, kIdentifier, kSequence, "");
-    const std::vector<uint8> oursWithData = ipHeader(kOther, kTarget, 64, 0) + icmpPacket(8, 0, kIdentifier, kSequence, data);
-    const std::vector<uint8> oursWithOptions = ipHeader(kOther, kTarget, 64, 0, 7) + icmpPacket(8, 0, kIdentifier, kSequence, "");
+    const std::vector<uint8> oursWithData =
+        ipHeader(kOther, kTarget, 64, 0) + icmpPacket(8, 0, kIdentifier, kSequence, data);
+    const std::vector<uint8> oursWithOptions =
+        ipHeader(kOther, kTarget, 64, 0, 7) + icmpPacket(8, 0, kIdentifier, kSequence, "");
     auto error = [](uint8 type, uint8 code, const std::vector<uint8>& original) {
         return ipHeader(kRouter, kOther, 250, 0xC0) + icmpPacket(type, code, 0, 0, "") + original;
     };
@@ -317,59 +324,61 @@ TEST(qelPlatformNetInfoParsers, IcmpPacketsAcceptedOnlyForTheRequest)
          32, data.size()},
         {"reply with the longest IP header", ipHeader(kTarget, kOther, 9, 0, 15) + reply, true, kTarget, IP_SUCCESS,
          kTarget, 9, 0, 68, data.size()},
-        {"empty reply to a request with data", icmpPacket(0, 0, kIdentifier, kSequence, ""), false, kTarget, kRejected, 0, 0, 0,
-         0, 0},
-        {"wrong identifier", icmpPacket(0, 0, kIdentifier + 1, kSequence, data), false, kTarget, kRejected, 0, 0, 0, 0, 0},
-        {"wrong sequence", icmpPacket(0, 0, kIdentifier, kSequence - 1, data), false, kTarget, kRejected, 0, 0, 0, 0, 0},
+        {"empty reply to a request with data", icmpPacket(0, 0, kIdentifier, kSequence, ""), false, kTarget, kRejected,
+         0, 0, 0, 0, 0},
+        {"wrong identifier", icmpPacket(0, 0, kIdentifier + 1, kSequence, data), false, kTarget, kRejected, 0, 0, 0, 0,
+         0},
+        {"wrong sequence", icmpPacket(0, 0, kIdentifier, kSequence - 1, data), false, kTarget, kRejected, 0, 0, 0, 0,
+         0},
         {"wrong sender", reply, false, kOther, kRejected, 0, 0, 0, 0, 0},
         {"wrong source in the header", ipHeader(kOther, kTarget, 64, 0) + reply, true, kTarget, kRejected, 0, 0, 0, 0,
          0},
-        {"data shorter", icmpPacket(0, 0, kIdentifier, kSequence, data.substr(1)), false, kTarget, kRejected, 0, 0, 0, 0, 0},
+        {"data shorter", icmpPacket(0, 0, kIdentifier, kSequence, data.substr(1)), false, kTarget, kRejected, 0, 0, 0,
+         0, 0},
         {"data longer", icmpPacket(0, 0, kIdentifier, kSequence, data + "x"), false, kTarget, kRejected, 0, 0, 0, 0, 0},
         {"data different", icmpPacket(0, 0, kIdentifier, kSequence, "Abcdefghijklmnopqrstuvwabcdefghi"), false, kTarget,
          kRejected, 0, 0, 0, 0, 0},
         {"reply with a code", icmpPacket(0, 1, kIdentifier, kSequence, data), false, kTarget, kRejected, 0, 0, 0, 0, 0},
         {"our own request", oursWithData, true, kTarget, kRejected, 0, 0, 0, 0, 0},
-        {"request without IP header", icmpPacket(8, 0, kIdentifier, kSequence, data), false, kTarget, kRejected, 0, 0, 0, 0,
-         0},
+        {"request without IP header", icmpPacket(8, 0, kIdentifier, kSequence, data), false, kTarget, kRejected, 0, 0,
+         0, 0, 0},
         {"empty", {}, false, kTarget, kRejected, 0, 0, 0, 0, 0},
         {"ICMP header cut", cut(reply, 7), false, kTarget, kRejected, 0, 0, 0, 0, 0},
         {"IP header cut", cut(ipHeader(kTarget, kOther, 64, 0), 19), true, kTarget, kRejected, 0, 0, 0, 0, 0},
         {"IP header only", ipHeader(kTarget, kOther, 64, 0), true, kTarget, kRejected, 0, 0, 0, 0, 0},
-        {"IP options past the end", cut(ipHeader(kTarget, kOther, 64, 0, 15), 40), true, kTarget, kRejected, 0, 0, 0,
-         0, 0},
-        {"IP header length below 5", ipHeader(kTarget, kOther, 64, 0, 4) + reply, true, kTarget, kRejected, 0, 0, 0,
-         0, 0},
+        {"IP options past the end", cut(ipHeader(kTarget, kOther, 64, 0, 15), 40), true, kTarget, kRejected, 0, 0, 0, 0,
+         0},
+        {"IP header length below 5", ipHeader(kTarget, kOther, 64, 0, 4) + reply, true, kTarget, kRejected, 0, 0, 0, 0,
+         0},
         {"IP version 6", ipHeader(kTarget, kOther, 64, 0, 5, 1, 6) + reply, true, kTarget, kRejected, 0, 0, 0, 0, 0},
         {"not ICMP", ipHeader(kTarget, kOther, 64, 0, 5, 17) + reply, true, kTarget, kRejected, 0, 0, 0, 0, 0},
-        {"reply data cut", cut(ipHeader(kTarget, kOther, 64, 0) + reply, 40), true, kTarget, kRejected, 0, 0, 0, 0,
-         0},
+        {"reply data cut", cut(ipHeader(kTarget, kOther, 64, 0) + reply, 40), true, kTarget, kRejected, 0, 0, 0, 0, 0},
         {"network unreachable", error(3, 0, ours), true, kRouter, IP_DEST_NET_UNREACHABLE, kRouter, 250, 0xC0, 28, 0},
         {"host unreachable", error(3, 1, ours), true, kRouter, IP_DEST_HOST_UNREACHABLE, kRouter, 250, 0xC0, 28, 0},
-        {"protocol unreachable", error(3, 2, ours), true, kRouter, IP_DEST_PROT_UNREACHABLE, kRouter, 250, 0xC0, 28,
-         0},
+        {"protocol unreachable", error(3, 2, ours), true, kRouter, IP_DEST_PROT_UNREACHABLE, kRouter, 250, 0xC0, 28, 0},
         {"port unreachable", error(3, 3, ours), true, kRouter, IP_DEST_PORT_UNREACHABLE, kRouter, 250, 0xC0, 28, 0},
         {"time exceeded", error(11, 0, ours), true, kRouter, IP_TTL_EXPIRED_TRANSIT, kRouter, 250, 0xC0, 28, 0},
-        {"error carrying all our data", error(11, 0, oursWithData), true, kRouter, IP_TTL_EXPIRED_TRANSIT, kRouter,
-         250, 0xC0, 28, 0},
-        {"error about a request with options", error(3, 1, oursWithOptions), true, kRouter,
-         IP_DEST_HOST_UNREACHABLE, kRouter, 250, 0xC0, 28, 0},
-        {"error without IP header", icmpPacket(3, 1, 0, 0, "") + ours, false, kRouter, IP_DEST_HOST_UNREACHABLE, kRouter, 0,
-         0, 8, 0},
+        {"error carrying all our data", error(11, 0, oursWithData), true, kRouter, IP_TTL_EXPIRED_TRANSIT, kRouter, 250,
+         0xC0, 28, 0},
+        {"error about a request with options", error(3, 1, oursWithOptions), true, kRouter, IP_DEST_HOST_UNREACHABLE,
+         kRouter, 250, 0xC0, 28, 0},
+        {"error without IP header", icmpPacket(3, 1, 0, 0, "") + ours, false, kRouter, IP_DEST_HOST_UNREACHABLE,
+         kRouter, 0, 0, 8, 0},
         {"error about another identifier",
-         error(3, 1, ipHeader(kOther, kTarget, 64, 0) + icmpPacket(8, 0, kIdentifier + 1, kSequence, "")), true, kRouter,
-         kRejected, 0, 0, 0, 0, 0},
+         error(3, 1, ipHeader(kOther, kTarget, 64, 0) + icmpPacket(8, 0, kIdentifier + 1, kSequence, "")), true,
+         kRouter, kRejected, 0, 0, 0, 0, 0},
         {"error about another sequence",
-         error(3, 1, ipHeader(kOther, kTarget, 64, 0) + icmpPacket(8, 0, kIdentifier, kSequence + 1, "")), true, kRouter,
-         kRejected, 0, 0, 0, 0, 0},
+         error(3, 1, ipHeader(kOther, kTarget, 64, 0) + icmpPacket(8, 0, kIdentifier, kSequence + 1, "")), true,
+         kRouter, kRejected, 0, 0, 0, 0, 0},
         {"error about another destination",
          error(3, 1, ipHeader(kOther, kRouter, 64, 0) + icmpPacket(8, 0, kIdentifier, kSequence, "")), true, kRouter,
          kRejected, 0, 0, 0, 0, 0},
-        {"error about a datagram", error(3, 3, ipHeader(kOther, kTarget, 64, 0, 5, 17) + icmpPacket(8, 0, kIdentifier,
-                                                                                              kSequence, "")),
-         true, kRouter, kRejected, 0, 0, 0, 0, 0},
-        {"error about a reply", error(3, 1, ipHeader(kOther, kTarget, 64, 0) + icmpPacket(0, 0, kIdentifier, kSequence, "")),
-         true, kRouter, kRejected, 0, 0, 0, 0, 0},
+        {"error about a datagram",
+         error(3, 3, ipHeader(kOther, kTarget, 64, 0, 5, 17) + icmpPacket(8, 0, kIdentifier, kSequence, "")), true,
+         kRouter, kRejected, 0, 0, 0, 0, 0},
+        {"error about a reply",
+         error(3, 1, ipHeader(kOther, kTarget, 64, 0) + icmpPacket(0, 0, kIdentifier, kSequence, "")), true, kRouter,
+         kRejected, 0, 0, 0, 0, 0},
         {"error with the original cut", error(3, 1, cut(ours, 24)), true, kRouter, kRejected, 0, 0, 0, 0, 0},
         {"error with the original header cut", error(3, 1, cut(ours, 12)), true, kRouter, kRejected, 0, 0, 0, 0, 0},
         {"error with no original", error(3, 1, {}), true, kRouter, kRejected, 0, 0, 0, 0, 0},
@@ -403,8 +412,8 @@ TEST(qelPlatformNetInfoParsers, IcmpPacketsAcceptedOnlyForTheRequest)
         EXPECT_EQ(one.dataLength, answer.dataLength);
         if (one.dataLength > 0)
         {
-            EXPECT_EQ(data, std::string(reinterpret_cast<const char*>(bytes.get()) + answer.dataOffset,
-                                        answer.dataLength));
+            EXPECT_EQ(data,
+                      std::string(reinterpret_cast<const char*>(bytes.get()) + answer.dataOffset, answer.dataLength));
         }
     }
     EXPECT_FALSE(pi::parseIcmpPacket(nullptr, 0, false, kTarget, request, *std::make_unique<pi::IcmpAnswer>()));
@@ -442,15 +451,24 @@ TEST(qelPlatformNetInfoParsers, DottedQuadIsStrict)
         bool valid;
         uint32 address;
     } cases[] = {
-        {"1.2.3.4", true, ip(1, 2, 3, 4)},   {"0.0.0.0", true, 0},
-        {"255.255.255.255", true, ~0u},      {"10.0.0.10", true, ip(10, 0, 0, 10)},
-        {"", false, 0},                      {"1.2.3", false, 0},
-        {"1.2.3.4.", false, 0},              {"1.2.3.4.5", false, 0},
-        {"256.0.0.0", false, 0},             {"01.2.3.4", false, 0},
-        {"1.2.3.0004", false, 0},            {"1..3.4", false, 0},
-        {"127.1", false, 0},                 {"0x7f.0.0.1", false, 0},
-        {" 1.2.3.4", false, 0},              {"1.2.3.4 ", false, 0},
-        {"+1.2.3.4", false, 0},              {"1.2.3.-4", false, 0},
+        {"1.2.3.4", true, ip(1, 2, 3, 4)},
+        {"0.0.0.0", true, 0},
+        {"255.255.255.255", true, ~0u},
+        {"10.0.0.10", true, ip(10, 0, 0, 10)},
+        {"", false, 0},
+        {"1.2.3", false, 0},
+        {"1.2.3.4.", false, 0},
+        {"1.2.3.4.5", false, 0},
+        {"256.0.0.0", false, 0},
+        {"01.2.3.4", false, 0},
+        {"1.2.3.0004", false, 0},
+        {"1..3.4", false, 0},
+        {"127.1", false, 0},
+        {"0x7f.0.0.1", false, 0},
+        {" 1.2.3.4", false, 0},
+        {"1.2.3.4 ", false, 0},
+        {"+1.2.3.4", false, 0},
+        {"1.2.3.-4", false, 0},
     };
     for (const auto& one : cases)
     {
@@ -912,7 +930,8 @@ TEST_F(qelPlatformNetInfo, LocalHostName)
 TEST_F(qelPlatformNetInfo, PingTheLocalHost)
 {
     OPEN_ICMP_OR_SKIP(icmp);
-    for (const std::string& data : {std::string("abcdefghijklmnopqrstuvwabcdefghi"), std::string(), std::string(1400, 'z')})
+    for (const std::string& data :
+         {std::string("abcdefghijklmnopqrstuvwabcdefghi"), std::string(), std::string(1400, 'z')})
     {
         SCOPED_TRACE(data.size());
         std::vector<uint8> buffer(sizeof(IcmpEchoReply) + data.size() + 8, 0xA5);
@@ -1059,8 +1078,8 @@ TEST_F(qelPlatformNetInfo, EchoNeedsRoomForTheRecordAndTheData)
         EXPECT_EQ(std::vector<uint8>(buffer.size(), 0xA5), buffer);
     }
     platform::setLastError(0);
-    EXPECT_EQ(0u, sendEcho(icmp, ip(127, 0, 0, 1), nullptr, 4, buffer.data(), static_cast<uint32>(buffer.size()),
-                           10000));
+    EXPECT_EQ(0u,
+              sendEcho(icmp, ip(127, 0, 0, 1), nullptr, 4, buffer.data(), static_cast<uint32>(buffer.size()), 10000));
     EXPECT_EQ(static_cast<uint32>(EINVAL), platform::getLastError());
 }
 

@@ -32,8 +32,8 @@ namespace pt = QELLIB::platform::thread;
 
 namespace
 {
-const uint32 kBound = 10000;  // a wake-up the tests expect comes within this
-const uint32 kLong = 30000;   // the own time-out of a call that only a close should end
+const uint32 kBound = 10000;   // a wake-up the tests expect comes within this
+const uint32 kLong = 30000;    // the own time-out of a call that only a close should end
 const int kBoundPollMs = 5000; // every wait of a raw descriptor ends within this
 
 typedef std::chrono::steady_clock Clock;
@@ -244,14 +244,14 @@ TEST(qelPlatformNetStartup, GrantsTheLowerOfTheRequestAnd22)
         uint16 granted;
     };
     const Case cases[] = {
-        {0x0202, 0, 0x0202},                   // 2.2
-        {0x0201, 0, 0x0201},                   // 1.2, what the HTTP client asks
-        {0x0303, 0, 0x0202},                   // 3.3
-        {0x0003, 0, 0x0202},                   // 3.0
-        {0x0A02, 0, 0x0202},                   // 2.10
-        {0x0102, 0, 0x0102},                   // 2.1
-        {0x0101, 0, 0x0101},                   // 1.1
-        {0x0001, 0, 0x0001},                   // 1.0
+        {0x0202, 0, 0x0202},                     // 2.2
+        {0x0201, 0, 0x0201},                     // 1.2, what the HTTP client asks
+        {0x0303, 0, 0x0202},                     // 3.3
+        {0x0003, 0, 0x0202},                     // 3.0
+        {0x0A02, 0, 0x0202},                     // 2.10
+        {0x0102, 0, 0x0102},                     // 2.1
+        {0x0101, 0, 0x0101},                     // 1.1
+        {0x0001, 0, 0x0001},                     // 1.0
         {0x0000, (sint32)WSAVERNOTSUPPORTED, 0}, // 0.0
         {0x0100, (sint32)WSAVERNOTSUPPORTED, 0}, // 0.1
         {0xFF00, (sint32)WSAVERNOTSUPPORTED, 0}, // 0.255
@@ -1095,7 +1095,7 @@ TEST_F(qelPlatformNet, ActivityWaitsEndOnWhatTheyWatchAndOnWakes)
         const char* name;
         uint32 watch;
         Action action;
-        uint32 seenAll; // every bit expected
+        uint32 seenAll;  // every bit expected
         uint32 seenNone; // no bit expected
     };
     const Case cases[] = {

@@ -1,8 +1,8 @@
-#include "internal/qelPlatformProcParsers.h"
 #include "qelPlatform.h"
 #include "qelPlatformFs.h"
 #include "qelPlatformProcess.h"
 #include "qelTestChild.h"
+#include "internal/qelPlatformProcParsers.h"
 
 #include <gtest/gtest.h>
 
@@ -463,9 +463,10 @@ TEST(qelPlatformProcessRead, StatusParserTakesOnlySoundFields)
         uint64 stk;
         uint64 peak;
     };
-    const std::string process = "Name:\tmy app\nUmask:\t0022\nState:\tS (sleeping)\nTgid:\t4242\nNgid:\t0\n"
-                                "Pid:\t4242\nPPid:\t1\nVmPeak:\t   10000 kB\nVmSize:\t    9000 kB\nVmHWM:\t     600 kB\n"
-                                "VmRSS:\t     500 kB\nVmData:\t     300 kB\nVmStk:\t     132 kB\nThreads:\t3\n";
+    const std::string process =
+        "Name:\tmy app\nUmask:\t0022\nState:\tS (sleeping)\nTgid:\t4242\nNgid:\t0\n"
+        "Pid:\t4242\nPPid:\t1\nVmPeak:\t   10000 kB\nVmSize:\t    9000 kB\nVmHWM:\t     600 kB\n"
+        "VmRSS:\t     500 kB\nVmData:\t     300 kB\nVmStk:\t     132 kB\nThreads:\t3\n";
     const uint64 k = 1024;
     const Case cases[] = {
         {"process", process, true, true, 4242, 'S', true, 500 * k, 600 * k, 300 * k, 132 * k, 10000 * k},
@@ -485,23 +486,26 @@ TEST(qelPlatformProcessRead, StatusParserTakesOnlySoundFields)
         {"first tgid counts", "Tgid:\t5\nTgid:\t6\nState:\tS\nState:\tZ\n", true, true, 5, 'S', false, 0, 0, 0, 0, 0},
         {"first bad tgid decides", "Tgid:\tx\nTgid:\t6\nState:\tS\n", true, false, 0, 'S', false, 0, 0, 0, 0, 0},
         {"first empty state decides", "State:\t\nState:\tR\nTgid:\t6\n", true, true, 6, 0, false, 0, 0, 0, 0, 0},
-        {"first rss counts", "State:\tS\nVmRSS:\t1 kB\nVmRSS:\t2 kB\nVmRSS:\tx\n", true, false, 0, 'S', true, k, 0,
-         0, 0, 0},
+        {"first rss counts", "State:\tS\nVmRSS:\t1 kB\nVmRSS:\t2 kB\nVmRSS:\tx\n", true, false, 0, 'S', true, k, 0, 0,
+         0, 0},
         {"first bad rss decides", "State:\tS\nVmRSS:\tx\nVmRSS:\t2 kB\n", true, false, 0, 'S', false, 0, 0, 0, 0, 0},
-        {"first of each counter counts", "State:\tS\nVmRSS:\t1 kB\nVmHWM:\t2 kB\nVmData:\t3 kB\nVmStk:\t4 kB\n"
-                                         "VmPeak:\t5 kB\nVmHWM:\t9 kB\nVmData:\t9 kB\nVmStk:\t9 kB\nVmPeak:\t9 kB\n",
+        {"first of each counter counts",
+         "State:\tS\nVmRSS:\t1 kB\nVmHWM:\t2 kB\nVmData:\t3 kB\nVmStk:\t4 kB\n"
+         "VmPeak:\t5 kB\nVmHWM:\t9 kB\nVmData:\t9 kB\nVmStk:\t9 kB\nVmPeak:\t9 kB\n",
          true, false, 0, 'S', true, k, 2 * k, 3 * k, 4 * k, 5 * k},
         {"key must match whole", "XTgid:\t5\nTgidx:\t6\nState:\tS\n", true, false, 0, 'S', false, 0, 0, 0, 0, 0},
-        {"rss past 64 bits in bytes", "State:\tS\nVmRSS:\t18014398509481984 kB\n", true, false, 0, 'S', false, 0, 0,
-         0, 0, 0},
+        {"rss past 64 bits in bytes", "State:\tS\nVmRSS:\t18014398509481984 kB\n", true, false, 0, 'S', false, 0, 0, 0,
+         0, 0},
         {"rss at the 64-bit edge", "State:\tS\nVmRSS:\t18014398509481983 kB\n", true, false, 0, 'S', true,
          18014398509481983ull * k, 0, 0, 0, 0},
         {"rss without unit", "State:\tS\nVmRSS:\t500\n", true, false, 0, 'S', false, 0, 0, 0, 0, 0},
         {"rss in MB", "State:\tS\nVmRSS:\t500 MB\n", true, false, 0, 'S', false, 0, 0, 0, 0, 0},
         {"rss with tail", "State:\tS\nVmRSS:\t500 kB x\n", true, false, 0, 'S', false, 0, 0, 0, 0, 0},
         {"rss empty", "State:\tS\nVmRSS:\t kB\n", true, false, 0, 'S', false, 0, 0, 0, 0, 0},
-        {"NUL in a value", bytes("State:\tS\nTgid:\t4\0" "2\nVmRSS:\t1 kB\n"), true, false, 0, 'S', true, k,
-         0, 0, 0, 0},
+        {"NUL in a value",
+         bytes("State:\tS\nTgid:\t4\0"
+               "2\nVmRSS:\t1 kB\n"),
+         true, false, 0, 'S', true, k, 0, 0, 0, 0},
         {"NUL before the keys", bytes("\0State:\tR\nTgid:\t8\n"), true, true, 8, 0, false, 0, 0, 0, 0, 0},
         {"no colon", "State S\nTgid 9\n", false, false, 0, 0, false, 0, 0, 0, 0, 0},
         {"line feeds only", "\n\n\n", false, false, 0, 0, false, 0, 0, 0, 0, 0},
@@ -549,13 +553,14 @@ TEST(qelPlatformProcessRead, MapsLineParserFindsExecutableFiles)
         const char* path;
     };
     const Case cases[] = {
-        {"library code", "7f1c2a028000-7f1c2a1bd000 r-xp 00028000 08:01 1835029                    "
-                         "/usr/lib/x86_64-linux-gnu/libc.so.6",
+        {"library code",
+         "7f1c2a028000-7f1c2a1bd000 r-xp 00028000 08:01 1835029                    "
+         "/usr/lib/x86_64-linux-gnu/libc.so.6",
          true, true, "/usr/lib/x86_64-linux-gnu/libc.so.6"},
         {"library data", "7f1c2a213000-7f1c2a215000 rw-p 00212000 08:01 1835029 /usr/lib/libc.so.6", true, false,
          "/usr/lib/libc.so.6"},
-        {"blanks in the path", "00400000-00401000 r-xp 00000000 fd:00 42          /opt/My App/lib  two.so", true,
-         true, "/opt/My App/lib  two.so"},
+        {"blanks in the path", "00400000-00401000 r-xp 00000000 fd:00 42          /opt/My App/lib  two.so", true, true,
+         "/opt/My App/lib  two.so"},
         {"trailing blank kept", "00400000-00401000 r-xp 00000000 fd:00 42 /opt/name ", true, true, "/opt/name "},
         {"deleted kept", "00400000-00401000 r-xp 00000000 fd:00 42 /tmp/gone (deleted)", true, true,
          "/tmp/gone (deleted)"},
@@ -568,8 +573,7 @@ TEST(qelPlatformProcessRead, MapsLineParserFindsExecutableFiles)
         {"vdso", "7ffd1c1f7000-7ffd1c1f9000 r-xp 00000000 00:00 0                          [vdso]", true, true, ""},
         {"vsyscall", "ffffffffff600000-ffffffffff601000 --xp 00000000 00:00 0  [vsyscall]", true, true, ""},
         {"named anonymous", "7f0000000000-7f0000001000 r-xp 00000000 00:00 0 [anon:jit]", true, true, ""},
-        {"anonymous inode", "7f0000000000-7f0000001000 r-xp 00000000 00:0e 1 anon_inode:[perf_event]", true, true,
-         ""},
+        {"anonymous inode", "7f0000000000-7f0000001000 r-xp 00000000 00:0e 1 anon_inode:[perf_event]", true, true, ""},
         {"memory file", "7f0000000000-7f0000001000 r-xp 00000000 00:01 5 /memfd:code (deleted)", true, true,
          "/memfd:code (deleted)"},
         {"empty", "", false, false, ""},
@@ -587,7 +591,10 @@ TEST(qelPlatformProcessRead, MapsLineParserFindsExecutableFiles)
         {"cut after the device", "00400000-00401000 r-xp 00000000 fd:00", false, false, ""},
         {"cut in the permissions", "00400000-00401000 r-", false, false, ""},
         {"NUL in the path", bytes("00400000-00401000 r-xp 00000000 fd:00 42 /bin/\0x"), false, false, ""},
-        {"NUL in the range", bytes("00400000-0040\0" "000 r-xp 00000000 fd:00 42 /bin/x"), false, false, ""},
+        {"NUL in the range",
+         bytes("00400000-0040\0"
+               "000 r-xp 00000000 fd:00 42 /bin/x"),
+         false, false, ""},
     };
     for (const Case& c : cases)
     {

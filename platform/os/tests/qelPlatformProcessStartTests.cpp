@@ -271,7 +271,8 @@ public:
                 mPending.erase(0, end + 1);
                 return true;
             }
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0)
             {
                 return false;
@@ -465,8 +466,8 @@ TEST(qelPlatformProcessStart, OutputFileIsReplacedAndTakesBothStreams)
     for (StandardStreams kind : kinds)
     {
         options.streams = kind;
-        Started child(process::startProcess(
-            "/bin/sh -c \"echo out; echo err >&2; readlink /proc/self/fd/0; exit 5\"", options));
+        Started child(
+            process::startProcess("/bin/sh -c \"echo out; echo err >&2; readlink /proc/self/fd/0; exit 5\"", options));
         ASSERT_NE(0u, child.id());
         ASSERT_TRUE(ended(child.id()));
         uint32 code = 0;
@@ -863,8 +864,8 @@ TEST(qelPlatformProcessStart, ShellOpenStartsProgramsAndHandsTheRestToTheDesktop
     ASSERT_TRUE(makeFolder(folder.file("work")));
     ASSERT_TRUE(makeFolder(folder.file("empty")));
     // Each script records its name, its folder and its arguments on one line.
-    const std::string record = "for a in \"$@\"; do printf '|%s' \"$a\"; done; printf '\\n'; } > '" +
-                               recorder.path() + "'\n";
+    const std::string record =
+        "for a in \"$@\"; do printf '|%s' \"$a\"; done; printf '\\n'; } > '" + recorder.path() + "'\n";
     ASSERT_TRUE(writeScript(folder.file("bin/xdg-open"), "#!/bin/sh\n{ printf 'xdg-open %s' \"$#\"; " + record));
     ASSERT_TRUE(writeScript(folder.file("bin/qel-tool"), "#!/bin/sh\n{ printf 'tool %s' \"$(pwd -P)\"; " + record));
     ASSERT_TRUE(qeltest::writeFileBytes(folder.file("my doc.txt"), "text\n"));
@@ -905,8 +906,8 @@ TEST(qelPlatformProcessStart, ShellOpenStartsProgramsAndHandsTheRestToTheDesktop
     for (const std::string& program : programs)
     {
         SCOPED_TRACE(program);
-        const uint32 id = process::shellExecute("open", program.c_str(), "a \"b c\" d\\e",
-                                                qeltest::libraryForm(work).c_str());
+        const uint32 id =
+            process::shellExecute("open", program.c_str(), "a \"b c\" d\\e", qeltest::libraryForm(work).c_str());
         ASSERT_NE(0u, id) << platform::getLastError();
         Started child(id);
         std::string line;
@@ -925,12 +926,9 @@ TEST(qelPlatformProcessStart, ShellOpenStartsProgramsAndHandsTheRestToTheDesktop
         uint32 error;
     };
     const Failed failed[] = {
-        {"edit", folder.file("my doc.txt"), EINVAL},
-        {"print", "qel-tool", EINVAL},
-        {"openx", "https://example.com", EINVAL},
-        {"open", folder.file("missing.txt"), ENOENT},
-        {"open", "qel-missing-name", ENOENT},
-        {"open", "", ENOENT},
+        {"edit", folder.file("my doc.txt"), EINVAL}, {"print", "qel-tool", EINVAL},
+        {"openx", "https://example.com", EINVAL},    {"open", folder.file("missing.txt"), ENOENT},
+        {"open", "qel-missing-name", ENOENT},        {"open", "", ENOENT},
     };
     for (const Failed& c : failed)
     {

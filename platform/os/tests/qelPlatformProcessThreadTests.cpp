@@ -84,10 +84,11 @@ class Worker
 public:
     typedef std::function<void(Worker&)> Body;
 
-    explicit Worker(Body body) : mThread([this, body] {
-        mTid.store(ownThreadId());
-        body(*this);
-    })
+    explicit Worker(Body body)
+        : mThread([this, body] {
+              mTid.store(ownThreadId());
+              body(*this);
+          })
     {
         waitUntil([this] { return mTid.load() != 0; });
     }
@@ -170,8 +171,8 @@ TEST(qelPlatformProcessThreads, SuspensionsNestAndCount)
         bool stopped;    // the thread is held afterwards
     };
     const Step steps[] = {
-        {true, 0, true}, {true, 1, true}, {false, 2, true}, {false, 1, false}, {false, 0, false},
-        {true, 0, true}, {false, 1, false},
+        {true, 0, true},   {true, 1, true}, {false, 2, true},  {false, 1, false},
+        {false, 0, false}, {true, 0, true}, {false, 1, false},
     };
     Worker worker(spin);
     ASSERT_TRUE(moves(worker.counter));

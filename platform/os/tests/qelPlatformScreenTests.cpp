@@ -41,8 +41,8 @@ TEST(qelPlatformScreen, DefaultsTo1024By768UntilSet)
         uint32 expectedWidth, expectedHeight;
     };
     const Case cases[] = {
-        {800, 600, 800, 600},         {1, 1, 1, 1},        {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF},
-        {3840, 2160, 3840, 2160},     {0, 600, 1024, 768}, {800, 0, 1024, 768},
+        {800, 600, 800, 600},     {1, 1, 1, 1},        {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF},
+        {3840, 2160, 3840, 2160}, {0, 600, 1024, 768}, {800, 0, 1024, 768},
         {0, 0, 1024, 768},
     };
     for (const Case& c : cases)

@@ -132,14 +132,8 @@ public:
             ::unsetenv(mName.c_str());
         }
     }
-    void set(const std::string& value)
-    {
-        ::setenv(mName.c_str(), value.c_str(), 1);
-    }
-    void clear()
-    {
-        ::unsetenv(mName.c_str());
-    }
+    void set(const std::string& value) { ::setenv(mName.c_str(), value.c_str(), 1); }
+    void clear() { ::unsetenv(mName.c_str()); }
 
 private:
     std::string mName;
@@ -167,10 +161,7 @@ public:
             stdfs::remove_all(mPath, error);
         }
     }
-    const std::string& path() const
-    {
-        return mPath;
-    }
+    const std::string& path() const { return mPath; }
 
 private:
     std::string mPath;
@@ -183,9 +174,8 @@ bool sameDevice(const std::string& a, const std::string& b)
     return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev;
 }
 
-const Lines BASE_TREE = {"out/",           "src/",     "src/a.txt=A",    "src/b.txt=B",
-                         "src/c.log=C",    "src/dir/", "src/dir/inner/", "src/dir/inner/y.txt=Y",
-                         "src/dir/x.txt=X"};
+const Lines BASE_TREE = {"out/",     "src/",           "src/a.txt=A",           "src/b.txt=B",    "src/c.log=C",
+                         "src/dir/", "src/dir/inner/", "src/dir/inner/y.txt=Y", "src/dir/x.txt=X"};
 
 // A request on paths relative to the test's folder ("" in a target list: no target list at all).
 struct Request
@@ -234,10 +224,7 @@ protected:
         }
     }
 
-    void TearDown() override
-    {
-        setConfirmationHook(mPrevious);
-    }
+    void TearDown() override { setConfirmationHook(mPrevious); }
 
     std::string lib(const std::string& relative) const
     {
@@ -270,10 +257,7 @@ protected:
         return result;
     }
 
-    Lines tree() const
-    {
-        return snapshot(mDir.path());
-    }
+    Lines tree() const { return snapshot(mDir.path()); }
 
     qeltest::TempDir mDir;
     FileOperation mOperation;
@@ -323,7 +307,8 @@ TEST_P(qelPlatformShellListing, CopyMoveRenameDelete)
     };
     const Case cases[] = {
         {"copy file into folder", {FO_COPY, {"src/a.txt"}, {"out"}, yes}, {"+out/a.txt=A"}},
-        {"copy file into folder named with a trailing separator", {FO_COPY, {"src/a.txt"}, {"out\\"}, yes},
+        {"copy file into folder named with a trailing separator",
+         {FO_COPY, {"src/a.txt"}, {"out\\"}, yes},
          {"+out/a.txt=A"}},
         {"copy file to new name", {FO_COPY, {"src/a.txt"}, {"out/new.txt"}, yes}, {"+out/new.txt=A"}},
         {"copy folder into folder", {FO_COPY, {"src/dir"}, {"out"}, yes}, dirCopy},
@@ -363,7 +348,8 @@ TEST_P(qelPlatformShellListing, CopyMoveRenameDelete)
         {"delete file", {FO_DELETE, {"src/a.txt"}, {}, yes}, {"-src/a.txt=A"}},
         {"delete folder tree", {FO_DELETE, {"src/dir"}, {}, yes}, dirGone},
         {"delete *.txt", {FO_DELETE, {"src/*.txt"}, {}, yes}, {"-src/a.txt=A", "-src/b.txt=B"}},
-        {"delete the same item twice", {FO_DELETE, {"src/a.txt", "src/*.txt"}, {}, yes},
+        {"delete the same item twice",
+         {FO_DELETE, {"src/a.txt", "src/*.txt"}, {}, yes},
          {"-src/a.txt=A", "-src/b.txt=B"}},
     };
     for (const Case& c : cases)
@@ -387,8 +373,9 @@ TEST_F(qelPlatformShell, ReplacesAndMergesWithoutConfirmation)
     ASSERT_EQ(0, mkdir(mDir.file("out/dir/inner").c_str(), 0755));
     ASSERT_TRUE(qeltest::writeFileBytes(mDir.file("out/dir/x.txt"), "old"));
     ASSERT_TRUE(qeltest::writeFileBytes(mDir.file("out/dir/keep.txt"), "K"));
-    const Lines merged = {"out/", "out/a.txt=A", "out/dir/", "out/dir/inner/", "out/dir/inner/y.txt=Y",
-                          "out/dir/keep.txt=K", "out/dir/x.txt=X"};
+    const Lines merged = {"out/",           "out/a.txt=A",           "out/dir/",
+                          "out/dir/inner/", "out/dir/inner/y.txt=Y", "out/dir/keep.txt=K",
+                          "out/dir/x.txt=X"};
 
     EXPECT_EQ(0, run({FO_COPY, {"src/a.txt", "src/dir"}, {"out"}, FOF_NOCONFIRMATION}));
     Lines expected = merged;
@@ -418,8 +405,9 @@ TEST_F(qelPlatformShell, CopyKeepsModeBitsAndLinks)
     EXPECT_EQ(0777u, modeOf(mDir.file("out/a.txt")));
     EXPECT_EQ(0604u, modeOf(mDir.file("out/dir/x.txt")));
     EXPECT_EQ(0705u, modeOf(mDir.file("out/dir")));
-    const Lines expected = {"dir/", "dir/dangling->/nonexistent/target", "dir/inner/", "dir/inner/y.txt=Y",
-                            "dir/relative->../a.txt", "dir/x.txt=X"};
+    const Lines expected = {
+        "dir/",       "dir/dangling->/nonexistent/target", "dir/inner/", "dir/inner/y.txt=Y", "dir/relative->../a.txt",
+        "dir/x.txt=X"};
     Lines copied = snapshot(mDir.file("out"));
     copied.erase(std::remove(copied.begin(), copied.end(), "a.txt=A"), copied.end());
     EXPECT_EQ(expected, copied);
@@ -445,7 +433,8 @@ TEST_F(qelPlatformShell, RefusedRequestsChangeNothing)
         {"copy without target", {FO_COPY, {"src/a.txt"}, {}, 0}, EINVAL},
         {"copy to two targets", {FO_COPY, {"src/a.txt"}, {"out", "src"}, 0}, EINVAL},
         {"several targets, count differs", {FO_COPY, {"src/a.txt", "src/b.txt"}, {"out/1"}, multi}, EINVAL},
-        {"rename of two without several targets", {FO_RENAME, {"src/a.txt", "src/b.txt"}, {"out/1", "out/2"}, 0},
+        {"rename of two without several targets",
+         {FO_RENAME, {"src/a.txt", "src/b.txt"}, {"out/1", "out/2"}, 0},
          EINVAL},
         {"rename with a wildcard", {FO_RENAME, {"src/*.txt"}, {"out/x"}, 0}, EINVAL},
         {"copy, second source missing", {FO_COPY, {"src/a.txt", "src/missing.txt"}, {"out"}, 0}, ENOENT},
@@ -468,7 +457,8 @@ TEST_F(qelPlatformShell, RefusedRequestsChangeNothing)
         {"move folder to a new name in itself", {FO_MOVE, {"src/dir"}, {"src/dir/new"}, 0}, EINVAL},
         {"rename folder deep into itself", {FO_RENAME, {"src/dir"}, {"src/dir/inner/deeper"}, 0}, EINVAL},
         {"copy *.* into a missing folder inside a match", {FO_COPY, {"src/*.*"}, {"src/dir/new/more"}, 0}, EINVAL},
-        {"rename folder onto the folder holding it", {FO_RENAME, {"src/dir/inner"}, {"src/dir"}, FOF_NOCONFIRMATION},
+        {"rename folder onto the folder holding it",
+         {FO_RENAME, {"src/dir/inner"}, {"src/dir"}, FOF_NOCONFIRMATION},
          EINVAL},
         {"two items onto one name", {FO_COPY, {"src/a.txt", "src/dir/../a.txt"}, {"out"}, 0}, EINVAL},
         {"file onto a folder", {FO_COPY, {"src/a.txt"}, {"src/dir"}, FOF_NOCONFIRMATION | multi}, EEXIST},
@@ -529,9 +519,9 @@ TEST_F(qelPlatformShell, AsksOnceBeforeDeletingOrReplacing)
     const Request asking[] = {
         {FO_DELETE, {"src/a.txt"}, {}, 0},
         {FO_COPY, {"src/a.txt"}, {"out"}, 0},
-        {FO_COPY, {"src/*.txt"}, {"out"}, FOF_NOERRORUI},     // two replacements, one question
-        {FO_MOVE, {"src/dir"}, {"out"}, 0},                   // merge into a present folder
-        {FO_MOVE, {"src/c.log", "src/a.txt"}, {"out"}, 0},    // the second one replaces
+        {FO_COPY, {"src/*.txt"}, {"out"}, FOF_NOERRORUI},  // two replacements, one question
+        {FO_MOVE, {"src/dir"}, {"out"}, 0},                // merge into a present folder
+        {FO_MOVE, {"src/c.log", "src/a.txt"}, {"out"}, 0}, // the second one replaces
         {FO_RENAME, {"src/a.txt"}, {"src/b.txt"}, 0},
         {FO_MOVE, {"src/c.log", "src/a.txt"}, {"src/x.log", "out/b.txt"}, FOF_MULTIDESTFILES},
     };
@@ -803,8 +793,9 @@ TEST_F(qelPlatformShellTrash, MovesItemsToTheTrashWithRecords)
     EXPECT_EQ("A", fileText(mTrash + "/files/a.txt"));
     EXPECT_EQ(0u, fileText(mTrash + "/info/a.2.txt.trashinfo").find(recordPrefix(canonical("src/a.txt"))));
     EXPECT_EQ("odd", fileText(mTrash + "/files/" + odd));
-    EXPECT_EQ(0u, fileText(mTrash + "/info/" + odd + ".trashinfo")
-                      .find(recordPrefix(canonical("src/my%20file%25%C3%BC.txt"))));
+    EXPECT_EQ(
+        0u,
+        fileText(mTrash + "/info/" + odd + ".trashinfo").find(recordPrefix(canonical("src/my%20file%25%C3%BC.txt"))));
 }
 
 TEST_F(qelPlatformShellTrash, HomeTrashWithoutDataHome)
@@ -857,7 +848,8 @@ TEST_F(qelPlatformShell, UrlDownloadAlwaysFails)
     for (const char* url : urls)
     {
         SCOPED_TRACE(url == nullptr ? "null" : url);
-        EXPECT_EQ(platform::shell::E_FAIL_RESULT, platform::shell::urlDownloadToFile(url, platform::fs::toLibraryPath(target).c_str()));
+        EXPECT_EQ(platform::shell::E_FAIL_RESULT,
+                  platform::shell::urlDownloadToFile(url, platform::fs::toLibraryPath(target).c_str()));
         EXPECT_FALSE(std::filesystem::exists(target));
     }
 }

@@ -129,7 +129,8 @@ QEL_TEST_CHILD_ROLE(stdStreamsBytewise)
 
 TEST(qelPlatformStdStreams, InputByteByByteAndInBlocks)
 {
-    EXPECT_EQ(std::string("xxx 4:yz\r\n more=0 eof=1") + END_MARK, qeltest::outputOfChild("stdStreamsBytewise", {"xyz\r\n"}));
+    EXPECT_EQ(std::string("xxx 4:yz\r\n more=0 eof=1") + END_MARK,
+              qeltest::outputOfChild("stdStreamsBytewise", {"xyz\r\n"}));
 }
 
 QEL_TEST_CHILD_ROLE(stdStreamsWrongWay)

@@ -31,7 +31,8 @@ namespace shm = QELLIB::platform::shm;
 
 // Runs body on a thread of its own and returns its result. A body that does not end within 5 s
 // aborts the program: a hang fails the test instead of stalling the run.
-template <class Body> auto onOtherThread(Body body) -> decltype(body())
+template <class Body>
+auto onOtherThread(Body body) -> decltype(body())
 {
     std::packaged_task<decltype(body())()> task(body);
     auto result = task.get_future();
@@ -396,9 +397,9 @@ TEST(qelPlatformSyncMutex, ForcedCreationFailureHitsOnlyTheNextCreation)
 TEST(qelPlatformSyncMutex, NamesAreEscapedIntoOwnerOnlyFilesThatNeverCollide)
 {
     std::string longName(300, 'q');
-    std::vector<std::string> stems = {"a/b",           "a%2Fb",         "a%252Fb",      "a\\b",    "..",
-                                      "a b~",          "a_b",           longName + "1", longName + "2",
-                                      longName + "/1", "\xC3\xA9t\xC3\xA9"};
+    std::vector<std::string> stems = {
+        "a/b",          "a%2Fb",         "a%252Fb",          "a\\b", "..", "a b~", "a_b", longName + "1",
+        longName + "2", longName + "/1", "\xC3\xA9t\xC3\xA9"};
     std::vector<Handle> handles;
     std::set<std::string> paths;
     std::string base = qeltest::uniqueName("n");

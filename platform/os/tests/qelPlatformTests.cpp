@@ -1,6 +1,6 @@
-#include "internal/qelPlatformRetry.h"
 #include "qelPlatform.h"
 #include "qelTestInterrupter.h"
+#include "internal/qelPlatformRetry.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,10 @@ TEST(qelPlatformLastError, IsKeptPerThread)
 {
     platform::setLastError(EACCES);
     uint32 seenElsewhere = 12345;
-    std::thread other([&] { seenElsewhere = platform::getLastError(); platform::setLastError(ENOENT); });
+    std::thread other([&] {
+        seenElsewhere = platform::getLastError();
+        platform::setLastError(ENOENT);
+    });
     other.join();
     EXPECT_EQ(0u, seenElsewhere);
     EXPECT_EQ(static_cast<uint32>(EACCES), platform::getLastError());

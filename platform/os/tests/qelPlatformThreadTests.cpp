@@ -8,8 +8,8 @@
 #include <chrono>
 #include <set>
 #include <string>
-#include <thread>
 #include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace QELLIB;

@@ -218,12 +218,9 @@ TEST(qelPlatformTime, FromLocalTimeReportsFailureOutsideTheRange)
     ScopedZone zone(UTC);
     const LocalTime outside[] = {
         record(1969, 12, 31, 23, 59, 59), // -1, the C library's own error value
-        record(1969, 12, 31, 23, 59, 58),
-        record(3001, 1, 1, 0, 0, 0),
-        record(0, 0, 0, 0, 0, 0),
+        record(1969, 12, 31, 23, 59, 58),     record(3001, 1, 1, 0, 0, 0),       record(0, 0, 0, 0, 0, 0),
         record(INT_MAX, 1, 1, 0, 0, 0), // the year minus 1900 must not overflow
-        record(INT_MIN, INT_MIN, 1, 0, 0, 0),
-        record(2010, INT_MAX, 1, 0, 0, 0),
+        record(INT_MIN, INT_MIN, 1, 0, 0, 0), record(2010, INT_MAX, 1, 0, 0, 0),
     };
     for (const LocalTime& local : outside)
     {
@@ -286,7 +283,8 @@ TEST(qelPlatformTime, ZoneChangesBetweenCallsTakeEffectAtTheNextCall)
         sint32 hour;
         sint32 daylight;
     };
-    const Step steps[] = {{UTC, 9, 0}, {EASTERN, 5, 1}, {EASTERN, 5, 1}, {UTC, 9, 0}, {CET, 11, 1}, {EASTERN, 5, 1}, {UTC, 9, 0}};
+    const Step steps[] = {{UTC, 9, 0},  {EASTERN, 5, 1}, {EASTERN, 5, 1}, {UTC, 9, 0},
+                          {CET, 11, 1}, {EASTERN, 5, 1}, {UTC, 9, 0}};
     ScopedZone restore(UTC);
     for (const Step& step : steps)
     {
@@ -369,8 +367,8 @@ LocalTime recordAt(sint64 localSeconds, sint32 daylight)
     const time_t value = static_cast<time_t>(localSeconds);
     struct tm fields = {};
     ::gmtime_r(&value, &fields);
-    return record(fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour, fields.tm_min, fields.tm_sec,
-                  daylight);
+    return record(fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour, fields.tm_min,
+                  fields.tm_sec, daylight);
 }
 
 std::string describe(const LocalTime& local)
@@ -541,8 +539,8 @@ const char* const COMPARED_ZONES[] = {
     "Asia/Kathmandu",      // +5:45
     "EST5EDT,M3.2.0,M11.1.0",
     "CET-1CEST,M3.5.0,M10.5.0/3",
-    "Europe/Moscow",       // an hour back in 2014 without a change of flag
-    "Pacific/Apia",        // a whole day left out in 2011
+    "Europe/Moscow", // an hour back in 2014 without a change of flag
+    "Pacific/Apia",  // a whole day left out in 2011
     "Europe/Dublin",
     "right/Europe/Berlin", // leap seconds: mktime decides
     nullptr,
@@ -552,7 +550,8 @@ const char* const COMPARED_ZONES[] = {
 TEST(qelPlatformTime, FromLocalTimeIsMktimeAcrossZonesAndYears)
 {
     ScopedZone restore(UTC);
-    const sint32 years[] = {1850, 1900, 1916, 1945, 1969, 1970, 1988, 2010, 2011, 2014, 2024, 2037, 2038, 2039, 2100, 2999, 3000, 3070};
+    const sint32 years[] = {1850, 1900, 1916, 1945, 1969, 1970, 1988, 2010, 2011,
+                            2014, 2024, 2037, 2038, 2039, 2100, 2999, 3000, 3070};
     for (const char* zone : COMPARED_ZONES)
     {
         SCOPED_TRACE(zone != nullptr ? zone : "(TZ unset)");
@@ -575,12 +574,10 @@ TEST(qelPlatformTime, FromLocalTimeNormalisesFieldsAsMktimeDoes)
 {
     ScopedZone restore(UTC);
     const LocalTime bases[] = {
-        record(2010, 3, 28, 2, 30, 0),   // the spring gap in Central Europe
-        record(2010, 10, 31, 2, 30, 0),  // the repeated hour there
-        record(2010, 11, 7, 1, 30, 0),   // the repeated hour under US rules
-        record(1969, 12, 31, 23, 59, 59),
-        record(2038, 1, 19, 3, 14, 7),
-        record(2024, 2, 29, 12, 0, 0),
+        record(2010, 3, 28, 2, 30, 0),  // the spring gap in Central Europe
+        record(2010, 10, 31, 2, 30, 0), // the repeated hour there
+        record(2010, 11, 7, 1, 30, 0),  // the repeated hour under US rules
+        record(1969, 12, 31, 23, 59, 59), record(2038, 1, 19, 3, 14, 7), record(2024, 2, 29, 12, 0, 0),
     };
     struct Change
     {
@@ -588,11 +585,11 @@ TEST(qelPlatformTime, FromLocalTimeNormalisesFieldsAsMktimeDoes)
         sint32 value;
     };
     const Change changes[] = {
-        {&LocalTime::month, 0},    {&LocalTime::month, 13},   {&LocalTime::month, -13},  {&LocalTime::month, 25},
-        {&LocalTime::day, 0},      {&LocalTime::day, -1},     {&LocalTime::day, 32},     {&LocalTime::day, 400},
-        {&LocalTime::hour, -1},    {&LocalTime::hour, 24},    {&LocalTime::hour, 49},    {&LocalTime::minute, -1},
-        {&LocalTime::minute, 60},  {&LocalTime::minute, 1000}, {&LocalTime::second, -1}, {&LocalTime::second, 60},
-        {&LocalTime::second, 61},  {&LocalTime::second, 75},  {&LocalTime::second, -3600}, {&LocalTime::second, 7200},
+        {&LocalTime::month, 0},   {&LocalTime::month, 13},    {&LocalTime::month, -13},    {&LocalTime::month, 25},
+        {&LocalTime::day, 0},     {&LocalTime::day, -1},      {&LocalTime::day, 32},       {&LocalTime::day, 400},
+        {&LocalTime::hour, -1},   {&LocalTime::hour, 24},     {&LocalTime::hour, 49},      {&LocalTime::minute, -1},
+        {&LocalTime::minute, 60}, {&LocalTime::minute, 1000}, {&LocalTime::second, -1},    {&LocalTime::second, 60},
+        {&LocalTime::second, 61}, {&LocalTime::second, 75},   {&LocalTime::second, -3600}, {&LocalTime::second, 7200},
     };
     for (const char* zone : COMPARED_ZONES)
     {
@@ -621,12 +618,17 @@ TEST(qelPlatformTime, FromLocalTimeFollowsTheZoneFromCallToCall)
     // set at that moment, the gap and the repeated hour included.
     ScopedZone restore(UTC);
     const LocalTime records[] = {
-        record(2010, 7, 4, 11, 5, 0),  record(2010, 3, 28, 2, 30, 0), record(2010, 10, 31, 2, 30, 0),
-        record(2010, 3, 14, 2, 30, 0), record(2010, 11, 7, 1, 30, 0), record(1960, 6, 1, 12, 0, 0),
+        record(2010, 7, 4, 11, 5, 0),   record(2010, 3, 28, 2, 30, 0), record(2010, 10, 31, 2, 30, 0),
+        record(2010, 3, 14, 2, 30, 0),  record(2010, 11, 7, 1, 30, 0), record(1960, 6, 1, 12, 0, 0),
         record(2050, 10, 30, 2, 30, 0),
     };
-    const char* const zones[] = {"UTC", "Europe/Berlin", "EST5EDT,M3.2.0,M11.1.0", "Australia/Lord_Howe",
-                                 "CET-1CEST,M3.5.0,M10.5.0/3", "America/New_York", "Asia/Kathmandu"};
+    const char* const zones[] = {"UTC",
+                                 "Europe/Berlin",
+                                 "EST5EDT,M3.2.0,M11.1.0",
+                                 "Australia/Lord_Howe",
+                                 "CET-1CEST,M3.5.0,M10.5.0/3",
+                                 "America/New_York",
+                                 "Asia/Kathmandu"};
     const std::size_t zoneCount = sizeof(zones) / sizeof(zones[0]);
     MktimeComparison comparison(true);
     std::size_t step = 0;
@@ -671,7 +673,8 @@ sint64 utcDays(sint32 year)
 bool zoneFileExists(const char* name)
 {
     const char* folder = std::getenv("TZDIR");
-    const std::string path = std::string(folder != nullptr && *folder != '\0' ? folder : "/usr/share/zoneinfo") + "/" + name;
+    const std::string path =
+        std::string(folder != nullptr && *folder != '\0' ? folder : "/usr/share/zoneinfo") + "/" + name;
     struct stat info;
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
@@ -802,14 +805,14 @@ TEST(qelPlatformTime, ConversionsAreTheCLibrarysUnderAnyRule)
         {"XXX9:59YYY,J1/0,J365/25", false, decade, 8},
         // No name for daylight time: offset 0 from 2 January.
         {"XXX-2,J2/0,0", false, few, 4},
-        {"XXX5YYY,J1/0,J365/25", false, few, 4},           // daylight time all year, by local reckoning
-        {"XXX5YYY,J100/2,J100/5", false, few, 4},          // three hours of daylight time a year
-        {"XXX5YYY,J100/23:30,J101/1:30", false, few, 4},   // one hour across a midnight
-        {"XXX5YYY,M3.2.0/24,M11.1.0/30", false, few, 4},   // at 24:00 and after
-        {"XXX5YYY,M3.2.0/-2,M11.1.0/-30", false, few, 4},  // negative hours
-        {"XXX5YYY,M3.5.6/47,M4.1.0/-22", false, few, 4},   // a week's reach either way, months apart
+        {"XXX5YYY,J1/0,J365/25", false, few, 4},            // daylight time all year, by local reckoning
+        {"XXX5YYY,J100/2,J100/5", false, few, 4},           // three hours of daylight time a year
+        {"XXX5YYY,J100/23:30,J101/1:30", false, few, 4},    // one hour across a midnight
+        {"XXX5YYY,M3.2.0/24,M11.1.0/30", false, few, 4},    // at 24:00 and after
+        {"XXX5YYY,M3.2.0/-2,M11.1.0/-30", false, few, 4},   // negative hours
+        {"XXX5YYY,M3.5.6/47,M4.1.0/-22", false, few, 4},    // a week's reach either way, months apart
         {"XXX3YYY,M12.5.0/167,M1.1.0/-167", false, few, 0}, // across the new year
-        {"XXX5YYY5,M3.2.0,M11.1.0", false, few, 4},        // a rule that changes only the flag
+        {"XXX5YYY5,M3.2.0,M11.1.0", false, few, 4},         // a rule that changes only the flag
         {"<-0330>3:30<-0230>,M2.1.0/0,M11.5.6/24", false, few, 4},
         {"XXX-24:59:59YYY,M3.2.0,M11.1.0", false, few, 4}, // the largest offsets
         {"Europe/Berlin", true, few, 4},

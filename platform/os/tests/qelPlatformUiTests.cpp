@@ -44,10 +44,7 @@ protected:
         });
     }
 
-    void TearDown() override
-    {
-        setMessageBoxResponder(mPrevious);
-    }
+    void TearDown() override { setMessageBoxResponder(mPrevious); }
 
     Shown mShown;
     int mAnswer = IDYES;
@@ -238,8 +235,8 @@ QEL_TEST_CHILD_ROLE(platformBoxWithoutTerminal)
 
 TEST(qelPlatformUiDefault, WithoutATerminalItPrintsAndFails)
 {
-    const std::vector<ChildAnswer> got =
-        runChildren("platformBoxWithoutTerminal", {{std::to_string(MB_OK)}, {std::to_string(MB_YESNO | MB_ICONERROR)}, {"7"}});
+    const std::vector<ChildAnswer> got = runChildren(
+        "platformBoxWithoutTerminal", {{std::to_string(MB_OK)}, {std::to_string(MB_YESNO | MB_ICONERROR)}, {"7"}});
     ASSERT_EQ(3u, got.size());
     for (std::size_t i = 0; i < 2; ++i)
     {
@@ -336,8 +333,8 @@ TEST(qelPlatformUiDefault, OnATerminalItAsksForAButton)
         SCOPED_TRACE(std::string("typed: ") + c.typed);
         EXPECT_EQ(c.answer, got.answer);
         EXPECT_EQ(c.lastError, got.lastError);
-        const std::string shown = (c.style & MB_ICONMASK) == MB_ICONERROR ? "[Error] Question time|Go on?|"
-                                                                           : "Question time|Go on?|";
+        const std::string shown =
+            (c.style & MB_ICONMASK) == MB_ICONERROR ? "[Error] Question time|Go on?|" : "Question time|Go on?|";
         EXPECT_NE(std::string::npos, got.printed.find(shown)) << got.printed;
         if (c.prompt != nullptr)
         {

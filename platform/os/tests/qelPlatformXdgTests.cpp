@@ -1,9 +1,9 @@
 #include "qelPlatform.h"
 #include "qelPlatformEnv.h"
 #include "qelPlatformShellFolders.h"
-#include "internal/qelPlatformXdg.h"
-#include "qelTestTempDir.h"
 #include "qelTestEnvironment.h"
+#include "qelTestTempDir.h"
+#include "internal/qelPlatformXdg.h"
 
 #include <gtest/gtest.h>
 
@@ -89,13 +89,13 @@ TEST(qelPlatformUserDirs, RefusesOtherLines)
         "# XDG_DOCUMENTS_DIR=\"$HOME/Documents\"",
         "XDG_DOCUMENTS_DIR",
         "XDG_DOCUMENTS_DIR=",
-        "XDG_DOCUMENTS_DIR=$HOME/Documents",          // no quotes
-        "XDG_DOCUMENTS_DIR=\"$HOME/Documents",         // no closing quote
-        "XDG_DOCUMENTS_DIR=\"$HOME/Documents\\\"",     // the quote is escaped
-        "XDG_DOCUMENTS_DIR=\"$HOME/Documents\\",       // a lone backslash at the end
-        "XDG_DOCUMENTS_DIR=\"Documents\"",             // relative
+        "XDG_DOCUMENTS_DIR=$HOME/Documents",       // no quotes
+        "XDG_DOCUMENTS_DIR=\"$HOME/Documents",     // no closing quote
+        "XDG_DOCUMENTS_DIR=\"$HOME/Documents\\\"", // the quote is escaped
+        "XDG_DOCUMENTS_DIR=\"$HOME/Documents\\",   // a lone backslash at the end
+        "XDG_DOCUMENTS_DIR=\"Documents\"",         // relative
         "XDG_DOCUMENTS_DIR=\"\"",
-        "XDG_DOCUMENTS_DIR=\"$HOMEDIR/x\"",            // another variable
+        "XDG_DOCUMENTS_DIR=\"$HOMEDIR/x\"", // another variable
         "XDG_DOCUMENTS_DIR=\"~/Documents\"",
         "XDG_DOCUMENTS_DIR=\"$HOME/Documents\" extra", // something after the quotes
         "XDG-DOCUMENTS=\"/x\"",                        // a key byte that is not one

@@ -218,8 +218,7 @@ TEST(qelAnsiPrinterSteps, ReadableFileIsPrintedOnceThenThePause)
     const Case cases[] = {
         {"a native path", dir.file("art.ans"), dir.file("art.ans"), "\x1b[31mred\x1b[0m\r\n\x1a"},
         {"the library's form", qeltest::libraryForm(dir.file("lib.ans")), dir.file("lib.ans"), "text\x1a"},
-        {"blanks, quotes and a percent sign", dir.file("my \"art\" 100%.ans"), dir.file("my \"art\" 100%.ans"),
-         "x"},
+        {"blanks, quotes and a percent sign", dir.file("my \"art\" 100%.ans"), dir.file("my \"art\" 100%.ans"), "x"},
         {"an empty file", dir.file("empty.ans"), dir.file("empty.ans"), ""},
         // The program does not judge the content: that is qelConsole's work.
         {"binary content", dir.file("binary.bin"), dir.file("binary.bin"), std::string("\0\x1b[6n\xff", 6)},

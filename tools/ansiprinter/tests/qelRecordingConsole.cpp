@@ -55,10 +55,18 @@ qelConsoleCommands::~qelConsoleCommands()
     record("destroyed");
 }
 
-void qelConsoleCommands::writeText(const char*, size_t) {}
-void qelConsoleCommands::writeControl(char) {}
-void qelConsoleCommands::writeSequence(const uint32*, size_t, char) {}
-void qelConsoleCommands::resetAttributes() {}
+void qelConsoleCommands::writeText(const char*, size_t)
+{
+}
+void qelConsoleCommands::writeControl(char)
+{
+}
+void qelConsoleCommands::writeSequence(const uint32*, size_t, char)
+{
+}
+void qelConsoleCommands::resetAttributes()
+{
+}
 
 void qelAnsi::printAnsiFile(const char* path, qelAnsiCommands* commands)
 {

@@ -236,9 +236,7 @@ INSTANTIATE_TEST_SUITE_P(qelEventPublisherTest, Delivery, ::testing::ValuesIn(kD
 class VisitedEvent : public NumberedEvent
 {
 public:
-    VisitedEvent() : NumberedEvent(7)
-    {
-    }
+    VisitedEvent() : NumberedEvent(7) {}
     std::vector<const qelEvent*> visits;
 };
 
@@ -478,9 +476,7 @@ TEST(qelEventPublisherInstance, IsOneObject)
 class SilentNotifier : public qelEventNotifier
 {
 public:
-    void onEvent(qelEvent*) override
-    {
-    }
+    void onEvent(qelEvent*) override {}
 };
 
 // A fresh process where the first calls of getInstance come from several threads at once. Each

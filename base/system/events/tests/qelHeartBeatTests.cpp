@@ -30,8 +30,7 @@ static_assert(std::has_virtual_destructor<qelHeartBeat>::value, "deleted through
 static_assert(std::is_base_of<qelISortable, qelListHeartBeat>::value, "a sortable list");
 static_assert(std::is_base_of<qelISortable, qelListHeartBeatPtr>::value, "a sortable list");
 static_assert(std::is_same<qelHeartBeat&, decltype(std::declval<qelListHeartBeat&>()[0])>::value, "holds values");
-static_assert(std::is_same<qelHeartBeat*&, decltype(std::declval<qelListHeartBeatPtr&>()[0])>::value,
-              "holds pointers");
+static_assert(std::is_same<qelHeartBeat*&, decltype(std::declval<qelListHeartBeatPtr&>()[0])>::value, "holds pointers");
 static_assert(!std::is_same<qelListHeartBeatPtr::INDEX, qelListVoidPtr::INDEX>::value, "its own INDEX");
 static_assert(!std::is_same<qelListHeartBeat::INDEX, qelListHeartBeatPtr::INDEX>::value, "its own INDEX");
 
@@ -136,9 +135,9 @@ TEST(qelHeartBeatTest, DueTestOnTheTickCount)
     {
         const char* what;
         uint32 interval;
-        uint32 firstTick;     // tick count at the first test
+        uint32 firstTick; // tick count at the first test
         bool firstDue;
-        uint32 laterTick;     // tick count at a later test
+        uint32 laterTick; // tick count at a later test
         bool laterDue;
     };
     const Case cases[] = {
@@ -305,8 +304,8 @@ TEST(qelHeartBeatTest, VirtualOperationsKeepTheirOrder)
     EXPECT_EQ(last + 1, slotOf(&qelSchedulerThread::createHeartBeat));
     EXPECT_EQ(last + 2,
               slotOf(static_cast<void (qelSchedulerThread::*)(const char*)>(&qelSchedulerThread::deleteHeartBeat)));
-    EXPECT_EQ(last + 3, slotOf(static_cast<void (qelSchedulerThread::*)(qelHeartBeat*)>(
-                            &qelSchedulerThread::deleteHeartBeat)));
+    EXPECT_EQ(last + 3,
+              slotOf(static_cast<void (qelSchedulerThread::*)(qelHeartBeat*)>(&qelSchedulerThread::deleteHeartBeat)));
 }
 #endif
 } // namespace

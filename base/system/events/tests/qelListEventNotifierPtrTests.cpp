@@ -32,9 +32,7 @@ class Numbered : public qelEventNotifier
 {
 public:
     int number = 0;
-    void onEvent(qelEvent*) override
-    {
-    }
+    void onEvent(qelEvent*) override {}
 };
 
 // Notifiers 0 to 5 on the stack of the test: a list that deleted one would show as a bad free.
@@ -49,10 +47,7 @@ protected:
         }
     }
 
-    qelEventNotifier* at(int i)
-    {
-        return &mNotifiers[i];
-    }
+    qelEventNotifier* at(int i) { return &mNotifiers[i]; }
 
     qelListEventNotifierPtr listOf(std::initializer_list<int> numbers)
     {

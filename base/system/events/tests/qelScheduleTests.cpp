@@ -436,7 +436,7 @@ TEST_F(qelScheduleTest, DaysAndWeeksKeepTheirHourAcrossDaylightSavingChanges)
     // CET again. Both Sundays.
     useZone(CET);
     const qelTime firstRepeated = plusSeconds(at("2021/10/31 00:30:00"), 2 * 3600); // 02:30 CEST
-    const qelTime secondRepeated = plusSeconds(firstRepeated, 3600);                  // 02:30 CET
+    const qelTime secondRepeated = plusSeconds(firstRepeated, 3600);                // 02:30 CET
     ASSERT_EQ("2021/10/31 02:30:00", stamp(firstRepeated));
     ASSERT_EQ("2021/10/31 02:30:00", stamp(secondRepeated));
 
@@ -477,7 +477,7 @@ TEST_F(qelScheduleTest, MinutesHoursAndMonthsAcrossDaylightSavingChanges)
 {
     useZone(CET);
     const qelTime firstRepeated = plusSeconds(at("2021/10/31 00:30:00"), 2 * 3600); // 02:30 CEST
-    const qelTime secondRepeated = plusSeconds(firstRepeated, 3600);                  // 02:30 CET
+    const qelTime secondRepeated = plusSeconds(firstRepeated, 3600);                // 02:30 CET
 
     const qelSchedule hourly = repetitive(at("2021/10/31 01:15:00"), 1, RepetitiveType::Hours);
     const qelSchedule springHourly = repetitive(at("2021/03/28 01:15:00"), 1, RepetitiveType::Hours);
@@ -539,7 +539,8 @@ TEST_F(qelScheduleTest, ToStringOfEveryKind)
         {daily(time, DailyType::WeekEnds), "Daily weekends at 09:05"},
         {daily(time, -1), "Daily at 09:05"},
         {weekly(time, {qelWeekDay::Monday, qelWeekDay::Friday}), "Weekly on Monday,Friday at 09:05"},
-        {weekly(time, {qelWeekDay::Friday, qelWeekDay::Monday, qelWeekDay::Friday}), "Weekly on Friday,Monday at 09:05"},
+        {weekly(time, {qelWeekDay::Friday, qelWeekDay::Monday, qelWeekDay::Friday}),
+         "Weekly on Friday,Monday at 09:05"},
         {weekly(time, {qelWeekDay::Sunday, 0, 8}), "Weekly on Sunday,, at 09:05"},
         {weekly(time, {}), "Weekly on  at 09:05"},
         {montly(time, 1, {qelMonth::January, qelMonth::July}), "Montly on January,July 1th at 09:05"},
@@ -642,30 +643,57 @@ TEST_F(qelScheduleTest, FromStringAcceptsWhatTheRulesAllow)
         {"xDaily_weekends_xx23:59", ScheduleType::Daily, "Daily weekends at 23:59", 0, {}},
         {"Daily everyday weekends", ScheduleType::Daily, nullptr, 0, {}},
         {"Montly on May 1th at 10:30", ScheduleType::Montly, "Montly on May 1th at 10:30", 1, {qelMonth::May}},
-        {"Montly on May,June 2nd at 10:30", ScheduleType::Montly, "Montly on May,June 2th at 10:30", 2,
+        {"Montly on May,June 2nd at 10:30",
+         ScheduleType::Montly,
+         "Montly on May,June 2th at 10:30",
+         2,
          {qelMonth::May, qelMonth::June}},
         {"Montly on Mayday +7 at 10:30", ScheduleType::Montly, "Montly on May 7th at 10:30", 7, {qelMonth::May}},
         {"Montly on nothing -12x at 10:30", ScheduleType::Montly, "Montly on  -12th at 10:30", -12, {}},
         {"Weekly on Funday at 10:30", ScheduleType::Weekly, "Weekly on  at 10:30", 0, {}},
-        {"Weekly:SaturdaySunday x 06:00", ScheduleType::Weekly, "Weekly on Sunday,Saturday at 06:00", 0,
+        {"Weekly:SaturdaySunday x 06:00",
+         ScheduleType::Weekly,
+         "Weekly on Sunday,Saturday at 06:00",
+         0,
          {qelWeekDay::Sunday, qelWeekDay::Saturday}},
         {"Unique on 2010/07/04 09:05", ScheduleType::Unique, "Unique on 2010/07/04 09:05", 0, {}},
         {"Unique xx 1999/12/31 23:59", ScheduleType::Unique, "Unique on 1999/12/31 23:59", 0, {}},
-        {"Repetitive every 5 days starting on 2010/06/15 08:20", ScheduleType::Repetitive,
-         "Repetitive every 5 days starting on 2010/06/15 08:20", 5, {}},
-        {"Repetitive every   +7 hours starting on 2010/06/15 08:20", ScheduleType::Repetitive,
-         "Repetitive every 7 hours starting on 2010/06/15 08:20", 7, {}},
-        {"Repetitive every \t-7xweeks starting on 2010/06/15 08:20", ScheduleType::Repetitive,
-         "Repetitive every -7 weeks starting on 2010/06/15 08:20", -7, {}},
-        {"Repetitive every 2147483647 minutes starting on 2010/06/15 08:20", ScheduleType::Repetitive,
-         "Repetitive every 2147483647 minutes starting on 2010/06/15 08:20", INT_MAX, {}},
-        {"Repetitive every -2147483648 minutes starting on 2010/06/15 08:20", ScheduleType::Repetitive,
-         "Repetitive every -2147483648 minutes starting on 2010/06/15 08:20", INT_MIN, {}},
-        {"Repetitive every 000000000000003 months x 2010/06/15 08:20", ScheduleType::Repetitive,
-         "Repetitive every 3 months starting on 2010/06/15 08:20", 3, {}},
+        {"Repetitive every 5 days starting on 2010/06/15 08:20",
+         ScheduleType::Repetitive,
+         "Repetitive every 5 days starting on 2010/06/15 08:20",
+         5,
+         {}},
+        {"Repetitive every   +7 hours starting on 2010/06/15 08:20",
+         ScheduleType::Repetitive,
+         "Repetitive every 7 hours starting on 2010/06/15 08:20",
+         7,
+         {}},
+        {"Repetitive every \t-7xweeks starting on 2010/06/15 08:20",
+         ScheduleType::Repetitive,
+         "Repetitive every -7 weeks starting on 2010/06/15 08:20",
+         -7,
+         {}},
+        {"Repetitive every 2147483647 minutes starting on 2010/06/15 08:20",
+         ScheduleType::Repetitive,
+         "Repetitive every 2147483647 minutes starting on 2010/06/15 08:20",
+         INT_MAX,
+         {}},
+        {"Repetitive every -2147483648 minutes starting on 2010/06/15 08:20",
+         ScheduleType::Repetitive,
+         "Repetitive every -2147483648 minutes starting on 2010/06/15 08:20",
+         INT_MIN,
+         {}},
+        {"Repetitive every 000000000000003 months x 2010/06/15 08:20",
+         ScheduleType::Repetitive,
+         "Repetitive every 3 months starting on 2010/06/15 08:20",
+         3,
+         {}},
         // The first unit word in the table's order counts, wherever it stands.
-        {"Repetitive every 4 months, not hours, from 2010/06/15 08:20", ScheduleType::Repetitive,
-         "Repetitive every 4 hours starting on 2010/06/15 08:20", 4, {}},
+        {"Repetitive every 4 months, not hours, from 2010/06/15 08:20",
+         ScheduleType::Repetitive,
+         "Repetitive every 4 hours starting on 2010/06/15 08:20",
+         4,
+         {}},
         // The first kind word in the table's order counts: a daily text that also says Weekly.
         {"Weekly Daily everyday at 07:45", ScheduleType::Daily, nullptr, 0, {}},
     };

@@ -70,10 +70,7 @@ protected:
         }
     }
 
-    std::string name(const std::string& what) const
-    {
-        return mPrefix + "." + what;
-    }
+    std::string name(const std::string& what) const { return mPrefix + "." + what; }
 
     qelHeartBeat* create(const std::string& what, uint32 intervalMs)
     {

@@ -27,19 +27,11 @@ class NumberedEvent : public QELLIB::qelEvent
 public:
     static constexpr QELLIB::uint64 kType = static_cast<QELLIB::uint64>(QELLIB::qelEventTypes::Custom);
 
-    explicit NumberedEvent(int number) : mNumber(number)
-    {
-    }
+    explicit NumberedEvent(int number) : mNumber(number) {}
 
-    QELLIB::uint64 getType() const override
-    {
-        return kType;
-    }
+    QELLIB::uint64 getType() const override { return kType; }
 
-    int number() const
-    {
-        return mNumber;
-    }
+    int number() const { return mNumber; }
 
 private:
     int mNumber;
@@ -97,9 +89,7 @@ private:
 class Recorder : public QELLIB::qelEventNotifier
 {
 public:
-    Recorder(std::string name, CallLog& log, bool quiet) : mName(std::move(name)), mLog(log), mQuiet(quiet)
-    {
-    }
+    Recorder(std::string name, CallLog& log, bool quiet) : mName(std::move(name)), mLog(log), mQuiet(quiet) {}
 
     void onEvent(QELLIB::qelEvent* event) override
     {
@@ -113,10 +103,7 @@ public:
         }
     }
 
-    const std::string& name() const
-    {
-        return mName;
-    }
+    const std::string& name() const { return mName; }
 
     std::function<void(QELLIB::qelEvent*)> action;
 
@@ -132,10 +119,7 @@ private:
 class EventFixture : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        publisher().getNotifiers(mBefore);
-    }
+    void SetUp() override { publisher().getNotifiers(mBefore); }
 
     void TearDown() override
     {
@@ -145,10 +129,7 @@ protected:
         EXPECT_TRUE(after == mBefore) << "the test left notifiers registered";
     }
 
-    static QELLIB::qelEventPublisher& publisher()
-    {
-        return QELLIB::qelEventPublisher::getInstance();
-    }
+    static QELLIB::qelEventPublisher& publisher() { return QELLIB::qelEventPublisher::getInstance(); }
 
     // A notifier, not registered.
     Recorder& make(const std::string& name, bool quiet = false)
@@ -201,10 +182,7 @@ protected:
         return "?";
     }
 
-    std::vector<std::string> calls()
-    {
-        return mLog.entries();
-    }
+    std::vector<std::string> calls() { return mLog.entries(); }
 
     // Unregisters every notifier made so far and empties the log; the notifiers stay alive.
     void unregisterAll()

@@ -36,7 +36,7 @@ struct Beat
 {
     std::string name;
     QELLIB::uint32 interval;
-    QELLIB::uint32 tick;            // tick count at delivery
+    QELLIB::uint32 tick;              // tick count at delivery
     const QELLIB::qelHeartBeat* beat; // only compared, never read after the delivery
 };
 
@@ -52,10 +52,7 @@ public:
             QELLIB::qelEventPublisher::getInstance().registerNotifier(this);
         }
     }
-    ~BeatLog() override
-    {
-        QELLIB::qelEventPublisher::getInstance().unregisterNotifier(this);
-    }
+    ~BeatLog() override { QELLIB::qelEventPublisher::getInstance().unregisterNotifier(this); }
     BeatLog(const BeatLog&) = delete;
     BeatLog& operator=(const BeatLog&) = delete;
 

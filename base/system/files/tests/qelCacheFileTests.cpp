@@ -25,9 +25,12 @@ namespace
 
 using IntCache = qelCacheT<qelString, int>;
 
-const uint64 PAST = 1;                           // 1970: purged by every find
-const uint64 FUTURE = 32535215999ull;            // 3000/12/31: never purged here
-uint64 now() { return qelTime::now().getRawTime(); }
+const uint64 PAST = 1;                // 1970: purged by every find
+const uint64 FUTURE = 32535215999ull; // 3000/12/31: never purged here
+uint64 now()
+{
+    return qelTime::now().getRawTime();
+}
 
 // The keys in the cache's order, expired ones included (no purge).
 std::string keysOf(const IntCache& cache)
@@ -69,10 +72,10 @@ TEST(qelCacheT, UpdateSetAndTouchChangeOnlyWhatTheySay)
     {
         const char* name;
         void (*apply)(IntCache& cache, const char* key);
-        bool present;         // the key is there before
-        std::string keys;     // afterwards
-        int value;            // of the key afterwards (0: absent)
-        uint64 expiry;        // of the key afterwards
+        bool present;     // the key is there before
+        std::string keys; // afterwards
+        int value;        // of the key afterwards (0: absent)
+        uint64 expiry;    // of the key afterwards
     };
     const Case cases[] = {
         {"update present", [](IntCache& c, const char* k) { c.update(k, 9, FUTURE - 1); }, true, "a,b,c", 9,
@@ -230,10 +233,8 @@ TEST(qelCacheT, OperationsGoThroughFindAndFindThroughPurge)
         const char* name;
         void (*apply)(IntCache& cache);
     } cases[] = {
-        {"add", [](IntCache& c) { c.add("a", 1, FUTURE); }},
-        {"update", [](IntCache& c) { c.update("a", 1, FUTURE); }},
-        {"set", [](IntCache& c) { c.set("a", 1, FUTURE); }},
-        {"touch", [](IntCache& c) { c.touch("a", FUTURE); }},
+        {"add", [](IntCache& c) { c.add("a", 1, FUTURE); }}, {"update", [](IntCache& c) { c.update("a", 1, FUTURE); }},
+        {"set", [](IntCache& c) { c.set("a", 1, FUTURE); }}, {"touch", [](IntCache& c) { c.touch("a", FUTURE); }},
         {"find", [](IntCache& c) { c.find("a"); }},
     };
     for (const auto& test : cases)
@@ -302,9 +303,8 @@ protected:
     {
         if (data.size != bytes.size() || data.content.getSize() != bytes.size() || bytesOf(data) != bytes)
         {
-            return ::testing::AssertionFailure() << "size " << data.size << ", content of "
-                                                 << data.content.getSize() << " bytes, expected "
-                                                 << bytes.size() << " bytes";
+            return ::testing::AssertionFailure() << "size " << data.size << ", content of " << data.content.getSize()
+                                                 << " bytes, expected " << bytes.size() << " bytes";
         }
         return ::testing::AssertionSuccess();
     }

@@ -128,8 +128,7 @@ TEST_F(qelFileCopies, AssignmentClosesTheTargetsOwnFileAndCopiesThePath)
         Side source;
     };
     const Case cases[] = {
-        {closed, closed}, {closed, reading}, {reading, closed},
-        {reading, writing}, {writing, reading}, {both, both},
+        {closed, closed}, {closed, reading}, {reading, closed}, {reading, writing}, {writing, reading}, {both, both},
     };
     const std::string targetPath = makeFile("target.txt", "target");
     const std::string sourcePath = makeFile("source.txt", "source");

@@ -41,7 +41,7 @@ class DeleteFileTest : public FileOperationFixture
 struct DeleteCase
 {
     const char* name;
-    int size;      // -1: missing, -2: a folder
+    int size; // -1: missing, -2: a folder
     bool readOnly;
     bool wipe;
     bool result;
@@ -305,13 +305,8 @@ TEST_F(CopyFileTest, TargetThatIsTheSourceItselfIsRefused)
     ASSERT_EQ(0, symlink(native("d/a.txt").c_str(), native("soft").c_str()));
     const std::string source = lib("d\\a.txt");
     const std::string targets[] = {
-        source,
-        lib("d\\.\\a.txt"),
-        lib("d\\\\a.txt"),
-        lib("d\\..\\d\\a.txt"),
-        native("d/a.txt"),
-        lib("hard"),
-        lib("soft"),
+        source,      lib("d\\.\\a.txt"), lib("d\\\\a.txt"), lib("d\\..\\d\\a.txt"), native("d/a.txt"),
+        lib("hard"), lib("soft"),
     };
     for (const std::string& target : targets)
     {

@@ -258,10 +258,9 @@ TEST_F(ShellOperationTest, FlagTable)
         ASSERT_TRUE(write("b", "B"));
         mAsked.clear();
         hook(false);
-        const bool result = qelFiles::processFilesOperation(qelFileOperationType(qelFileOperationType::Delete),
-                                                            list({lib("a"), lib("b")}),
-                                                            static_cast<const qelListString*>(nullptr),
-                                                            qelFileOperationFlag(c.flag));
+        const bool result = qelFiles::processFilesOperation(
+            qelFileOperationType(qelFileOperationType::Delete), list({lib("a"), lib("b")}),
+            static_cast<const qelListString*>(nullptr), qelFileOperationFlag(c.flag));
         if (c.asks)
         {
             // Declined: nothing changed.

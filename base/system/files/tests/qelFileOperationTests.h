@@ -146,31 +146,16 @@ protected:
         QELLIB::qelEventPublisher::getInstance().registerNotifier(&mRecorder);
     }
 
-    void TearDown() override
-    {
-        QELLIB::qelEventPublisher::getInstance().unregisterNotifier(&mRecorder);
-    }
+    void TearDown() override { QELLIB::qelEventPublisher::getInstance().unregisterNotifier(&mRecorder); }
 
-    std::string native(const std::string& name) const
-    {
-        return mDir.file(name);
-    }
+    std::string native(const std::string& name) const { return mDir.file(name); }
 
     // The library path ("C:\tmp\...") of a name in the temporary folder.
-    std::string lib(const std::string& name) const
-    {
-        return QELLIB::platform::fs::toLibraryPath(mDir.file(name));
-    }
+    std::string lib(const std::string& name) const { return QELLIB::platform::fs::toLibraryPath(mDir.file(name)); }
 
-    std::string libRoot() const
-    {
-        return QELLIB::platform::fs::toLibraryPath(mDir.path());
-    }
+    std::string libRoot() const { return QELLIB::platform::fs::toLibraryPath(mDir.path()); }
 
-    bool write(const std::string& name, const std::string& bytes) const
-    {
-        return writeFileBytes(native(name), bytes);
-    }
+    bool write(const std::string& name, const std::string& bytes) const { return writeFileBytes(native(name), bytes); }
 
     // The content, or "<missing>" when the file cannot be read.
     std::string read(const std::string& name) const
@@ -191,15 +176,9 @@ protected:
         return lstat(native(name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
     }
 
-    bool makeFolder(const std::string& name) const
-    {
-        return mkdir(native(name).c_str(), 0777) == 0;
-    }
+    bool makeFolder(const std::string& name) const { return mkdir(native(name).c_str(), 0777) == 0; }
 
-    Recording& events()
-    {
-        return mRecorder.events;
-    }
+    Recording& events() { return mRecorder.events; }
 
     // Cancels the cancel event at its n-th publication (1 for the first) counted over all of them.
     void cancelAt(int n)
@@ -236,8 +215,8 @@ class HeldFile
 {
 public:
     HeldFile(const std::string& libraryPath, QELLIB::uint32 access, QELLIB::uint32 share)
-        : mHandle(QELLIB::platform::fs::createFile(libraryPath.c_str(), access, share,
-                                                   QELLIB::platform::fs::OPEN_EXISTING))
+        : mHandle(
+              QELLIB::platform::fs::createFile(libraryPath.c_str(), access, share, QELLIB::platform::fs::OPEN_EXISTING))
     {
     }
 
@@ -252,10 +231,7 @@ public:
     HeldFile(const HeldFile&) = delete;
     HeldFile& operator=(const HeldFile&) = delete;
 
-    bool held() const
-    {
-        return mHandle != 0;
-    }
+    bool held() const { return mHandle != 0; }
 
 private:
     QELLIB::platform::Handle mHandle;

@@ -5,11 +5,11 @@
 #include "qelAssertManager.h"
 #include "qelException.h"
 #include "qelFileRenamer.h"
+#include "qelFileRenamerReference.h"
 #include "qelFiles.h"
 #include "qelListString.h"
 #include "qelPlatformFs.h"
 #include "qelPlatformUi.h"
-#include "qelFileRenamerReference.h"
 #include "qelTestTempDir.h"
 
 #include <gtest/gtest.h>
@@ -87,20 +87,11 @@ protected:
         mPreviousMode = qelAssertManager::getInstance().getMode();
     }
 
-    void TearDown() override
-    {
-        qelAssertManager::getInstance().setMode(mPreviousMode);
-    }
+    void TearDown() override { qelAssertManager::getInstance().setMode(mPreviousMode); }
 
-    std::string folder() const
-    {
-        return platform::fs::toLibraryPath(mDir.path());
-    }
+    std::string folder() const { return platform::fs::toLibraryPath(mDir.path()); }
 
-    std::string native(const std::string& name) const
-    {
-        return mDir.file(name);
-    }
+    std::string native(const std::string& name) const { return mDir.file(name); }
 
     void makeFiles(const Texts& names) const
     {
@@ -209,7 +200,10 @@ TEST_F(FileRenamerTest, PreviewTable)
         {PATTERN, "*.?", "", {"abc"}, {"*.a"}},
         {PATTERN, "?", "", {"a", "b", "a"}, {"a", "b"}},
         // Replace with wildcards.
-        {REPLACE, "*.txt", "*.bak", {"report.txt", "notes.md", "x.TXT", ".txt"},
+        {REPLACE,
+         "*.txt",
+         "*.bak",
+         {"report.txt", "notes.md", "x.TXT", ".txt"},
          {"report.bak", "notes.md", "x.TXT", ".bak"}},
         {REPLACE, "IMG_????.jpg", "photo-????.jpg", {"IMG_0042.jpg", "IMG_042.jpg"}, {"photo-0042.jpg", "IMG_042.jpg"}},
         {REPLACE, "*-*", "*_*", {"a-b-c", "abc"}, {"a-b_c", "abc"}},
@@ -409,10 +403,22 @@ TEST_F(FileRenamerTest, RenameStopsAtTheFirstFileThatCannotTakeItsName)
         size_t calls;
     };
     const Case cases[] = {
-        {"second target exists", {"a.txt", "b.txt", "b.bak"}, REPLACE, "*.txt", "*.bak", {"a.txt", "b.txt", "c.txt"},
-         {"a.bak", "b.bak", "b.txt"}, 1},
-        {"second file missing", {"a.txt", "c.txt"}, REPLACE, "*.txt", "*.bak", {"a.txt", "b.txt", "c.txt"},
-         {"a.bak", "c.txt"}, 1},
+        {"second target exists",
+         {"a.txt", "b.txt", "b.bak"},
+         REPLACE,
+         "*.txt",
+         "*.bak",
+         {"a.txt", "b.txt", "c.txt"},
+         {"a.bak", "b.bak", "b.txt"},
+         1},
+        {"second file missing",
+         {"a.txt", "c.txt"},
+         REPLACE,
+         "*.txt",
+         "*.bak",
+         {"a.txt", "b.txt", "c.txt"},
+         {"a.bak", "c.txt"},
+         1},
         {"two names, one new name", {"a", "b"}, PATTERN, "same", "", {"a", "b"}, {"b", "same"}, 1},
         {"swap", {"f1", "f2"}, PATTERN, "f#", "", {"f2", "f1"}, {"f1", "f2"}, 0},
         {"new name empty", {"a"}, PATTERN, "", "", {"a"}, {"a"}, 0},
@@ -461,7 +467,7 @@ TEST_F(FileRenamerTest, NamesThatWouldLeaveTheFolderStopTheRename)
         const char* from;
         const char* to;
         Texts names;
-        Texts after;     // of the folder, "sub" and its content listed as "sub/x"
+        Texts after; // of the folder, "sub" and its content listed as "sub/x"
         size_t calls;
     };
     // "aQ" is renamed first; the second name is the bad one.
@@ -590,8 +596,8 @@ TEST_F(FileRenamerTest, LongPatternsFinishAndAgreeWithTheRule)
         {"thousands of '*' alone", stars, stars + "!", "name", "name!"},
         {"thousands of '*' fail at the last character", stars + "b", stars + "c", std::string(3000, 'a'),
          std::string(3000, 'a')},
-        {"'*a' pairs fail late on a long name", alternating + "*c", alternating + "*d",
-         std::string(3000, 'a') + "b", std::string(3000, 'a') + "b"},
+        {"'*a' pairs fail late on a long name", alternating + "*c", alternating + "*d", std::string(3000, 'a') + "b",
+         std::string(3000, 'a') + "b"},
         {"'*a' pairs match a long name", alternating, alternating, std::string(3000, 'a'), std::string(3000, 'a')},
         {"thousands of '?'", std::string(3000, '?'), std::string(3000, '?') + "x", std::string(3000, 'q'),
          std::string(3000, 'q') + "x"},
@@ -612,12 +618,36 @@ TEST_F(FileRenamerTest, ReplaceAgreesWithTheRecursiveRuleOnATable)
         const char* name;
     };
     const Case cases[] = {
-        {"*-*", "a-b-c"},     {"*-*", "-"},         {"*-*", "a-"},       {"*a*", "xa"},         {"*a*", "aaa"},
-        {"*?*", "abc"},       {"*?*", "a"},         {"**", "abc"},       {"**x", "abcx"},       {"*?", ""},
-        {"?", ""},            {"*", ""},            {"a*", "a"},         {"*a", "a"},           {"*.*", "a.b.c"},
-        {"*.*.*", "a.b.c.d"}, {"?*?*?", "abcde"},   {"*ab*ab*", "abab"}, {"*ab*ab*", "xabyabz"}, {"*?.t?t", "ab.txt"},
-        {"?*", "abc"},        {"*?*?*", "abcdef"},  {"a?c*", "abc"},     {"a?c*", "abd"},       {"*b?", "abbbc"},
-        {"x*y*z", "xyz"},     {"x*y*z", "xayyzbz"}, {"*.txt", ".txt"},   {"*.txt", "a.txt.txt"}, {"???", "ab"},
+        {"*-*", "a-b-c"},
+        {"*-*", "-"},
+        {"*-*", "a-"},
+        {"*a*", "xa"},
+        {"*a*", "aaa"},
+        {"*?*", "abc"},
+        {"*?*", "a"},
+        {"**", "abc"},
+        {"**x", "abcx"},
+        {"*?", ""},
+        {"?", ""},
+        {"*", ""},
+        {"a*", "a"},
+        {"*a", "a"},
+        {"*.*", "a.b.c"},
+        {"*.*.*", "a.b.c.d"},
+        {"?*?*?", "abcde"},
+        {"*ab*ab*", "abab"},
+        {"*ab*ab*", "xabyabz"},
+        {"*?.t?t", "ab.txt"},
+        {"?*", "abc"},
+        {"*?*?*", "abcdef"},
+        {"a?c*", "abc"},
+        {"a?c*", "abd"},
+        {"*b?", "abbbc"},
+        {"x*y*z", "xyz"},
+        {"x*y*z", "xayyzbz"},
+        {"*.txt", ".txt"},
+        {"*.txt", "a.txt.txt"},
+        {"???", "ab"},
     };
     for (const Case& c : cases)
     {

@@ -269,12 +269,9 @@ TEST_F(qelFileTest, RefusalsChangeNothing)
         bool opens;
     };
     const Case cases[] = {
-        {lib("folder"), qelFile::READ, false},
-        {lib("folder"), qelFile::WRITE, false},
-        {lib("folder"), qelFile::READ_WRITE, false},
-        {readOnly, qelFile::READ, true},
-        {readOnly, qelFile::WRITE, false},
-        {readOnly, qelFile::READ_WRITE, false},
+        {lib("folder"), qelFile::READ, false},       {lib("folder"), qelFile::WRITE, false},
+        {lib("folder"), qelFile::READ_WRITE, false}, {readOnly, qelFile::READ, true},
+        {readOnly, qelFile::WRITE, false},           {readOnly, qelFile::READ_WRITE, false},
     };
     for (const Case& c : cases)
     {
@@ -298,9 +295,8 @@ TEST_F(qelFileTest, ShareModesBetweenTwoObjects)
         bool shared;
     };
     const Case cases[] = {
-        {R, R, true},   {R, W, false},  {R, RW, false},
-        {W, R, false},  {W, W, true},   {W, RW, false},
-        {RW, R, false}, {RW, W, false}, {RW, RW, true},
+        {R, R, true},   {R, W, false},  {R, RW, false}, {W, R, false},  {W, W, true},
+        {W, RW, false}, {RW, R, false}, {RW, W, false}, {RW, RW, true},
     };
     const std::string path = makeFile("shared.txt", "abc");
     for (const Case& c : cases)

@@ -36,10 +36,7 @@ protected:
         return lib(name);
     }
 
-    std::string lib(const std::string& name) const
-    {
-        return platform::fs::toLibraryPath(mDir.file(name));
-    }
+    std::string lib(const std::string& name) const { return platform::fs::toLibraryPath(mDir.file(name)); }
 
     // A sparse file of the size with the given tail as its last bytes; empty when the temporary
     // file system refuses such a size.
@@ -77,7 +74,9 @@ TEST_F(qelFilesContent, LoadFileReadsEveryByte)
     EXPECT_EQ(bytes, bytesOf(buffer));
 
     // Binary: CR LF, NUL and 0x1A pass unchanged.
-    const std::string raw("a\r\nb\0c\x1A" "d", 8);
+    const std::string raw("a\r\nb\0c\x1A"
+                          "d",
+                          8);
     ASSERT_TRUE(qelFiles::loadFile(file(raw).c_str(), buffer));
     EXPECT_EQ(raw, bytesOf(buffer));
 }
@@ -125,7 +124,10 @@ TEST_F(qelFilesContent, TextIntoAStringStopsAtTheFirstNulAndKeepsLineBreaks)
         {std::string("abc\0def", 7), "abc"},
         {std::string("\0abc", 4), ""},
         {"x", "x"},
-        {"a\x1A" "b", "a\x1A" "b"}, // read as binary
+        {"a\x1A"
+         "b",
+         "a\x1A"
+         "b"}, // read as binary
     };
     for (const Case& c : cases)
     {
@@ -168,9 +170,14 @@ TEST_F(qelFilesContent, TextIntoAListGivesOneStringPerLinePiece)
         {"cr lf", "a\r\nb\r\n", {"a", "b"}},
         {"lone cr stays", "a\rb\n", {"a\rb"}},
         {"empty lines", "\n\nx\n", {"", "", "x"}},
-        {"ctrl-z ends the text", "a\nb\x1A" "c\nd\n", {"a", "b"}},
+        {"ctrl-z ends the text",
+         "a\nb\x1A"
+         "c\nd\n",
+         {"a", "b"}},
         {"ctrl-z before line feeds", "\x1A\n\n\n", {}},
-        {"pieces past the line feeds", std::string(30000, 'y'), {std::string(10239, 'y'), std::string(10239, 'y'), std::string(9522, 'y')}},
+        {"pieces past the line feeds",
+         std::string(30000, 'y'),
+         {std::string(10239, 'y'), std::string(10239, 'y'), std::string(9522, 'y')}},
         {"nul cuts the piece", std::string("ab\0cd\nef\n", 9), {"ab", "ef"}},
         {"empty file", "", {}},
         {"20,000 characters", long20000 + "\n", {std::string(10239, 'x'), std::string(9761, 'x')}},
@@ -217,8 +224,14 @@ Texts readerPieces(const std::string& libraryPath)
 // Lines of every kind, cycling: short and long, CR LF, LF, lone CR, NUL, empty.
 std::string mixedText(size_t size)
 {
-    const std::string kinds[] = {"plain line\r\n", "lf only\n", "lone\rcr\r\n", "\r\n", "\n",
-                                 "cr cr lf\r\r\n", std::string("nul\0cut\r\n", 9), "\r"};
+    const std::string kinds[] = {"plain line\r\n",
+                                 "lf only\n",
+                                 "lone\rcr\r\n",
+                                 "\r\n",
+                                 "\n",
+                                 "cr cr lf\r\r\n",
+                                 std::string("nul\0cut\r\n", 9),
+                                 "\r"};
     std::string text;
     for (size_t i = 0; text.size() < size; ++i)
     {
@@ -280,13 +293,15 @@ TEST_F(qelFilesContent, TextIntoAListIsTheLineReadersAcrossBlocks)
         {"lone cr at the block's end", mixedText(block - 1) + "\ry"},
         {"cr as the block's last byte and the file's", mixedText(block - 1) + "\r"},
         {"line feed as the block's first byte", mixedText(block) + "\nz"},
-        {"ctrl-z in the second block", mixedText(block + 5) + "\x1A" "after\n"},
+        {"ctrl-z in the second block", mixedText(block + 5) + "\x1A"
+                                                              "after\n"},
         {"nul at the block's end", mixedText(block - 1) + std::string("\0tail\n", 6)},
         {"long line over the block's end", mixedText(block - 100) + std::string(30000, 'q') + "\r\nend"},
         {"full piece ending in cr over the block's end", mixedText(block - 10) + std::string(10238, 'p') + "\r\n"},
         {"cr lf after 10,238 bytes split by the block's end",
          mixedText(block - 10240) + "\n" + std::string(10238, 'p') + "\r\nend"},
-        {"10,239 bytes and a line feed in the next block", mixedText(block - 10240) + "\n" + std::string(10239, 'p') + "\nend"},
+        {"10,239 bytes and a line feed in the next block",
+         mixedText(block - 10240) + "\n" + std::string(10239, 'p') + "\nend"},
         {"several blocks", mixedText(3 * block + 12345)},
         {"many blocks", mixedText(40 * block + 777)},
         {"exactly two blocks", mixedText(2 * block)},
@@ -348,15 +363,15 @@ TEST_F(qelFilesContent, FindCountsEachLineBreakAsOneCharacter)
         {lf, 0, "abc", 0}, // a match at offset 0 looks like "not found"
         {lf, 0, "q", 0},
         {lf, 0, "c", 2},
-        {lf, 0, "c\nx", 0},  // a match spread over two lines is not found
-        {lf, 0, "", 0},      // the empty text matches at the start of the scan
+        {lf, 0, "c\nx", 0}, // a match spread over two lines is not found
+        {lf, 0, "", 0},     // the empty text matches at the start of the scan
         {lf, 4, "z", 6},
         {lf, 4, "", 4},
         {lf, 5, "z", 6},
-        {lf, 100, "a", 0},   // past the end
-        {crlf, 0, "xy", 4},  // CR LF is one character
+        {lf, 100, "a", 0},  // past the end
+        {crlf, 0, "xy", 4}, // CR LF is one character
         {crlf, 0, "z", 6},
-        {crlf, 5, "z", 7},   // the offset is physical, the count after it is not
+        {crlf, 5, "z", 7},          // the offset is physical, the count after it is not
         {longLine, 0, "ab", 0},     // split between the two pieces of a long line
         {longLine, 0, "bc", 10240}, // the first piece counts its length plus one
         {lib("missing"), 0, "a", 0},

@@ -28,11 +28,11 @@ TEST(qelFilesPath, FileExtentionIsTheTextAfterTheLastDot)
     const Case cases[] = {
         {"archive.tar.gz", "", "gz"},
         {"name.", "old", ""},
-        {"README", "x", "xREADME"},     // no dot: appended to what was there
+        {"README", "x", "xREADME"}, // no dot: appended to what was there
         {"README", "", "README"},
         {".bashrc", "x", "bashrc"},
         {"C:\\data.d\\readme", "", "d\\readme"}, // the walk does not stop at a backslash
-        {"Photo.JPG", "", "JPG"},       // case unchanged
+        {"Photo.JPG", "", "JPG"},                // case unchanged
         {"", "keep", "keep"},
         {"a.b\\c.", "", ""},
     };
@@ -203,9 +203,9 @@ TEST(qelFilesPath, ExpandReplacesTheFirstBracketGroupByEachOfItsCharacters)
         {"f[]", {}},
         {"f[ab", {"f[ab"}},
         {"f]a[", {"f]a["}},
-        {"[a-c]", {"a", "-", "c"}},                 // no ranges
-        {"[xy][12]", {"x[12]", "y[12]"}},           // only the first group
-        {"a[[b]c", {"a[c", "abc"}},                 // the first ']' after the first '['
+        {"[a-c]", {"a", "-", "c"}},       // no ranges
+        {"[xy][12]", {"x[12]", "y[12]"}}, // only the first group
+        {"a[[b]c", {"a[c", "abc"}},       // the first ']' after the first '['
         {"plain.txt", {"plain.txt"}},
         {"", {""}},
         {"[ab]]", {"a]", "b]"}},

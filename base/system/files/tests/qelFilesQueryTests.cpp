@@ -34,9 +34,7 @@ const int FOLDER = NONE | qelFileAttributes::Folder;
 class RecordingCriteria : public qelFileCriteria
 {
 public:
-    explicit RecordingCriteria(Texts rejected = {}) : mRejected(std::move(rejected))
-    {
-    }
+    explicit RecordingCriteria(Texts rejected = {}) : mRejected(std::move(rejected)) {}
 
     bool accept(const char* path, qelFileAttributes attributes) override
     {
@@ -63,9 +61,7 @@ class qelFilesQuery : public testing::Test
 {
 protected:
     qelFilesQuery() = default;
-    explicit qelFilesQuery(const std::string& base) : mDir(base)
-    {
-    }
+    explicit qelFilesQuery(const std::string& base) : mDir(base) {}
 
     // Library path ("C:\tmp\...") of a name in the temporary folder; the folder itself for "".
     std::string lib(const std::string& name = "") const
@@ -74,20 +70,14 @@ protected:
         return name.empty() ? root : root + "\\" + name;
     }
 
-    std::string native(const std::string& name) const
-    {
-        return mDir.file(name);
-    }
+    std::string native(const std::string& name) const { return mDir.file(name); }
 
     void makeFile(const std::string& name, const std::string& bytes = "")
     {
         ASSERT_TRUE(qeltest::writeFileBytes(native(name), bytes)) << name;
     }
 
-    void makeFolder(const std::string& name)
-    {
-        ASSERT_EQ(0, ::mkdir(native(name).c_str(), 0755)) << name;
-    }
+    void makeFolder(const std::string& name) { ASSERT_EQ(0, ::mkdir(native(name).c_str(), 0755)) << name; }
 
     void makeLink(const std::string& target, const std::string& name)
     {
@@ -110,9 +100,7 @@ protected:
 class qelFilesListing : public testing::WithParamInterface<std::string>, public qelFilesQuery
 {
 protected:
-    qelFilesListing() : qelFilesQuery(GetParam())
-    {
-    }
+    qelFilesListing() : qelFilesQuery(GetParam()) {}
 
     void SetUp() override
     {
@@ -152,8 +140,8 @@ TEST_F(qelFilesQuery, FileExistsOnlyForFilesThatOpenForReading)
 TEST_F(qelFilesQuery, FileLockedAgainstReadingDoesNotExistUntilReleased)
 {
     makeFile("held.txt", "x");
-    platform::Handle held = platform::fs::createFile(lib("held.txt").c_str(), platform::fs::GENERIC_WRITE, 0,
-                                                     platform::fs::OPEN_EXISTING);
+    platform::Handle held =
+        platform::fs::createFile(lib("held.txt").c_str(), platform::fs::GENERIC_WRITE, 0, platform::fs::OPEN_EXISTING);
     ASSERT_NE(0u, held);
     EXPECT_FALSE(qelFiles::fileExists(lib("held.txt").c_str()));
     EXPECT_EQ(0u, qelFiles::getFileSize(lib("held.txt").c_str()));
@@ -240,8 +228,8 @@ TEST_F(qelFilesQuery, SetFileAttributesSetsAndClearsReadOnly)
 
     // Archive, hidden and system cannot be kept on Linux; asking for them is not an error.
     ASSERT_TRUE(qelFiles::setFileAttributes(
-        path.c_str(), qelFileAttributes(NONE | qelFileAttributes::Archive | qelFileAttributes::Hidden |
-                                        qelFileAttributes::System)));
+        path.c_str(),
+        qelFileAttributes(NONE | qelFileAttributes::Archive | qelFileAttributes::Hidden | qelFileAttributes::System)));
     EXPECT_EQ(FILE_, qelFiles::getItemAttributes(path.c_str()).getValue());
 
     EXPECT_FALSE(qelFiles::setFileAttributes(lib("missing").c_str(), qelFileAttributes(NONE)));
@@ -252,7 +240,8 @@ TEST_F(qelFilesQuery, SetFileAttributesOnALinkLeavesItsTargetAlone)
 {
     makeFile("target.txt", "x");
     makeLink(native("target.txt"), "link");
-    EXPECT_TRUE(qelFiles::setFileAttributes(lib("link").c_str(), qelFileAttributes(NONE | qelFileAttributes::ReadOnly)));
+    EXPECT_TRUE(
+        qelFiles::setFileAttributes(lib("link").c_str(), qelFileAttributes(NONE | qelFileAttributes::ReadOnly)));
     EXPECT_EQ(FILE_, qelFiles::getItemAttributes(lib("target.txt").c_str()).getValue());
 }
 
@@ -323,15 +312,8 @@ TEST_F(qelFilesQuery, RecursiveListingReportsFolderLinksButNeverEntersThem)
     qelListString list;
     qelFiles::getFiles(f.c_str(), list, true, true, &criteria);
 
-    const Texts expected = {f + "\\.",
-                            f + "\\..",
-                            f + "\\a.txt",
-                            f + "\\out",
-                            f + "\\sub",
-                            f + "\\sub\\.",
-                            f + "\\sub\\..",
-                            f + "\\sub\\b.txt",
-                            f + "\\sub\\cycle"};
+    const Texts expected = {f + "\\.",      f + "\\..",      f + "\\a.txt",      f + "\\out",       f + "\\sub",
+                            f + "\\sub\\.", f + "\\sub\\..", f + "\\sub\\b.txt", f + "\\sub\\cycle"};
     EXPECT_EQ(expected, qeltest::textsOf(list));
     ASSERT_EQ(expected.size(), criteria.calls.size());
     EXPECT_EQ(FOLDER, criteria.calls[3].second);
@@ -360,13 +342,12 @@ TEST_F(qelFilesQuery, ListingWithoutFilterGivesDotEntriesThenNamesInByteOrder)
 TEST_P(qelFilesListing, NoNameTwiceWhileEntriesComeAndGo)
 {
     const std::string folder = lib();
-    qeltest::ChurnedListings seen =
-        qeltest::listWhileChurning(mDir.path(), 300, [&](std::vector<std::string>& names) {
-            qelListString list;
-            qelFiles::getFiles(folder.c_str(), list);
-            names = qeltest::textsOf(list);
-            return !names.empty(); // "." and ".." at least
-        });
+    qeltest::ChurnedListings seen = qeltest::listWhileChurning(mDir.path(), 300, [&](std::vector<std::string>& names) {
+        qelListString list;
+        qelFiles::getFiles(folder.c_str(), list);
+        names = qeltest::textsOf(list);
+        return !names.empty(); // "." and ".." at least
+    });
     EXPECT_TRUE(seen.listed) << "listing " << seen.listings << " gave nothing";
     EXPECT_EQ("", seen.repeated) << "listing " << seen.listings << " held it twice";
     EXPECT_EQ(0, seen.refused);
@@ -410,7 +391,7 @@ TEST_F(qelFilesQuery, ListingWithFlagsAndFilters)
     {
         qelFileCriteriaDefault byDefault;
         qelFileCriteriaAll all;
-        qelFileCriteria* filter = c.filter == 1 ? static_cast<qelFileCriteria*>(&byDefault)
+        qelFileCriteria* filter = c.filter == 1   ? static_cast<qelFileCriteria*>(&byDefault)
                                   : c.filter == 2 ? static_cast<qelFileCriteria*>(&all)
                                                   : nullptr;
         qelListString list;
@@ -452,7 +433,8 @@ TEST_F(qelFilesQuery, FilterSeesFullPathsAndAttributesAndARejectedFolderIsNotEnt
 TEST_F(qelFilesQuery, ListingOfMissingOrUnsearchableFoldersLeavesTheListAlone)
 {
     makeFile("file.txt");
-    for (const std::string& path : {lib("missing"), lib("file.txt"), std::string("Q:\\"), std::string("\\\\server\\share")})
+    for (const std::string& path :
+         {lib("missing"), lib("file.txt"), std::string("Q:\\"), std::string("\\\\server\\share")})
     {
         qelListString list;
         list.add(qelString("kept"));

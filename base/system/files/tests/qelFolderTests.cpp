@@ -72,15 +72,9 @@ protected:
     std::string native(const std::string& name) const { return mDir.file(name); }
     std::string lib(const std::string& name) const { return platform::fs::toLibraryPath(mDir.file(name)); }
 
-    void makeFile(const std::string& name)
-    {
-        ASSERT_TRUE(qeltest::writeFileBytes(native(name), "x")) << name;
-    }
+    void makeFile(const std::string& name) { ASSERT_TRUE(qeltest::writeFileBytes(native(name), "x")) << name; }
 
-    void makeFolder(const std::string& name)
-    {
-        ASSERT_EQ(0, mkdir(native(name).c_str(), 0700)) << name;
-    }
+    void makeFolder(const std::string& name) { ASSERT_EQ(0, mkdir(native(name).c_str(), 0700)) << name; }
 
     // A chain of folders named DEEP_NAME until the native path is longer than length; every
     // level holds outer.txt except the last, which holds inner.txt. Returns the last's native path.
@@ -126,14 +120,8 @@ TEST_F(qelFolderTest, ExistsOnlyForFolders)
         bool exists;
     };
     const Case cases[] = {
-        {lib("sub"), true},
-        {lib("sub") + "\\", true},
-        {lib("toSub"), true},
-        {".", true},
-        {lib("file.txt"), false},
-        {lib("toFile"), false},
-        {lib("absent"), false},
-        {"", false},
+        {lib("sub"), true},       {lib("sub") + "\\", true}, {lib("toSub"), true},   {".", true},
+        {lib("file.txt"), false}, {lib("toFile"), false},    {lib("absent"), false}, {"", false},
     };
     for (const Case& c : cases)
     {

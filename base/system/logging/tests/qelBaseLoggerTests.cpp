@@ -37,8 +37,7 @@ static_assert(std::is_base_of<qelILogger, qelConsoleLogger>::value, "a console l
 static_assert(std::is_base_of<qelILogger, qelFileLogger>::value, "a file logger is a logger");
 static_assert(!std::is_copy_constructible<qelBaseLogger>::value && !std::is_copy_assignable<qelBaseLogger>::value,
               "loggers own a lock");
-static_assert(!std::is_copy_constructible<qelConsoleLogger>::value &&
-                  !std::is_copy_assignable<qelConsoleLogger>::value,
+static_assert(!std::is_copy_constructible<qelConsoleLogger>::value && !std::is_copy_assignable<qelConsoleLogger>::value,
               "loggers own a lock");
 static_assert(!std::is_copy_constructible<qelFileLogger>::value && !std::is_copy_assignable<qelFileLogger>::value,
               "a copy would close the file twice");

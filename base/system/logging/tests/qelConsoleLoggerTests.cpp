@@ -28,7 +28,13 @@ const std::vector<ConsoleCase>& consoleCases()
         {"three characters, no line break", [](qelConsoleLogger& l) { l.print("abc"); }, "abc"},
         {"printArgs of %d", [](qelConsoleLogger& l) { l.printArgs("%d", 3); }, "3"},
         {"line breaks pass unchanged", [](qelConsoleLogger& l) { l.print("a\nb\r\nc\r"); }, "a\nb\r\nc\r"},
-        {"null and empty texts", [](qelConsoleLogger& l) { l.print(nullptr); l.print(""); l.printArgs("%s", ""); }, ""},
+        {"null and empty texts",
+         [](qelConsoleLogger& l) {
+             l.print(nullptr);
+             l.print("");
+             l.printArgs("%s", "");
+         },
+         ""},
         {"in order with the application's printf",
          [](qelConsoleLogger& l) {
              std::printf("1");
@@ -92,7 +98,8 @@ TEST(qelConsoleLogger, WritesExactlyTheTextToStandardOutput)
     for (size_t i = 0; i < consoleCases().size(); ++i)
     {
         SCOPED_TRACE(consoleCases()[i].name);
-        EXPECT_EQ(consoleCases()[i].expected + END_MARK, qeltest::outputOfChild("consoleLoggerCase", {std::to_string(i)}));
+        EXPECT_EQ(consoleCases()[i].expected + END_MARK,
+                  qeltest::outputOfChild("consoleLoggerCase", {std::to_string(i)}));
     }
 }
 

@@ -1,9 +1,9 @@
 #include "qelFileLogger.h"
-#include "qelTestText.h"
 #include "qelPlatform.h"
 #include "qelPlatformFs.h"
 #include "qelPlatformFsHandle.h"
 #include "qelTestTempDir.h"
+#include "qelTestText.h"
 #include "qelTestWorker.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +49,8 @@ TEST(qelFileLogger, WritesTheTextWithEachLineFeedAsCrLf)
     std::string mixed;
     for (int i = 0; i < 700; ++i)
     {
-        mixed += std::string(static_cast<size_t>(i % 13), static_cast<char>('a' + i % 26)) + (i % 5 == 0 ? "\r\n" : "\n");
+        mixed +=
+            std::string(static_cast<size_t>(i % 13), static_cast<char>('a' + i % 26)) + (i % 5 == 0 ? "\r\n" : "\n");
     }
     struct Case
     {
@@ -69,7 +70,8 @@ TEST(qelFileLogger, WritesTheTextWithEachLineFeedAsCrLf)
         {"long run without line feed", std::string(5000, 'r'), std::string(5000, 'r')},
         {"many line feeds", std::string(3000, '\n'), qeltest::withCrLf(std::string(3000, '\n'))},
         {"lines of every length", mixed, qeltest::withCrLf(mixed)},
-        {"a long line then short ones", std::string(2500, 'l') + "\nab\ncd\n", std::string(2500, 'l') + "\r\nab\r\ncd\r\n"},
+        {"a long line then short ones", std::string(2500, 'l') + "\nab\ncd\n",
+         std::string(2500, 'l') + "\r\nab\r\ncd\r\n"},
     };
     qeltest::TempDir dir;
     ASSERT_FALSE(dir.path().empty());
@@ -167,7 +169,7 @@ TEST(qelFileLogger, AFileThatCannotBeOpenedDropsEveryPrint)
     struct Case
     {
         const char* name;
-        std::string path; // library path
+        std::string path;    // library path
         std::string missing; // native path that must not appear
     };
     const Case cases[] = {

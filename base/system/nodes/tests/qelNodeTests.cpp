@@ -117,7 +117,9 @@ public:
 class FunctionComparator : public qelNodeComparator
 {
 public:
-    explicit FunctionComparator(std::function<int(const qelNode*, const qelNode*)> answer) : mAnswer(std::move(answer)) {}
+    explicit FunctionComparator(std::function<int(const qelNode*, const qelNode*)> answer) : mAnswer(std::move(answer))
+    {
+    }
     int compare(const qelNode* a, const qelNode* b) const override
     {
         ++calls;
@@ -528,14 +530,10 @@ TEST(qelNode, CountsAndFindNodeOfTheSampleTree)
         bool direct;
         bool recursive;
     } cases[] = {
-        {"child", &tree.root, tree.a, true, true},
-        {"second child", &tree.root, tree.b, true, true},
-        {"grandchild", &tree.root, tree.a1, false, true},
-        {"itself", &tree.root, &tree.root, false, false},
-        {"its parent", tree.a, &tree.root, false, false},
-        {"a sibling", tree.a, tree.b, false, false},
-        {"a stranger", &tree.root, &stranger, false, false},
-        {"null", &tree.root, nullptr, false, false},
+        {"child", &tree.root, tree.a, true, true},           {"second child", &tree.root, tree.b, true, true},
+        {"grandchild", &tree.root, tree.a1, false, true},    {"itself", &tree.root, &tree.root, false, false},
+        {"its parent", tree.a, &tree.root, false, false},    {"a sibling", tree.a, tree.b, false, false},
+        {"a stranger", &tree.root, &stranger, false, false}, {"null", &tree.root, nullptr, false, false},
         {"from a leaf", tree.a1, tree.a2, false, false},
     };
     for (const auto& c : cases)
@@ -614,7 +612,7 @@ TEST(qelNode, FindNodesStoresInPreOrderUpToTheCapacity)
         uint32 stored;
         uint32 asked;
     } cases[] = {
-        {0, false, 0, 1}, {0, true, 0, 1}, {1, false, 1, 1}, {1, true, 1, 1}, {3, false, 1, 1},
+        {0, false, 0, 1}, {0, true, 0, 1}, {1, false, 1, 1}, {1, true, 1, 1},          {3, false, 1, 1},
         {3, true, 3, 3},  {5, true, 5, 5}, {9, true, 5, 5},  {MAX_UINT32, true, 5, 5},
     };
     for (const auto& c : cases)

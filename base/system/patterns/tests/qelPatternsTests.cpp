@@ -47,7 +47,8 @@ class RecordingView : public qelAbstractView
 {
 public:
     RecordingView() = default;
-    RecordingView(std::string name, Log* log, sint32 deferred = 0) : mName(std::move(name)), mLog(log), mDeferred(deferred)
+    RecordingView(std::string name, Log* log, sint32 deferred = 0)
+        : mName(std::move(name)), mLog(log), mDeferred(deferred)
     {
     }
 
@@ -316,7 +317,9 @@ TYPED_TEST(qelPatternsRegistry, AddAndRemoveKeepOrderAndDuplicates)
         {"a new registry is empty", {}, {}},
         {"adding appends in order", {{'a', 0, true}, {'a', 1, true}, {'a', 2, true}}, {0, 1, 2}},
         {"null is held as any pointer", {{'a', -1, true}, {'a', 0, true}}, {-1, 0}},
-        {"removal takes the first equal entry", {{'a', 0, true}, {'a', 1, true}, {'a', 0, true}, {'r', 0, true}}, {1, 0}},
+        {"removal takes the first equal entry",
+         {{'a', 0, true}, {'a', 1, true}, {'a', 0, true}, {'r', 0, true}},
+         {1, 0}},
         {"a partner added twice needs two removals",
          {{'a', 1, true}, {'a', 1, true}, {'r', 1, true}, {'r', 1, true}, {'r', 1, false}},
          {}},
@@ -727,7 +730,10 @@ TEST(qelAbstractModel, NotifyViewsUpdatesOrFlagsEachView)
         {"a deferring dirty view is flagged again", {{1, true}}, {"dirty a"}, {true}},
         {"an updated clean view stays clean", {{0, false}}, {"update a"}, {false}},
         {"an updated dirty view stays dirty", {{0, true}}, {"update a"}, {true}},
-        {"mixed, in order", {{0, false}, {2, false}, {0, true}}, {"update a", "dirty b", "update c"}, {false, true, true}},
+        {"mixed, in order",
+         {{0, false}, {2, false}, {0, true}},
+         {"update a", "dirty b", "update c"},
+         {false, true, true}},
     };
     const char* names[] = {"a", "b", "c"};
     for (const Case& c : cases)
@@ -853,7 +859,8 @@ std::unique_ptr<T> make(Made made, T& original)
     {
     case Made::Copied:
         return std::unique_ptr<T>(new T(original));
-    case Made::Assigned: {
+    case Made::Assigned:
+    {
         std::unique_ptr<T> other(new T);
         *other = original;
         return other;

@@ -268,26 +268,53 @@ TEST(qelStateMachineTest, RemoveTransitions)
     };
     // 1 -> 2, 3, 4, 1 and 2 -> 3, 2; 9 does not exist.
     const Case cases[] = {
-        {"one, the others keep their order", [](qelStateMachine& m) { return m.removeTransition(1, 3); }, true,
-         {2, 4, 1}, {3, 2}},
+        {"one, the others keep their order",
+         [](qelStateMachine& m) { return m.removeTransition(1, 3); },
+         true,
+         {2, 4, 1},
+         {3, 2}},
         {"the first", [](qelStateMachine& m) { return m.removeTransition(1, 2); }, true, {3, 4, 1}, {3, 2}},
         {"the last, to itself", [](qelStateMachine& m) { return m.removeTransition(1, 1); }, true, {2, 3, 4}, {3, 2}},
-        {"one that does not exist", [](qelStateMachine& m) { return m.removeTransition(2, 4); }, false, {2, 3, 4, 1},
+        {"one that does not exist",
+         [](qelStateMachine& m) { return m.removeTransition(2, 4); },
+         false,
+         {2, 3, 4, 1},
          {3, 2}},
-        {"from a missing state", [](qelStateMachine& m) { return m.removeTransition(9, 2); }, false, {2, 3, 4, 1},
+        {"from a missing state",
+         [](qelStateMachine& m) { return m.removeTransition(9, 2); },
+         false,
+         {2, 3, 4, 1},
          {3, 2}},
-        {"to a missing state", [](qelStateMachine& m) { return m.removeTransition(1, 9); }, false, {2, 3, 4, 1},
+        {"to a missing state",
+         [](qelStateMachine& m) { return m.removeTransition(1, 9); },
+         false,
+         {2, 3, 4, 1},
          {3, 2}},
         {"all from a state", [](qelStateMachine& m) { return m.removeTransitionsFrom(1); }, true, {}, {3, 2}},
-        {"all from a missing state", [](qelStateMachine& m) { return m.removeTransitionsFrom(9); }, false,
-         {2, 3, 4, 1}, {3, 2}},
-        {"all to a state, in every state", [](qelStateMachine& m) { return m.removeTransitionsTo(3); }, true,
-         {2, 4, 1}, {2}},
-        {"all to a state that is its own target", [](qelStateMachine& m) { return m.removeTransitionsTo(2); }, true,
-         {3, 4, 1}, {3}},
-        {"all to a state nobody leads to", [](qelStateMachine& m) { return m.removeTransitionsTo(5); }, true,
-         {2, 3, 4, 1}, {3, 2}},
-        {"all to a missing state", [](qelStateMachine& m) { return m.removeTransitionsTo(9); }, true, {2, 3, 4, 1},
+        {"all from a missing state",
+         [](qelStateMachine& m) { return m.removeTransitionsFrom(9); },
+         false,
+         {2, 3, 4, 1},
+         {3, 2}},
+        {"all to a state, in every state",
+         [](qelStateMachine& m) { return m.removeTransitionsTo(3); },
+         true,
+         {2, 4, 1},
+         {2}},
+        {"all to a state that is its own target",
+         [](qelStateMachine& m) { return m.removeTransitionsTo(2); },
+         true,
+         {3, 4, 1},
+         {3}},
+        {"all to a state nobody leads to",
+         [](qelStateMachine& m) { return m.removeTransitionsTo(5); },
+         true,
+         {2, 3, 4, 1},
+         {3, 2}},
+        {"all to a missing state",
+         [](qelStateMachine& m) { return m.removeTransitionsTo(9); },
+         true,
+         {2, 3, 4, 1},
          {3, 2}},
     };
     for (const Case& c : cases)
@@ -355,9 +382,9 @@ TEST(qelStateMachineTest, ChangeState)
     struct Case
     {
         const char* label;
-        bool initial;       // whether 1 is set as the initial state
+        bool initial; // whether 1 is set as the initial state
         uint32 to;
-        bool veto;          // whether the hook clears allow
+        bool veto; // whether the hook clears allow
         bool changed;
         uint32 stateAfter;
         std::vector<Edge> calls;
@@ -438,28 +465,43 @@ TEST(qelStateMachineTest, HookThatChangesTheMachine)
         Ids states;
     };
     const Case cases[] = {
-        {"removes the target", [](RecordingMachine& m, uint32, uint32 to, bool&) { m.removeState(to); }, false, 1,
+        {"removes the target",
+         [](RecordingMachine& m, uint32, uint32 to, bool&) { m.removeState(to); },
+         false,
+         1,
          {1, 3}},
         {"clears the machine", [](RecordingMachine& m, uint32, uint32, bool&) { m.clear(); }, false, 0, {}},
         {"removes the source, the current state",
-         [](RecordingMachine& m, uint32 from, uint32, bool&) { m.removeState(from); }, true, 2, {2, 3}},
+         [](RecordingMachine& m, uint32 from, uint32, bool&) { m.removeState(from); },
+         true,
+         2,
+         {2, 3}},
         {"clears the machine and adds the target again",
          [](RecordingMachine& m, uint32, uint32 to, bool&) {
              m.clear();
              m.addState(to, "again");
          },
-         true, 2, {2}},
+         true,
+         2,
+         {2}},
         {"removes the transition it is asked about",
-         [](RecordingMachine& m, uint32 from, uint32 to, bool&) { m.removeTransition(from, to); }, true, 2,
+         [](RecordingMachine& m, uint32 from, uint32 to, bool&) { m.removeTransition(from, to); },
+         true,
+         2,
          {1, 2, 3}},
         {"moves the current state elsewhere",
-         [](RecordingMachine& m, uint32, uint32, bool&) { m.setInitState(3); }, true, 2, {1, 2, 3}},
+         [](RecordingMachine& m, uint32, uint32, bool&) { m.setInitState(3); },
+         true,
+         2,
+         {1, 2, 3}},
         {"removes the target and vetoes",
          [](RecordingMachine& m, uint32, uint32 to, bool& allow) {
              m.removeState(to);
              allow = false;
          },
-         false, 1, {1, 3}},
+         false,
+         1,
+         {1, 3}},
         {"adds many states, so the storage moves",
          [](RecordingMachine& m, uint32, uint32, bool&) {
              for (uint32 id = 100; id < 1100; ++id)
@@ -467,7 +509,9 @@ TEST(qelStateMachineTest, HookThatChangesTheMachine)
                  m.addState(id);
              }
          },
-         true, 2, {}},
+         true,
+         2,
+         {}},
         {"is given another machine",
          [](RecordingMachine& m, uint32, uint32, bool&) {
              qelStateMachine other;
@@ -476,7 +520,9 @@ TEST(qelStateMachineTest, HookThatChangesTheMachine)
              other.addTransition(2, 7);
              static_cast<qelStateMachine&>(m) = other;
          },
-         true, 2, {2, 7}},
+         true,
+         2,
+         {2, 7}},
     };
     for (const Case& c : cases)
     {
@@ -617,8 +663,7 @@ TEST(qelStateMachineTest, AssignmentEdges)
              m = alias;
          },
          [](const qelStateMachine& m) { expectFull(m); }},
-        {"an empty machine empties it",
-         [](qelStateMachine& m) { m = qelStateMachine(); },
+        {"an empty machine empties it", [](qelStateMachine& m) { m = qelStateMachine(); },
          [](const qelStateMachine& m) {
              EXPECT_EQ(0u, m.getNumStates());
              EXPECT_EQ(0u, m.getState());

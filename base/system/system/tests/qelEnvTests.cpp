@@ -213,7 +213,7 @@ TEST(qelEnv, OnlyEntriesOfTwoPiecesAreListed)
 TEST(qelEnv, OddEntriesAreSplitOrSkippedNeverACrash)
 {
     const std::vector<std::string> entries = {
-        "=C:=C:\\data", "NOEQUALS", "A=",   "A=B=C",       "=",   "==",   "",          "=X",
+        "=C:=C:\\data", "NOEQUALS",          "A=",      "A=B=C",  "=",   "==",    "",      "=X",
         "B==C",         "\x01\xFF=\x80\x7F", "TAIL=v=", "Z=last", "M=m", "%P%=p", "P=%M%",
     };
     std::vector<std::pair<std::string, std::string>> pairs;
@@ -224,8 +224,14 @@ TEST(qelEnv, OddEntriesAreSplitOrSkippedNeverACrash)
         expanded = qelEnv::expand("%C:%|%P%|%%P%%|%Z%|%A%|%NOEQUALS%");
     }
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"\x01\xFF", "\x80\x7F"}, {"%P%", "p"}, {"C:", "C:\\data"}, {"B", "C"}, {"M", "m"}, {"P", "%M%"},
-        {"TAIL", "v"}, {"Z", "last"},
+        {"\x01\xFF", "\x80\x7F"},
+        {"%P%", "p"},
+        {"C:", "C:\\data"},
+        {"B", "C"},
+        {"M", "m"},
+        {"P", "%M%"},
+        {"TAIL", "v"},
+        {"Z", "last"},
     };
     EXPECT_EQ(expected, pairs);
     // Names sort by their bytes upper-cased, "=C:" by its own: '%' < '=' < letters. %%P%% is the
@@ -274,8 +280,8 @@ TEST(qelEnv, ListedInTheOrderOfUpperCasedNames)
         {
             const std::string a = upper(pairs[i - 1].first);
             const std::string b = upper(pairs[i].first);
-            EXPECT_TRUE(a < b || (a == b && pairs[i - 1].first <= pairs[i].first)) << pairs[i - 1].first << " before "
-                                                                                   << pairs[i].first;
+            EXPECT_TRUE(a < b || (a == b && pairs[i - 1].first <= pairs[i].first))
+                << pairs[i - 1].first << " before " << pairs[i].first;
         }
     }
 }

@@ -7,8 +7,8 @@
 #include "qelPlatformNet.h"
 #include "qelPlatformUi.h"
 #include "qelSystem.h"
-#include "qelTestTempDir.h"
 #include "qelTestEnvironment.h"
+#include "qelTestTempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -129,7 +129,8 @@ TEST(qelSystem, SpecialFoldersFollowTheUsersFolders)
     config.clear();
     data.clear();
     EXPECT_STREQ(qeltest::libraryForm(dir.file("home/.config")).c_str(), qelSystem::getUserRoamingFolder().c_str());
-    EXPECT_STREQ(qeltest::libraryForm(dir.file("home/.local/share")).c_str(), qelSystem::getUserSettingsFolder().c_str());
+    EXPECT_STREQ(qeltest::libraryForm(dir.file("home/.local/share")).c_str(),
+                 qelSystem::getUserSettingsFolder().c_str());
     EXPECT_STREQ(qeltest::libraryForm(dir.file("home/Documents")).c_str(), qelSystem::getUserDocumentsFolder().c_str());
     EXPECT_STREQ("", qelSystem::getAllUsersDocumentsFolder().c_str());
 

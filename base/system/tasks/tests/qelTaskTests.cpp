@@ -377,7 +377,7 @@ TEST(qelTask, EqualityTakesAllThreeFieldsAndOrderTheProgressAlone)
         int stateB;
         const char* textB;
         bool equal;
-        bool less; // a < b
+        bool less;    // a < b
         bool greater; // b < a
     };
     const CompareCase COMPARE_CASES[] = {

@@ -164,9 +164,9 @@ TEST(qelTaskTree, IndexesOutsideTheTableGiveTheDesignedAnswers)
         std::vector<int> children;
     };
     const IndexCase INDEX_CASES[] = {
-        {INT_MIN, -1, "two", {}}, {-2, -1, "two", {}},   {-1, -1, "two", {0}}, {0, -1, "zero", {1}},
-        {1, 0, "one", {2}},       {2, 1, "two", {}},     {3, -1, "two", {}},   {7, -1, "two", {}},
-        {INT_MAX, -1, "two", {}},
+        {INT_MIN, -1, "two", {}}, {-2, -1, "two", {}}, {-1, -1, "two", {0}},
+        {0, -1, "zero", {1}},     {1, 0, "one", {2}},  {2, 1, "two", {}},
+        {3, -1, "two", {}},       {7, -1, "two", {}},  {INT_MAX, -1, "two", {}},
     };
     for (const IndexCase& c : INDEX_CASES)
     {

@@ -16,8 +16,8 @@
 #include "qelTestEnvironment.h"
 #include "qelTestTempDir.h"
 #include "qelTestVirtualSlot.h"
-#include "qelWin32TestIcons.h"
 #include "qelTextNode.h"
+#include "qelWin32TestIcons.h"
 
 #include "internal/qelWin32Handles.h"
 
@@ -86,9 +86,8 @@ struct Row
 
 std::ostream& operator<<(std::ostream& out, const Row& row)
 {
-    return out << "{type " << row.type << ", state " << row.state << ", id " << row.id
-               << (row.popup ? ", popup" : "") << ", \"" << row.text << "\"" << (row.bitmap ? ", bitmap" : "")
-               << "}";
+    return out << "{type " << row.type << ", state " << row.state << ", id " << row.id << (row.popup ? ", popup" : "")
+               << ", \"" << row.text << "\"" << (row.bitmap ? ", bitmap" : "") << "}";
 }
 
 // Shorthands for expected rows.
@@ -125,8 +124,9 @@ bool readEntry(platform::Handle menu, uint32 position, Row& row, platform::Handl
     {
         return false;
     }
-    row = Row{info.fType, info.fState, info.wID, info.hSubMenu != platform::NULL_HANDLE, text.data(),
-              info.hbmpItem != platform::NULL_HANDLE};
+    row = Row{info.fType,  info.fState,
+              info.wID,    info.hSubMenu != platform::NULL_HANDLE,
+              text.data(), info.hbmpItem != platform::NULL_HANDLE};
     submenu = info.hSubMenu;
     bitmap = info.hbmpItem;
     return true;
@@ -610,8 +610,8 @@ TEST(qelMenuFilterTest, CopiesLookForTheSameId)
     qelMenuUniqueIdFilter uniqueCopy(unique);
     qelMenuUniqueIdFilter uniqueAssigned(9);
     uniqueAssigned = unique;
-    const qelNodeFilter* filters[] = {&commandCopy,    &commandAssigned, &sequentialCopy,
-                                      &sequentialAssigned, &uniqueCopy,  &uniqueAssigned};
+    const qelNodeFilter* filters[] = {&commandCopy,        &commandAssigned, &sequentialCopy,
+                                      &sequentialAssigned, &uniqueCopy,      &uniqueAssigned};
     for (size_t index = 0; index < sizeof(filters) / sizeof(filters[0]); ++index)
     {
         SCOPED_TRACE(index);
@@ -1015,8 +1015,9 @@ TEST(qelMenuToolsTest, FailingTargetsStillNumberAndLeaveNothingBehind)
         uint32 command = 10;
         win32::qelMenuTools::insertMenu(toMenu(c.menu), 0, file, command);
         EXPECT_EQ(14u, command);
-        EXPECT_EQ((std::map<std::string, Ids>{{"File", {10, 0}}, {"Open", {11, 1}}, {"Recent", {12, 2}}, {"One", {13, 3}}}),
-                  idsOf(file));
+        EXPECT_EQ(
+            (std::map<std::string, Ids>{{"File", {10, 0}}, {"Open", {11, 1}}, {"Recent", {12, 2}}, {"One", {13, 3}}}),
+            idsOf(file));
         EXPECT_EQ(0u, counts.newBitmaps());
 
         win32::qelMenuTools::insertMenu(toMenu(c.menu), 0, *open, command);

@@ -313,8 +313,7 @@ TEST(qelWin32PlatformTests, BitmapsAreMeasuredReadTopRowFirstAndDeleted)
 {
     const qeltest::Win32Counts start;
     // 3 x 2, every byte different, the top row first.
-    const std::vector<uint32> pixels = {0x01020304u, 0x05060708u, 0x090A0B0Cu,
-                                        0x0D0E0F10u, 0x11121314u, 0xFF161718u};
+    const std::vector<uint32> pixels = {0x01020304u, 0x05060708u, 0x090A0B0Cu, 0x0D0E0F10u, 0x11121314u, 0xFF161718u};
     const Handle bitmap = gdi::createBitmap(3, 2, 1, 32, pixels.data());
     ASSERT_NE(NULL_HANDLE, bitmap);
     const HBITMAP handle = win32Handle<HBITMAP>(bitmap);

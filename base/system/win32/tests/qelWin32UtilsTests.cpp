@@ -273,14 +273,10 @@ TEST(qelWin32UtilsTests, GetMenuTextReadsCaptionsOfTextItemsOnly)
         std::string text; // the output afterwards
     };
     const Case cases[] = {
-        {"text item", OPEN, true, "Open"},
-        {"separator", SEPARATOR, false, "unchanged"},
-        {"popup item", RECENT, true, "Recent"},
-        {"empty caption", EMPTY, true, ""},
-        {"text with a bitmap", SAVE, true, "Save"},
-        {"disabled and checked", QUIT, true, "Quit"},
-        {"long caption", LONG, true, LONG_CAPTION},
-        {"past the last item", PAST_END, false, "unchanged"},
+        {"text item", OPEN, true, "Open"},          {"separator", SEPARATOR, false, "unchanged"},
+        {"popup item", RECENT, true, "Recent"},     {"empty caption", EMPTY, true, ""},
+        {"text with a bitmap", SAVE, true, "Save"}, {"disabled and checked", QUIT, true, "Quit"},
+        {"long caption", LONG, true, LONG_CAPTION}, {"past the last item", PAST_END, false, "unchanged"},
     };
     for (const Case& c : cases)
     {
@@ -374,11 +370,8 @@ TEST(qelWin32UtilsTests, ToRGBQUADSwapsRedAndBlueAndMakesItOpaque)
         uint8 blue;
     };
     const Case cases[] = {
-        {0x00336699u, 0x99, 0x66, 0x33},
-        {0x00000000u, 0, 0, 0},
-        {0x00F0F0F0u, 0xF0, 0xF0, 0xF0},
-        {0x000000FFu, 0xFF, 0, 0},
-        {0xAB123456u, 0x56, 0x34, 0x12}, // the high byte is not a colour
+        {0x00336699u, 0x99, 0x66, 0x33}, {0x00000000u, 0, 0, 0},          {0x00F0F0F0u, 0xF0, 0xF0, 0xF0},
+        {0x000000FFu, 0xFF, 0, 0},       {0xAB123456u, 0x56, 0x34, 0x12}, // the high byte is not a colour
     };
     for (const Case& c : cases)
     {

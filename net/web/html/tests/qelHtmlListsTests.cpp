@@ -127,10 +127,7 @@ struct Parameters
         item.setValue(variant == 0 ? "v" : "w");
         return item;
     }
-    static std::string describe(const Element& item)
-    {
-        return str(item.getName()) + "=" + str(item.getValue());
-    }
+    static std::string describe(const Element& item) { return str(item.getName()) + "=" + str(item.getValue()); }
 };
 
 template <class Traits>
@@ -210,10 +207,7 @@ TYPED_TEST(HtmlList, FindsContainsAndErasesByTheElementsEquality)
         uint32 position;
     };
     const Case cases[] = {
-        {0, 0, true, 0},
-        {1, 0, true, 1},
-        {2, 0, true, 2},
-        {1, 1, T::twinsEqual, T::twinsEqual ? 1u : 0u},
+        {0, 0, true, 0},  {1, 0, true, 1}, {2, 0, true, 2}, {1, 1, T::twinsEqual, T::twinsEqual ? 1u : 0u},
         {3, 0, false, 0},
     };
     for (const Case& c : cases)

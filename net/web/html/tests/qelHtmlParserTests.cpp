@@ -105,8 +105,12 @@ bool parse(qelHtmlParser& parser, const std::string& html)
 
 Tag tagOf(qelHtmlTagDescriptor& descriptor)
 {
-    Tag tag{descriptor.getTagName(), descriptor.getType().getValue(), descriptor.getOffset(), descriptor.getLength(),
-            {}, {}};
+    Tag tag{descriptor.getTagName(),
+            descriptor.getType().getValue(),
+            descriptor.getOffset(),
+            descriptor.getLength(),
+            {},
+            {}};
     for (uint32 i = 0; i < descriptor.getParameters().size(); ++i)
     {
         const auto& parameter = descriptor.getParameters()[i];
@@ -170,9 +174,7 @@ TEST(qelHtmlParserParse, TagsOfEdgeCases)
         {"<a x=\"\">", true, {{"a", OPENING, 0, 8, {"x="}, {}}}},
         {"<a x=\"it's\">", true, {{"a", OPENING, 0, 12, {"x=it's"}, {}}}},
         {"<p title=\"a>b\">", true, {{"p", OPENING, 0, 15, {"title=a>b"}, {}}}},
-        {"<input type=\"text\" disabled>",
-         true,
-         {{"input", OPENING, 0, 28, {"type=text"}, {"disabled"}}}},
+        {"<input type=\"text\" disabled>", true, {{"input", OPENING, 0, 28, {"type=text"}, {"disabled"}}}},
         // Words that make no parameter are flags; a quote drops what was collected before it.
         {"<a b\"c\">", true, {{"a", OPENING, 0, 8, {}, {"\"c\""}}}},
         {"<a \"q\">", true, {{"a", OPENING, 0, 7, {}, {"\"q\""}}}},
@@ -300,25 +302,11 @@ TEST(qelHtmlParserQueries, FindTags)
         std::vector<uint32> found;
     };
     const Case cases[] = {
-        {"<td>", OPENING, {2, 4}},
-        {"td", OPENING, {2, 4}},
-        {"<<td>>", OPENING, {2, 4}},
-        {"td>", OPENING, {2, 4}},
-        {"TD", OPENING, {}},
-        {"td", CLOSING, {3, 5}},
-        {"/td", CLOSING, {}},
-        {"td", OPENING | CLOSING, {}},
-        {"td", SINGLE, {}},
-        {"br/", SINGLE, {8}},
-        {"br", SINGLE, {9}},
-        {"br", OPENING, {}},
-        {"!--", SPECIAL, {11}},
-        {"<!-->", SPECIAL, {11}},
-        {"table", OPENING, {0}},
-        {"", OPENING, {}},
-        {nullptr, OPENING, {}},
-        {"<>", OPENING, {}},
-        {"x", OPENING, {}},
+        {"<td>", OPENING, {2, 4}}, {"td", OPENING, {2, 4}},  {"<<td>>", OPENING, {2, 4}}, {"td>", OPENING, {2, 4}},
+        {"TD", OPENING, {}},       {"td", CLOSING, {3, 5}},  {"/td", CLOSING, {}},        {"td", OPENING | CLOSING, {}},
+        {"td", SINGLE, {}},        {"br/", SINGLE, {8}},     {"br", SINGLE, {9}},         {"br", OPENING, {}},
+        {"!--", SPECIAL, {11}},    {"<!-->", SPECIAL, {11}}, {"table", OPENING, {0}},     {"", OPENING, {}},
+        {nullptr, OPENING, {}},    {"<>", OPENING, {}},      {"x", OPENING, {}},
     };
     qelHtmlParser parser;
     ASSERT_TRUE(parse(parser, html));
@@ -343,7 +331,8 @@ TEST(qelHtmlParserQueries, MakeTagsUpperCase)
         std::vector<std::string> names;
     };
     const Case cases[] = {
-        {"<table><tr><td>a</td></tr></table>", "<TABLE><TR><TD>a</TD></TR></TABLE>",
+        {"<table><tr><td>a</td></tr></table>",
+         "<TABLE><TR><TD>a</TD></TR></TABLE>",
          {"TABLE", "TR", "TD", "TD", "TR", "TABLE"}},
         {"<a href=\"x\">text</a>", "<A href=\"x\">text</A>", {"A", "A"}},
         {"<a=\"b\">", "<A=\"B\">", {"A"}},
@@ -394,14 +383,10 @@ TEST(qelHtmlParserBuffer, RefusedArgumentsChangeNothing)
         uint32 count;
     };
     const Case cases[] = {
-        {nullptr, 1, false, 1},
-        {nullptr, 0x7FFFFFFF, false, 1},
-        {"<a>", -1, false, 1},
-        {"<a>", -0x7FFFFFFF - 1, false, 1},
-        {nullptr, 0, true, 0},
-        {"<a>", 0, true, 0},
-        {"<a><b>", 3, true, 1},
-        {"<a><b>", 6, true, 2},
+        {nullptr, 1, false, 1}, {nullptr, 0x7FFFFFFF, false, 1},
+        {"<a>", -1, false, 1},  {"<a>", -0x7FFFFFFF - 1, false, 1},
+        {nullptr, 0, true, 0},  {"<a>", 0, true, 0},
+        {"<a><b>", 3, true, 1}, {"<a><b>", 6, true, 2},
     };
     for (const Case& c : cases)
     {
@@ -462,12 +447,8 @@ TEST(qelHtmlParserSteps, LengthsRead)
         std::string name;
     };
     const SpecialCase specials[] = {
-        {17, "<[[", "]]>", 9, "[["},
-        {17, "<[[", "!", 12, "[["},
-        {17, "<[[", "?", 0, ""},
-        {16, "<[[", "]]>", 0, ""},
-        {27, "<!--", "-->", 10, "!--"},
-        {27, "<!-- y -->", "-->", 0, ""},
+        {17, "<[[", "]]>", 9, "[["}, {17, "<[[", "!", 12, "[["},     {17, "<[[", "?", 0, ""},
+        {16, "<[[", "]]>", 0, ""},   {27, "<!--", "-->", 10, "!--"}, {27, "<!-- y -->", "-->", 0, ""},
     };
     for (const SpecialCase& c : specials)
     {
@@ -572,14 +553,10 @@ TEST(qelHtmlParserEntities, EncodeAndDecode)
         std::string plain;
     };
     const DecodeCase decodes[] = {
-        {"&#233;&#xE9;", "&#233;&#xE9;"},
-        {"&amp;&lt;&gt;&quot;", "&amp;&lt;&gt;&quot;"},
-        {"&eacute", "&eacute"},
-        {"&EACUTE;", "&EACUTE;"},
-        {"&Eacute;&eacute;", "\xc9\xe9"},
-        {"&&nbsp;;", "& ;"},
-        {"&not;&notin;", "\xac&notin;"},
-        {"x&nbsp;y&nbsp;", "x y "},
+        {"&#233;&#xE9;", "&#233;&#xE9;"}, {"&amp;&lt;&gt;&quot;", "&amp;&lt;&gt;&quot;"},
+        {"&eacute", "&eacute"},           {"&EACUTE;", "&EACUTE;"},
+        {"&Eacute;&eacute;", "\xc9\xe9"}, {"&&nbsp;;", "& ;"},
+        {"&not;&notin;", "\xac&notin;"},  {"x&nbsp;y&nbsp;", "x y "},
     };
     for (const DecodeCase& c : decodes)
     {
@@ -723,32 +700,38 @@ TEST(qelHtmlParserBadInput, HugeTexts)
         {"spaces", std::string(mib, ' '), true, 0},
         {"opening brackets", std::string(mib, '<'), false, 0},
         {"one long tag", std::string(mib / 2, '<') + std::string(mib / 2, '>'), true, 1},
-        {"unclosed comments", [&] {
+        {"unclosed comments",
+         [&] {
              std::string s;
              while (s.size() < mib)
              {
                  s += "<!--";
              }
              return s;
-         }(), false, 0},
+         }(),
+         false, 0},
         {"unclosed quote", "<a \"" + std::string(mib, 'x'), false, 0},
         {"many quotes", "<a " + std::string(mib, '"') + ">", true, 1},
-        {"many words", [&] {
+        {"many words",
+         [&] {
              std::string s = "<a";
              while (s.size() < mib)
              {
                  s += " x=\"1\" y";
              }
              return s + ">";
-         }(), true, 1},
-        {"many tags", [&] {
+         }(),
+         true, 1},
+        {"many tags",
+         [&] {
              std::string s;
              while (s.size() < mib / 4)
              {
                  s += "<b>";
              }
              return s;
-         }(), true, static_cast<uint32>((mib / 4 + 2) / 3)},
+         }(),
+         true, static_cast<uint32>((mib / 4 + 2) / 3)},
     };
     for (const Case& c : cases)
     {
@@ -797,8 +780,12 @@ std::vector<Reading> pythonReadings(const std::vector<std::string>& documents)
             start = tab + 1;
         }
         fields.push_back(row.substr(start));
-        Tag tag{fields.at(3), 0, static_cast<uint32>(std::stoul(fields.at(1))),
-                static_cast<uint32>(std::stoul(fields.at(2))), {}, {}};
+        Tag tag{fields.at(3),
+                0,
+                static_cast<uint32>(std::stoul(fields.at(1))),
+                static_cast<uint32>(std::stoul(fields.at(2))),
+                {},
+                {}};
         const std::string& kind = fields[0];
         tag.type = kind == "end" ? CLOSING : kind == "single" ? SINGLE : kind == "comment" ? SPECIAL : OPENING;
         for (std::size_t i = 4; i + 1 < fields.size(); i += 2)

@@ -203,13 +203,7 @@ TEST(qelHtmlTagDescriptorTest, FindsTheFirstParameterOfAName)
         const char* value;
     };
     const Case cases[] = {
-        {"href", "x.html"},
-        {"HREF", "upper"},
-        {"Href", ""},
-        {"hre", ""},
-        {"b", ""},
-        {"", ""},
-        {nullptr, ""},
+        {"href", "x.html"}, {"HREF", "upper"}, {"Href", ""}, {"hre", ""}, {"b", ""}, {"", ""}, {nullptr, ""},
     };
     for (const Case& c : cases)
     {

@@ -137,8 +137,8 @@ TEST(qelTagTypeTest, NamesTheFourFlagsOnly)
         const char* name;
     };
     const Case cases[] = {
-        {0, ""}, {1, "Opening"}, {2, "Closing"}, {3, ""}, {4, "SingleLine"}, {5, ""},
-        {6, ""}, {7, ""}, {8, "Special"}, {9, ""}, {12, ""}, {15, ""}, {16, ""}, {-1, ""},
+        {0, ""}, {1, "Opening"}, {2, "Closing"}, {3, ""},  {4, "SingleLine"}, {5, ""},  {6, ""},
+        {7, ""}, {8, "Special"}, {9, ""},        {12, ""}, {15, ""},          {16, ""}, {-1, ""},
     };
     for (const Case& c : cases)
     {

@@ -1,9 +1,9 @@
 #include "qelWebDownload.h"
 
 #include "qelPlatform.h"
+#include "qelPlatformEnv.h"
 #include "qelPlatformFs.h"
 #include "qelPlatformFsItems.h"
-#include "qelPlatformEnv.h"
 #include "qelPlatformTime.h"
 #include "qelWebContext.h"
 #include "internal/qelAscii.h"
@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <new>
 #include <memory>
+#include <new>
 #include <string>
 
 namespace QELLIB
@@ -454,8 +454,8 @@ bool storeInto(platform::fs::StdFile& target, TargetKind kind, HeldBody& body)
         // Writes land at the end only: the room proven above is given back and the body written anew.
         return target.truncate(0) && (length == 0 || (body.writeInto(target, 0, length) && target.flush()));
     }
-    return (kept == 0 || (target.seek(0, platform::fs::StdFile::SeekOrigin::Begin) &&
-                          body.writeInto(target, 0, kept) && target.flush())) &&
+    return (kept == 0 || (target.seek(0, platform::fs::StdFile::SeekOrigin::Begin) && body.writeInto(target, 0, kept) &&
+                          target.flush())) &&
            (length == static_cast<uint64>(oldLength) || target.truncate(static_cast<sint64>(length)));
 }
 

@@ -335,9 +335,8 @@ TEST_F(WebAuthTest, DigestHeaderBytes)
         {"auth-int of a GET hashes the empty body", 401, WEB_VERB_GET, "",
          "Digest realm=\"testrealm@host.com\", qop=\"auth-int\"" + nonce, WEB_OK,
          head + "auth-int\", algorithm=\"MD5" + rest + "5e6610ecf9ba3017a4870ad48e3ad30b\"\r\n"},
-        {"a single value as given", 401, WEB_VERB_GET, "",
-         "Digest realm=\"testrealm@host.com\", qop=Auth-Int" + nonce, WEB_OK,
-         head + "Auth-Int\", algorithm=\"MD5" + rest + "a27905bf013ae986eb21c70485c9462e\"\r\n"},
+        {"a single value as given", 401, WEB_VERB_GET, "", "Digest realm=\"testrealm@host.com\", qop=Auth-Int" + nonce,
+         WEB_OK, head + "Auth-Int\", algorithm=\"MD5" + rest + "a27905bf013ae986eb21c70485c9462e\"\r\n"},
         {"auth preferred wherever it stands in the list", 401, WEB_VERB_GET, "",
          "Digest realm=\"testrealm@host.com\", qop=\"auth-int, auth\"" + nonce, WEB_OK,
          head + "auth\", algorithm=\"MD5" + rest + "6629fae49393a05397450978507c4ef1\"\r\n"},
@@ -565,8 +564,7 @@ protected:
             // Nothing listens there: only the proxy can answer.
             url = "http://127.0.0.1:9" + path(c);
         }
-        exchange.sent =
-            webSendRequest(handle, url.c_str(), c.body.data(), static_cast<uint32>(c.body.size()), 1, 5, 0);
+        exchange.sent = webSendRequest(handle, url.c_str(), c.body.data(), static_cast<uint32>(c.body.size()), 1, 5, 0);
         if (exchange.sent == WEB_OK)
         {
             exchange.received = webReceiveResponse(handle, 5);
@@ -722,7 +720,10 @@ TEST_F(WebAuthExchangeTest, RefusedExchanges)
         int result;
     } cases[] = {
         {"Digest configured, the server answers 200", {}, true, WEB_AUTH_DIGEST, WEB_AUTH_SCHEME_MISMATCH},
-        {"Digest configured, only a Basic challenge", {"Basic realm=\"digest\""}, false, WEB_AUTH_DIGEST,
+        {"Digest configured, only a Basic challenge",
+         {"Basic realm=\"digest\""},
+         false,
+         WEB_AUTH_DIGEST,
          WEB_AUTH_SCHEME_MISMATCH},
         {"Basic configured, a Digest challenge whose realm says basic",
          {digestChallenge(", qop=\"auth\"", "basic")},
@@ -852,12 +853,21 @@ TEST_F(WebAuthExchangeTest, ProxyCredentialsWithOriginDigest)
         int result;
         std::vector<std::string> requests;
     } cases[] = {
-        {"Digest configured", WEB_AUTH_DIGEST, digestChallenge(", qop=\"auth\""), WEB_OK,
+        {"Digest configured",
+         WEB_AUTH_DIGEST,
+         digestChallenge(", qop=\"auth\""),
+         WEB_OK,
          {"GET absolute - none", "GET absolute digest ok"}},
-        {"no scheme configured", WEB_AUTH_NONE, digestChallenge(", qop=\"auth\""), WEB_AUTH_SCHEME_MISMATCH,
+        {"no scheme configured",
+         WEB_AUTH_NONE,
+         digestChallenge(", qop=\"auth\""),
+         WEB_AUTH_SCHEME_MISMATCH,
          {"GET absolute - none"}},
-        {"no scheme configured, the origin asks for Basic", WEB_AUTH_NONE, "Basic realm=\"origin\"",
-         WEB_AUTH_SCHEME_MISMATCH, {"GET absolute - none"}},
+        {"no scheme configured, the origin asks for Basic",
+         WEB_AUTH_NONE,
+         "Basic realm=\"origin\"",
+         WEB_AUTH_SCHEME_MISMATCH,
+         {"GET absolute - none"}},
     };
     for (const auto& c : cases)
     {

@@ -1,11 +1,11 @@
-#include "qelWebUtils.h"
-#include "internal/qelWebDownload.h"
 #include "qelPlatformTime.h"
 #include "qelTestChild.h"
 #include "qelTestEnvironment.h"
 #include "qelTestFailingDisk.h"
 #include "qelTestTempDir.h"
+#include "qelWebUtils.h"
 #include "qelWebUtilsPeers.h"
+#include "internal/qelWebDownload.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +16,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -164,7 +164,7 @@ std::string chunkedInPieces(const std::string& body, size_t piece, bool finished
 }
 
 constexpr size_t LARGE_MEMORY = size_t(64) << 20; // the bodies here stay in memory
-constexpr size_t SMALL_MEMORY = 4096; // bodies beyond it wait in a temporary file
+constexpr size_t SMALL_MEMORY = 4096;             // bodies beyond it wait in a temporary file
 } // namespace
 
 QEL_TEST_CHILD_ROLE(webDownloadEmptyUrl)
@@ -657,8 +657,8 @@ TEST(qelWebDownload, ATargetThatCannotGrowKeepsItsOldBytes)
         ScriptedPeer peer;
         ASSERT_GT(peer.port(), 0);
         peer.serveOnce([&](int descriptor, const std::string&) { sendAll(descriptor, okHead(body.size()) + body); });
-        const std::string output = qeltest::outputOfChild(
-            "webDownloadWithFileSizeLimit", {target, peer.url("/file"), std::to_string(item.limit)});
+        const std::string output = qeltest::outputOfChild("webDownloadWithFileSizeLimit",
+                                                          {target, peer.url("/file"), std::to_string(item.limit)});
         peer.join();
         EXPECT_EQ(item.result, output);
         const bool stored = output == "[result 1]\n";
@@ -699,9 +699,9 @@ TEST(qelWebDownload, ALargeBodyNeedsRoomForItselfOnly)
         const std::string body = binaryBytes(item.size, SMALL_DISK_SEED);
         ScriptedPeer peer;
         ASSERT_GT(peer.port(), 0);
-        qeltest::ChildProcess child("webDownloadOntoSmallDisk", {folder, item.kind, peer.url("/file"),
-                                                                 std::to_string(item.size),
-                                                                 item.stored ? "stored" : "kept"});
+        qeltest::ChildProcess child(
+            "webDownloadOntoSmallDisk",
+            {folder, item.kind, peer.url("/file"), std::to_string(item.size), item.stored ? "stored" : "kept"});
         ASSERT_TRUE(child.started());
         std::string line;
         ASSERT_TRUE(child.readLine(line, PEER_WAIT_MS)) << "no word from the child";

@@ -300,8 +300,8 @@ private:
             {
                 // Drain until finished, so the client's sends never fill up and fail.
                 char buffer[4096];
-                while (step.drain && !mStop.load() && !(waitReadable(connection, 50) &&
-                                          ::recv(connection, buffer, sizeof(buffer), 0) <= 0))
+                while (step.drain && !mStop.load() &&
+                       !(waitReadable(connection, 50) && ::recv(connection, buffer, sizeof(buffer), 0) <= 0))
                 {
                 }
                 std::unique_lock<std::mutex> lock(mMutex);

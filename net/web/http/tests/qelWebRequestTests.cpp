@@ -460,8 +460,8 @@ TEST_F(qelWebRequest, AConfiguredSchemeRunsTheExchange)
     const std::string challenge = "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"r\"\r\n"
                                   "Content-Length: 4\r\n\r\nnope";
     const std::string ok = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
-    const std::string request = "POST /p HTTP/1.1\r\nHost: 127.0.0.1\r\n" + USER_AGENT_LINE +
-                                "Connection: Keep-Alive\r\nContent-Length: 3\r\n";
+    const std::string request =
+        "POST /p HTTP/1.1\r\nHost: 127.0.0.1\r\n" + USER_AGENT_LINE + "Connection: Keep-Alive\r\nContent-Length: 3\r\n";
     {
         SCOPED_TRACE("challenged, then answered with the authorization and the body again");
         reopen(WEB_OPTION_KEEP_ALIVE);
@@ -473,9 +473,9 @@ TEST_F(qelWebRequest, AConfiguredSchemeRunsTheExchange)
         EXPECT_EQ(WEB_OK, webReceiveResponse(mContext, 2));
         EXPECT_EQ(200, mContext->status);
         peer.finish();
-        EXPECT_EQ(std::vector<std::string>(
-                      {request + "\r\na=1", request + "Authorization: Basic dXNlcjpwYXNz\r\n\r\na=1"}),
-                  peer.requests());
+        EXPECT_EQ(
+            std::vector<std::string>({request + "\r\na=1", request + "Authorization: Basic dXNlcjpwYXNz\r\n\r\na=1"}),
+            peer.requests());
         EXPECT_EQ(1u, peer.connections().size());
     }
     {

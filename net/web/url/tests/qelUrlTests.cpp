@@ -126,8 +126,7 @@ TEST(qelUrlTest, ParsesAndPrints)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.text);
-        const std::string expected =
-            parts(c.protocol, c.user, c.password, c.host, c.port, c.path, c.query, c.fragment);
+        const std::string expected = parts(c.protocol, c.user, c.password, c.host, c.port, c.path, c.query, c.fragment);
 
         // parse writes every output, also over earlier contents.
         qelString protocol("old");
@@ -228,8 +227,8 @@ TEST(qelUrlTest, DefaultPorts)
         int port;
     };
     const Case cases[] = {
-        {"http", 80}, {"HTTP", 80},   {"hTtP", 80},  {"ftp", 21}, {"FTP", 21},   {"https", -1},
-        {"HTTPS", -1}, {"ftps", -1},  {"htt", -1},   {"", -1},    {"gopher", -1}, {"http ", -1},
+        {"http", 80},  {"HTTP", 80}, {"hTtP", 80}, {"ftp", 21}, {"FTP", 21},    {"https", -1},
+        {"HTTPS", -1}, {"ftps", -1}, {"htt", -1},  {"", -1},    {"gopher", -1}, {"http ", -1},
     };
     for (const Case& c : cases)
     {
