@@ -1,5 +1,6 @@
-# The two set-up commands: `make` (install what is missing, build, install into ./dist, build the
-# example consumer and run the main job: the installed qelAnsiPrinter prints the installed sample)
+# The two set-up commands: `make` (install what is missing, build the libraries and the reference,
+# install into ./dist, build the example consumer and run the main job: the installed
+# qelAnsiPrinter prints the installed sample)
 # and `make test` (build and run every test, also under the sanitizers). `make help` lists the rest.
 PREFIX ?= $(CURDIR)/dist
 JOBS ?= $(shell nproc)
@@ -23,7 +24,11 @@ all: install
 
 install:
 	scripts/setup.sh
-	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQEL_TESTS=OFF
+	scripts/setup.sh docs
+	@# The reference goes with the install, into PREFIX/share/doc/qellib/html (component doc).
+	scripts/docs.sh
+	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQEL_TESTS=OFF \
+	  -DQEL_DOCS_DIR="$(CURDIR)/build/docs/html"
 	cmake --build build/release -j $(JOBS)
 	@# The list of what went where stays in the prefix, so uninstall works after `make clean` too.
 	scripts/install.sh build/release "$$PREFIX"
@@ -33,15 +38,17 @@ uninstall:
 
 help:
 	@echo 'Targets:'
-	@echo '  make            install missing Debian packages, build (Release), install into PREFIX, build and run'
-	@echo '                  the example consumer, and print the sample with the installed qelAnsiPrinter'
-	@echo '  make install    build (Release) and install into PREFIX, nothing more'
+	@echo '  make            install missing Debian packages, build (Release) and the API reference, install into'
+	@echo '                  PREFIX, build and run the example consumer, and print the sample with the installed'
+	@echo '                  qelAnsiPrinter'
+	@echo '  make install    build (Release) and the API reference, install both into PREFIX, nothing more'
 	@echo '  make uninstall  remove what `make install` (or `make`) put into PREFIX, by the list it keeps there'
 	@echo '  make test       build and run every test: normal, AddressSanitizer + UBSan, ThreadSanitizer, installed package'
 	@echo '  make bench      build the benchmarks (Release) and print the table against the references'
 	@echo '  make fuzz       build the libFuzzer targets with clang and run each for FUZZ_SECONDS'
-	@echo '  make docs       write the API documentation (scripts/docs.sh)'
-	@echo '  make package    build the Debian packages into build/package and check them with the example consumer'
+	@echo '  make docs       write the API reference into build/docs/html (scripts/docs.sh), without installing it'
+	@echo '  make package    build the Debian packages into build/package and check them: lintian, the example'
+	@echo '                  consumer against the unpacked packages'
 	@echo '  make clean      remove build/ and dist/'
 	@echo '  make help       this list'
 	@echo 'Variables (make VAR=value):'
@@ -52,6 +59,8 @@ help:
 	@echo '  FUZZ_SECONDS  how long make fuzz runs each target (default 5)'
 	@echo '  FUZZ_JOBS     how many targets make fuzz runs side by side (default: the number of cores)'
 	@echo '  QEL_NO_SETUP  1: check and install no Debian package first (the tools come from elsewhere)'
+	@echo '  QEL_MAINTAINER the Maintainer of make package'"'"'s packages, "Name <address>" (default'
+	@echo '                "qelLib developers <qellib-devel@example.org>"; or cmake -DQEL_MAINTAINER=...)'
 
 test:
 	scripts/test.sh

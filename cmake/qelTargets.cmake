@@ -72,3 +72,12 @@ function(qel_add_tests name)
       ENVIRONMENT "GTEST_TOTAL_SHARDS=${QEL_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}" TIMEOUT 300)
   endforeach()
 endfunction()
+
+# qel_gzip(INPUT OUTPUT): compresses a file as Debian ships manual pages and changelogs (gzip -9n:
+# no name, no time stamp, so the same input gives the same bytes), when the project is configured.
+function(qel_gzip input output)
+  execute_process(COMMAND gzip -9n -c ${input} OUTPUT_FILE ${output} RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "gzip of ${input} failed: ${result}")
+  endif()
+endfunction()

@@ -1,12 +1,13 @@
 #include "qelIniFileHandler.h"
 
 #include "qelPlatformFs.h"
+#include "internal/qelExactClass.h"
+#include "internal/qelIniLineReader.h"
 #include "internal/qelIniNameIndex.h"
 
 #include <cstring>
 #include <memory>
 #include <string>
-#include <typeinfo>
 
 namespace QELLIB
 {
@@ -15,7 +16,6 @@ namespace config
 namespace
 {
 constexpr char CTRL_Z = 0x1A; // ends a text-mode file on reading
-constexpr size_t READ_BLOCK = 64 * 1024;
 
 size_t textLength(const char* text)
 {
@@ -168,7 +168,7 @@ INIPARAM* newParam(const char* name, const char* value, INISECTION* section)
 // lookups and creations directly instead of through the virtual table.
 bool isPlain(const qelIniFileHandler& handler)
 {
-    return typeid(handler) == typeid(qelIniFileHandler);
+    return rtti::isExactly<qelIniFileHandler>(handler);
 }
 
 // Builds the whole file's text, checking each record as it goes, so that the file is opened only
@@ -250,6 +250,90 @@ private:
     }
 
     std::string mText;
+};
+
+// What loadIni makes of each line, in the section the last header named.
+class LineLoader
+{
+public:
+    // A handler of this very class makes and finds the records itself, handing none out, and finds
+    // the section a header names once per header instead of once per line. A derived handler
+    // goes through createSection and setParam, which it may have replaced.
+    LineLoader(qelIniFileHandler& handler, INIFILE& file)
+        : mHandler(handler), mFile(file), mDirect(isPlain(handler)), mCurrent(&file), mTarget(&file)
+    {
+    }
+
+    // The line and the byte after it (line[length]) may be changed: the line is cut up in place.
+    void take(char* line, size_t length)
+    {
+        if (length > 0 && line[0] == '[')
+        {
+            takeHeader(line, length);
+            return;
+        }
+        // The first '=' and the line's end become the NUL ends of the name and the value.
+        char* equals = static_cast<char*>(std::memchr(line, '=', length));
+        if (equals != nullptr)
+        {
+            *equals = '\0';
+            line[length] = '\0';
+            takeParam(line, equals + 1, static_cast<size_t>(equals - line),
+                      static_cast<size_t>(line + length - equals - 1));
+        }
+    }
+
+private:
+    void takeHeader(char* line, size_t length)
+    {
+        size_t kept = 0;
+        for (size_t i = 0; i < length; ++i)
+        {
+            if (line[i] != '[' && line[i] != ']')
+            {
+                line[kept++] = line[i];
+            }
+        }
+        line[kept] = '\0';
+        INISECTION* section = mDirect ? newSection(line, &mFile) : mHandler.createSection(line, &mFile);
+        if (section == nullptr)
+        {
+            return;
+        }
+        mCurrent = section;
+        if (mDirect)
+        {
+            mTarget = findSectionIn(mFile, mCurrent->name.c_str());
+        }
+    }
+
+    void takeParam(const char* name, const char* value, size_t nameLength, size_t valueLength)
+    {
+        if (!mDirect)
+        {
+            mHandler.setParam(mCurrent->name.c_str(), name, &mFile, value);
+            return;
+        }
+        if (!paramNameAllowed(name, nameLength) || !valueAllowed(value, valueLength))
+        {
+            return;
+        }
+        INIPARAM* param = findParamIn(*mTarget, name);
+        if (param != nullptr)
+        {
+            param->value = value;
+        }
+        else
+        {
+            newParam(name, value, mTarget);
+        }
+    }
+
+    qelIniFileHandler& mHandler;
+    INIFILE& mFile;
+    const bool mDirect;
+    INISECTION* mCurrent; // the section the last header made
+    INISECTION* mTarget;  // with mDirect: the first section of mCurrent's name, which takes its parameters
 };
 } // namespace
 
@@ -341,112 +425,13 @@ INIFILE* qelIniFileHandler::loadIni(const char* path)
     {
         return nullptr;
     }
-    INISECTION* current = file;
-    // A handler of this very class makes and finds the records itself, handing none out, and finds
-    // the section a header names once per header instead of once per line. A derived handler
-    // goes through createSection and setParam, which it may have replaced.
-    const bool direct = isPlain(*this);
-    INISECTION* target = file;
-
-    // Lines are cut out of the block in place: the '=' and the line feed become the NUL ends of
-    // the name and the value. One byte more than the block leaves room to end a last line that
-    // has no line feed; a line longer than the block grows it.
-    size_t capacity = READ_BLOCK;
-    std::unique_ptr<char[]> block(new char[capacity + 1]);
-    size_t begin = 0;
-    size_t end = 0;
-    bool ended = false;
-    for (;;)
+    LineLoader loader(*this, *file);
+    internal::IniLineReader lines(*in);
+    char* line = nullptr;
+    size_t length = 0;
+    while (lines.next(line, length))
     {
-        char* data = block.get();
-        while (begin < end)
-        {
-            char* line = data + begin;
-            char* lineFeed = static_cast<char*>(std::memchr(line, '\n', end - begin));
-            if (lineFeed == nullptr)
-            {
-                if (!ended)
-                {
-                    break;
-                }
-                lineFeed = data + end; // the last line, without a line break
-            }
-            size_t length = static_cast<size_t>(lineFeed - line);
-            begin += length + 1;
-            const char* nul = static_cast<const char*>(std::memchr(line, '\0', length));
-            if (nul != nullptr)
-            {
-                length = static_cast<size_t>(nul - line);
-            }
-            if (length > 0 && line[0] == '[')
-            {
-                size_t kept = 0;
-                for (size_t i = 0; i < length; ++i)
-                {
-                    if (line[i] != '[' && line[i] != ']')
-                    {
-                        line[kept++] = line[i];
-                    }
-                }
-                line[kept] = '\0';
-                INISECTION* section = direct ? newSection(line, file) : createSection(line, file);
-                if (section != nullptr)
-                {
-                    current = section;
-                    if (direct)
-                    {
-                        target = findSectionIn(*file, current->name.c_str());
-                    }
-                }
-                continue;
-            }
-            char* equals = static_cast<char*>(std::memchr(line, '=', length));
-            if (equals != nullptr)
-            {
-                *equals = '\0';
-                line[length] = '\0';
-                if (!direct)
-                {
-                    setParam(current->name.c_str(), line, file, equals + 1);
-                }
-                else if (paramNameAllowed(line, static_cast<size_t>(equals - line)) &&
-                         valueAllowed(equals + 1, static_cast<size_t>(line + length - equals - 1)))
-                {
-                    INIPARAM* param = findParamIn(*target, line);
-                    if (param != nullptr)
-                    {
-                        param->value = equals + 1;
-                    }
-                    else
-                    {
-                        newParam(line, equals + 1, target);
-                    }
-                }
-            }
-        }
-        if (ended)
-        {
-            break;
-        }
-        const size_t rest = end - begin;
-        if (rest > capacity / 2)
-        {
-            std::unique_ptr<char[]> larger(new char[2 * capacity + 1]);
-            std::memcpy(larger.get(), data + begin, rest);
-            block = std::move(larger);
-            capacity *= 2;
-        }
-        else if (begin > 0)
-        {
-            std::memmove(data, data + begin, rest);
-        }
-        begin = 0;
-        end = rest;
-        // A short read is the end of the file (or a read error, which ends it as well).
-        const size_t wanted = capacity - end;
-        const size_t got = in->read(block.get() + end, wanted);
-        end += got;
-        ended = got < wanted;
+        loader.take(line, length);
     }
     in->close();
     return file;

@@ -26,9 +26,12 @@ namespace config
 class QEL_API qelIniFileHandler
 {
 public:
+    // A handler; it holds no state, so any handler serves any tree.
     qelIniFileHandler();
+    // Copies nothing, as there is nothing to copy.
     qelIniFileHandler(const qelIniFileHandler& other);
     virtual ~qelIniFileHandler();
+    // Copies nothing; returns this handler.
     qelIniFileHandler& operator=(const qelIniFileHandler& other);
 
     // A new tree read from the file at path (lines of any length); null when it cannot be opened.

@@ -23,22 +23,22 @@ namespace config
 // One "name=value" line.
 struct QEL_API INIPARAM
 {
-    qelString name;
-    qelString value;
+    qelString name;  // the text before the line's first '='
+    qelString value; // the text after it
 };
 
 // A section: its header's name and its parameters in file order.
 struct QEL_API INISECTION
 {
-    qelString name;
-    qelListIniParamPtr parameters;
+    qelString name;                // the header line, every '[' and ']' removed; empty: the global section
+    qelListIniParamPtr parameters; // owned by the tree
 };
 
 // The whole file: the global section (name always empty; the parameters before the first header),
 // extended by the sections in file order.
 struct QEL_API INIFILE : INISECTION
 {
-    qelListIniSectionPtr sections;
+    qelListIniSectionPtr sections; // the sections after the global one, owned by the tree
 };
 } // namespace config
 } // namespace QELLIB

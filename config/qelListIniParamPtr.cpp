@@ -1,6 +1,6 @@
 #include "qelListIniParamPtr.h"
 
-#include "internal/qelIniNameIndex.h"
+#include "internal/qelListIniRecordPtrTImpl.h"
 #include "internal/qelListTImpl.h"
 
 namespace QELLIB
@@ -9,6 +9,12 @@ template class qelListT<config::qelListIniParamPtr, config::INIPARAM*>;
 
 namespace config
 {
-QEL_INI_RECORD_LIST_MEMBERS(qelListIniParamPtr, INIPARAM)
+template class qelListIniRecordPtrT<qelListIniParamPtr, INIPARAM>;
+
+// The base marks both lists of a copy or an assignment.
+qelListIniParamPtr::qelListIniParamPtr() = default;
+qelListIniParamPtr::qelListIniParamPtr(const qelListIniParamPtr&) = default;
+qelListIniParamPtr::~qelListIniParamPtr() = default;
+qelListIniParamPtr& qelListIniParamPtr::operator=(const qelListIniParamPtr&) = default;
 } // namespace config
 } // namespace QELLIB

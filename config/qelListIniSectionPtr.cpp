@@ -1,6 +1,6 @@
 #include "qelListIniSectionPtr.h"
 
-#include "internal/qelIniNameIndex.h"
+#include "internal/qelListIniRecordPtrTImpl.h"
 #include "internal/qelListTImpl.h"
 
 namespace QELLIB
@@ -9,6 +9,12 @@ template class qelListT<config::qelListIniSectionPtr, config::INISECTION*>;
 
 namespace config
 {
-QEL_INI_RECORD_LIST_MEMBERS(qelListIniSectionPtr, INISECTION)
+template class qelListIniRecordPtrT<qelListIniSectionPtr, INISECTION>;
+
+// The base marks both lists of a copy or an assignment.
+qelListIniSectionPtr::qelListIniSectionPtr() = default;
+qelListIniSectionPtr::qelListIniSectionPtr(const qelListIniSectionPtr&) = default;
+qelListIniSectionPtr::~qelListIniSectionPtr() = default;
+qelListIniSectionPtr& qelListIniSectionPtr::operator=(const qelListIniSectionPtr&) = default;
 } // namespace config
 } // namespace QELLIB

@@ -10,12 +10,17 @@ namespace hash
 class QEL_API qelCrc32HashFunction : public virtual qelIHashFunction
 {
 public:
+    // No stream set yet: hash() does nothing until both are.
     qelCrc32HashFunction();
     // Copies share the same two streams.
     qelCrc32HashFunction(const qelCrc32HashFunction& other);
+    // Takes other's two streams; returns this function.
     qelCrc32HashFunction& operator=(const qelCrc32HashFunction& other);
+    // Leaves both streams as they are.
     ~qelCrc32HashFunction() override;
 
+    // Reads the input to its end and writes the 4-byte CRC to the output in one write;
+    // nothing while either stream is unset.
     void hash() override;
     void setInputStream(qelInputStream* input) override;
     void setOutputStream(qelOutputStream* output) override;

@@ -8,11 +8,11 @@
 
 #include "qelColor.h"
 #include "qelNativeImage.h"
+#include "internal/qelExactClass.h"
 #include "internal/qelGrayLevel.h"
 
 #include <algorithm>
 #include <cstring>
-#include <typeinfo>
 #include <utility>
 
 namespace QELLIB
@@ -25,7 +25,7 @@ namespace
 // 4 bytes per pixel and a buffer of exactly width * height pixels, at least one. Null otherwise.
 const qelNativeImage* wholeNative(const qelImage& image)
 {
-    if (typeid(image) != typeid(qelNativeImage))
+    if (!rtti::isExactly<qelNativeImage>(image))
     {
         return nullptr;
     }

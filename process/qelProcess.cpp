@@ -1,6 +1,7 @@
 #include "qelProcess.h"
 
 #include "qelPlatformProcess.h"
+#include "qelPlatformSync.h"
 #include "qelProcessHandler.h"
 #include "internal/qelListStorage.h"
 
@@ -17,8 +18,6 @@ QEL_ENUM_CLASS_IMPL(qelProcess::ExitCodeResult, QEL_PROCESS_EXIT_CODE_RESULT_ROW
 
 namespace
 {
-constexpr uint32 INFINITE_WAIT = 0xFFFFFFFFu;
-constexpr uint32 WAIT_SIGNALLED = 0;
 constexpr uint32 INFINITE_TRY_MS = 200;
 constexpr size_t MAX_MODULES = 1024;
 
@@ -196,7 +195,7 @@ bool qelProcess::terminate(uint32 timeoutMs)
     {
         return false;
     }
-    const bool infinite = timeoutMs == INFINITE_WAIT;
+    const bool infinite = timeoutMs == platform::sync::INFINITE;
     const uint32 tryTimeout = infinite ? INFINITE_TRY_MS : timeoutMs / threads.size();
     bool done = false;
     for (;;)
@@ -216,7 +215,7 @@ bool qelProcess::terminate(uint32 timeoutMs)
                 continue;
             }
             accepted = true;
-            done = platform::process::waitForProcess(mPid, tryTimeout) == WAIT_SIGNALLED || !isAlive();
+            done = platform::process::waitForProcess(mPid, tryTimeout) == platform::sync::WAIT_OBJECT_0 || !isAlive();
             closeWindows();
         }
         if (done || !infinite || !accepted)
@@ -228,7 +227,7 @@ bool qelProcess::terminate(uint32 timeoutMs)
 
 bool qelProcess::terminate()
 {
-    return terminate(INFINITE_WAIT);
+    return terminate(platform::sync::INFINITE);
 }
 
 bool qelProcess::getThreadIds(qelListUInt32& ids)

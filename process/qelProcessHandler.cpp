@@ -3,10 +3,11 @@
 #include "qelPlatform.h"
 #include "qelPlatformFsHandle.h"
 #include "qelPlatformProcess.h"
+#include "qelPlatformSync.h"
+#include "internal/qelExactClass.h"
 #include "internal/qelListStorage.h"
 
 #include <string>
-#include <typeinfo>
 #include <vector>
 
 namespace QELLIB
@@ -16,7 +17,6 @@ namespace process
 namespace
 {
 constexpr size_t MAX_PROCESSES = 1000;
-constexpr uint32 INFINITE_WAIT = 0xFFFFFFFFu;
 constexpr uint32 SUSPEND_FAILED = 0xFFFFFFFFu;
 constexpr uint32 FILE_WRITE_DATA = 2;
 constexpr uint32 NO_SHARING = 0;
@@ -80,7 +80,7 @@ void qelProcessHandler::getProcesses(qelListProcess& processes)
     // Sized once: growth would copy every process (its texts have no move).
     std::vector<qelProcess>& storage = internal::ListStorage<qelListProcess, qelProcess>::of(processes);
     storage.reserve(storage.size() + ids.size());
-    const bool plainList = typeid(processes) == typeid(qelListProcess);
+    const bool plainList = rtti::isExactly<qelListProcess>(processes);
     for (uint32 id : ids)
     {
         if (plainList)
@@ -232,7 +232,7 @@ bool qelProcessHandler::runCommandLineProcess(const char* commandLine, const cha
     const uint32 id = platform::process::startProcess(commandLine != nullptr ? commandLine : "", options);
     if (id != 0)
     {
-        platform::process::waitForProcess(id, INFINITE_WAIT);
+        platform::process::waitForProcess(id, platform::sync::INFINITE);
     }
     if (file != platform::NULL_HANDLE)
     {

@@ -4,6 +4,10 @@
 # writes it (an absolute PKG_CONFIG_PATH), from another folder; and with pkg-config from a moved copy
 # of the installed files. Then checks the CMake package's components, and that neither CMake nor
 # pkg-config offers the internal libraries.
+# pkg-config files made for a system prefix (/usr or /usr/local) name it and give no run path: the
+# tree is then read as that prefix under a root folder (an unpacked Debian package: PREFIX is
+# root/usr), through PKG_CONFIG_SYSROOT_DIR, the programs run with LD_LIBRARY_PATH, and such files
+# are not meant to be moved.
 #   scripts/consumer.sh PREFIX BUILD_DIR
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -54,27 +58,53 @@ pcdir=$(dirname "$pcfile")
 libdir=$(dirname "$pcdir")
 work=$build/pkg-config
 mkdir -p "$work"
+pcprefix=$(sed -n 's/^prefix=//p' "$pcfile")
+sysroot=()
+run=()
+# shellcheck disable=SC2016 # pkg-config's variable, written as it is in the file
+case $pcprefix in
+  '${pcfiledir}'/*) system=0 ;;
+  /usr | /usr/local)
+    system=1
+    [[ $prefix == *"$pcprefix" ]] || fail "$pcfile names the prefix $pcprefix, and $prefix is not one"
+    if [[ $prefix != "$pcprefix" ]]; then
+      sysroot=("PKG_CONFIG_SYSROOT_DIR=${prefix%"$pcprefix"}")
+    fi
+    run=(env "LD_LIBRARY_PATH=$libdir")
+    ;;
+  *) fail "$pcfile names the prefix $pcprefix: neither relocatable nor a system prefix" ;;
+esac
 # pkg-config writes a blank in a path as "\ ", as a shell reads it: read without -r takes the
 # backslash out and keeps the path in one word.
 # shellcheck disable=SC2162
-read -a flags <<<"$(PKG_CONFIG_PATH="$pcdir" pkg-config --cflags --libs "${libraries[@]}")"
+read -a flags <<<"$(env "${sysroot[@]}" PKG_CONFIG_PATH="$pcdir" pkg-config --cflags --libs "${libraries[@]}")"
+if [[ $system -eq 1 ]]; then
+  # As the distribution's own: plain paths, no run path.
+  [[ "${flags[*]}" != *-rpath* && "${flags[*]}" != */../* ]] || fail "pkg-config gives for $pcprefix: ${flags[*]}"
+else
+  [[ "${flags[*]}" == *"-Wl,-rpath,"* ]] || fail "pkg-config gives no run path for a relocatable tree: ${flags[*]}"
+fi
 (cd "$work" && g++ -std=c++17 "$source/main.cpp" -o qelConsumer "${flags[@]}")
-(cd / && "$work/qelConsumer" >/dev/null) || fail "the pkg-config-built qelConsumer failed"
+(cd / && "${run[@]}" "$work/qelConsumer" >/dev/null) || fail "the pkg-config-built qelConsumer failed"
+loaded=$(cd / && "${run[@]}" ldd "$work/qelConsumer" | grep -F libqelBase.so)
+[[ $loaded == *"$libdir/"* ]] || fail "the pkg-config-built program loads $loaded"
 
 # The same from a copy of the installed files in another place: the .pc files find their prefix
 # from where they are, and the program runs against the copy.
-moved=$build/moved
-rm -rf "$moved"
-mkdir -p "$moved"
-(cd "$prefix" && cp -a --parents "${libdir#"$prefix/"}"/libqel* "${pcdir#"$prefix/"}"/qel*.pc include/qelLib "$moved/")
-movedpc=$moved/${pcdir#"$prefix/"}
-# shellcheck disable=SC2162
-read -a flags <<<"$(PKG_CONFIG_PATH="$movedpc" pkg-config --cflags --libs "${libraries[@]}")"
-[[ "${flags[*]}" != *"$prefix/"* ]] || fail "the moved .pc files still name $prefix: ${flags[*]}"
-(cd "$work" && g++ -std=c++17 "$source/main.cpp" -o qelConsumerMoved "${flags[@]}")
-(cd / && "$work/qelConsumerMoved" >/dev/null) || fail "the qelConsumer built from the moved copy failed"
-loaded=$(ldd "$work/qelConsumerMoved" | grep -F libqelBase.so)
-[[ $loaded == *"$moved/"* ]] || fail "the program built from the moved copy loads $loaded"
+if [[ $system -eq 0 ]]; then
+  moved=$build/moved
+  rm -rf "$moved"
+  mkdir -p "$moved"
+  (cd "$prefix" && cp -a --parents "${libdir#"$prefix/"}"/libqel* "${pcdir#"$prefix/"}"/qel*.pc include/qelLib "$moved/")
+  movedpc=$moved/${pcdir#"$prefix/"}
+  # shellcheck disable=SC2162
+  read -a flags <<<"$(PKG_CONFIG_PATH="$movedpc" pkg-config --cflags --libs "${libraries[@]}")"
+  [[ "${flags[*]}" != *"$prefix/"* ]] || fail "the moved .pc files still name $prefix: ${flags[*]}"
+  (cd "$work" && g++ -std=c++17 "$source/main.cpp" -o qelConsumerMoved "${flags[@]}")
+  (cd / && "$work/qelConsumerMoved" >/dev/null) || fail "the qelConsumer built from the moved copy failed"
+  loaded=$(ldd "$work/qelConsumerMoved" | grep -F libqelBase.so)
+  [[ $loaded == *"$moved/"* ]] || fail "the program built from the moved copy loads $loaded"
+fi
 
 # The internal libraries: no headers, no pkg-config file, no link name.
 for internal in qelPlatform qelConsole; do
@@ -82,4 +112,8 @@ for internal in qelPlatform qelConsole; do
     fail "the internal $internal is offered to programs"
   fi
 done
-echo "consumer: built and ran against $prefix with CMake (components) and pkg-config (also moved)"
+if [[ $system -eq 1 ]]; then
+  echo "consumer: built and ran against $prefix with CMake (components) and pkg-config (files for $pcprefix)"
+else
+  echo "consumer: built and ran against $prefix with CMake (components) and pkg-config (also moved)"
+fi

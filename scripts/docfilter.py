@@ -7,12 +7,15 @@ line for line (warnings and links keep pointing at the header's own lines).
   - a run of // lines directly above a declaration in a namespace, class or enum becomes ///, and
     also documents the overloads declared right below it that it speaks of (see family);
   - a // after a declaration on the same line becomes ///<;
+  - in a class, a run of // lines followed by a blank line, with a member below, heads a section:
+    its first sentence is the title, the rest the section's description; the members down to the
+    next section, access label or the end of the class form the section (a Doxygen member group);
   - QEL_ENUM_CLASS(EXPORT, NAME, ROWS); becomes the class it declares, with its members' contracts.
 
 Comments inside function bodies, above definitions outside the class, above preprocessor
-conditionals or followed by a blank line stay plain. Characters Doxygen would read as a command,
-an HTML tag or an entity are escaped where it would read them: not between double quotes, in
-`code spans` or in indented examples, which it shows as written.
+conditionals, and followed by a blank line outside a class stay plain. Characters Doxygen would
+read as a command, an HTML tag or an entity are escaped where it would read them: not between
+double quotes, in `code spans` or in indented examples, which it shows as written.
 """
 import os
 import re
@@ -96,8 +99,9 @@ def split_code_comment(line, in_block):
 
 def escape(text):
     """Escapes Doxygen's special characters in prose. Text between double quotes (the pair may span
-    lines) and in `code spans` is shown as written by Doxygen, so it stays as it is; a quote
-    character written '"' opens nothing, nor does a quote without a partner."""
+    lines) and in `code spans` is shown as written by Doxygen, so it stays as it is, unless it ends
+    with a backslash; a quote character written '"' opens nothing, nor does a quote without a
+    partner."""
     out = []
     i = 0
     n = len(text)
@@ -109,6 +113,12 @@ def escape(text):
             continue
         if c in '"`':
             close = text.find(c, i + 1)
+            if close > 0 and c == '"' and text[close - 1] == '\\':
+                # Doxygen reads \" as a quote character, so this quote would not end there: the
+                # quotes are written as such characters and the text between them as prose.
+                out.append('\\"' + escape(text[i + 1:close]) + '\\"')
+                i = close + 1
+                continue
             if close > 0 and (c == '"' or '\n' not in text[i:close]):
                 out.append(text[i:close + 1])
                 i = close + 1
@@ -332,9 +342,45 @@ def documents(info, i):
     return not (info[i]['scope'] in ('file', 'namespace') and QUALIFIED_DEFINITION.search(head))
 
 
-def filter_header(path):
-    with open(path, encoding='utf-8', errors='surrogateescape') as f:
-        text = f.read()
+ACCESS_LABEL = re.compile(r'^\s*(public|protected|private)\s*:')
+SENTENCE_END = re.compile(r'[.!?](\s|$)')
+
+
+def heads_section(info, lines, end):
+    """Whether the comment run that ends on line end heads a section: it is in a class, a blank
+    line follows, and below that comes a member or its comment, in the same class."""
+    if info[end]['scope'] != 'type' or end + 1 >= len(lines) or lines[end + 1].strip():
+        return False
+    k = end + 1
+    while k < len(lines) and not lines[k].strip():
+        k += 1
+    if k >= len(lines) or info[k]['path'] != info[end]['path'] or info[k]['pp']:
+        return False
+    if info[k]['comment'] is not None and not info[k]['code'].strip():
+        return True
+    return info[k]['scope'] == 'type' and is_declaration(info[k])
+
+
+def section_lines(comments):
+    """A section heading as Doxygen lines: one per comment line, then the one for the blank line
+    below. The title (the first sentence, without a full stop) opens a \\name block, the rest of
+    the text is the section's description, on the blank line, where the block ends and the member
+    group opens."""
+    text = ' '.join(t.strip() for t in comments if t.strip())
+    m = SENTENCE_END.search(text)
+    if m:
+        title = text[:m.start() + (0 if text[m.start()] == '.' else 1)]
+        rest = text[m.end():].strip()
+    else:
+        title, rest = text, ''
+    out = ['/** \\name ' + escape(title).replace('*/', '* /')]
+    out += [' *'] * (len(comments) - 1)
+    out.append((' * ' + escape(rest).replace('*/', '* /') if rest else '') + ' */ /**@{*/')
+    return out
+
+
+def filter_text(text, path):
+    """The filtered text of the header at path (its name tells the class it describes)."""
     lines = text.split('\n')
     trailing_newline = text.endswith('\n')
     if trailing_newline:
@@ -366,6 +412,8 @@ def filter_header(path):
             out[i] = lines[i][:len(lines[i]) - len(lines[i].lstrip())] + '///' + t
         first = last + 1
 
+    # The classes (by path) with a section open: it ends at the next section, access label or '}'.
+    open_sections = set()
     i = first
     while i < len(lines):
         entry = info[i]
@@ -373,6 +421,17 @@ def filter_header(path):
             end = i
             while comment_only(end + 1):
                 end += 1
+            if heads_section(info, lines, end):
+                path = tuple(entry['path'])
+                close = '/**@}*/ ' if path in open_sections else ''
+                open_sections.add(path)
+                texts = section_lines([info[k]['comment'] for k in range(i, end + 1)])
+                for k, t in zip(range(i, end + 2), texts):
+                    indent = lines[k][:len(lines[k]) - len(lines[k].lstrip())] or \
+                        lines[i][:len(lines[i]) - len(lines[i].lstrip())]
+                    out[k] = indent + (close if k == i else '') + t
+                i = end + 2
+                continue
             if documents(info, end + 1):
                 texts = doc_lines([info[k]['comment'] for k in range(i, end + 1)])
                 for k, t in zip(range(i, end + 1), texts):
@@ -385,6 +444,13 @@ def filter_header(path):
                         out[k] = lines[k].rstrip() + ' /**< ' + shared.replace('*/', '* /') + ' */'
             i = end + 1
             continue
+        path = tuple(entry['path'])
+        # Only a line that starts in the class itself: a member body's '}' has the class's path too.
+        if path in open_sections and not entry['pp'] and entry['scope'] == 'type' \
+                and (entry['code'].lstrip().startswith('}') or ACCESS_LABEL.match(entry['code'])):
+            indent = len(out[i]) - len(out[i].lstrip())
+            out[i] = out[i][:indent] + '/**@}*/ ' + out[i][indent:]
+            open_sections.discard(path)
         comment = entry['comment']
         code = entry['code'].rstrip()
         if comment is not None and code.strip() and not entry['pp'] \
@@ -400,8 +466,13 @@ def filter_header(path):
         if m and not info[i]['pp']:
             out[i] = m.group(1) + ENUM_CLASS_DOC.format(name=m.group(2), rows=m.group(3)) + m.group(4)
 
-    result = '\n'.join(out) + ('\n' if trailing_newline else '')
-    sys.stdout.buffer.write(result.encode('utf-8', errors='surrogateescape'))
+    return '\n'.join(out) + ('\n' if trailing_newline else '')
+
+
+def filter_header(path):
+    with open(path, encoding='utf-8', errors='surrogateescape') as f:
+        text = f.read()
+    sys.stdout.buffer.write(filter_text(text, path).encode('utf-8', errors='surrogateescape'))
 
 
 if __name__ == '__main__':

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the HTML API reference of the public headers with Doxygen: build/docs/html/index.html.
-#   scripts/docs.sh            the headers the install rules install, read from a configured tree
+#   scripts/docs.sh            the public headers an install ships, as a configured tree lists them
 #                              (configuring only: nothing is compiled)
 #   scripts/docs.sh PREFIX     the headers of an existing install, PREFIX/include/qelLib
 # Undocumented members and unresolved references are warnings, listed in build/docs/warnings.txt;
@@ -22,27 +22,20 @@ if [[ $# -ge 1 ]]; then
   [[ -d "$installed" ]] || { echo "docs: no headers in $installed" >&2; exit 1; }
   cp -p "$installed"/*.h "$headers"/
 else
-  # The install rules name every public header (qelTypes.h, then each public library's); the
-  # generated install scripts list them, so the reference covers exactly what an install ships.
+  # The build writes the list of the public headers it installs (cmake/qelDocs.cmake), so the
+  # reference covers exactly what an install ships.
   cmake -S . -B "$out/cmake" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQEL_TESTS=OFF >"$out/cmake.log" 2>&1 || {
     cat "$out/cmake.log" >&2
     echo "docs: configuring failed" >&2
     exit 1
   }
-  python3 - "$out/cmake" "$headers" <<'PY'
-import pathlib, re, shutil, sys
-build, staged = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
-rule = re.compile(r'file\(INSTALL DESTINATION "\$\{CMAKE_INSTALL_PREFIX\}/include/qelLib" TYPE FILE FILES(.*?)\)',
-                  re.S)
-count = 0
-for script in sorted(build.rglob('cmake_install.cmake')):
-    for block in rule.finditer(script.read_text()):
-        for header in re.findall(r'"([^"]+)"', block.group(1)):
-            shutil.copy2(header, staged)
-            count += 1
-if count == 0:
-    sys.exit('docs: the install rules name no header under include/qelLib')
-PY
+  count=0
+  while IFS= read -r header || [[ -n $header ]]; do
+    [[ -n $header ]] || continue
+    cp -p -- "$header" "$headers"/
+    count=$((count + 1))
+  done <"$out/cmake/qelPublicHeaders.txt"
+  [[ $count -gt 0 ]] || { echo "docs: the build lists no public header" >&2; exit 1; }
 fi
 
 version=$(sed -n 's/^project(qelLib VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)

@@ -20,3 +20,14 @@ mkdir -p "$prefix/${list%/*}"
 printf '%s\n' "${files[@]}" >"$prefix/$list.tmp"
 mv -f "$prefix/$list.tmp" "$prefix/$list"
 echo "install: ${#files[@]} files in $prefix, listed in $prefix/$list"
+# At a system prefix the pkg-config files give programs no run path (cmake/qelPackage.cmake): the
+# dynamic loader finds the libraries through its cache, which ldconfig brings up to date.
+case $prefix in
+  /usr | /usr/local)
+    if [[ $(id -u) -eq 0 ]]; then
+      ldconfig
+    else
+      echo "install: run ldconfig as root, so that programs find the libraries in $prefix"
+    fi
+    ;;
+esac

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Builds and runs every test: a normal build, then one with AddressSanitizer and
-# UndefinedBehaviorSanitizer, then the sockets and what they stand on with ThreadSanitizer, then a
+# Checks the sources against .clang-format, then builds and runs every test: a normal build, then
+# one with AddressSanitizer and UndefinedBehaviorSanitizer, then the sockets and what they stand on with ThreadSanitizer, then a
 # consumer project and the installed qelAnsiPrinter against the installed package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
 scripts/setup.sh test
+
+echo "== format"
+scripts/format-check.sh
 
 # Line tables only (-g1): sanitizer reports and backtraces keep their file and line, and the three
 # builds compile and link about a fifth faster than with full debug information.

@@ -33,3 +33,11 @@ done | LC_ALL=C sort -ru)
 for dir in "${dirs[@]}"; do
   rmdir -- "$prefix/$dir" 2>/dev/null || true
 done
+# The dynamic loader's cache forgets the libraries removed from a system prefix (see install.sh).
+case $prefix in
+  /usr | /usr/local)
+    if [[ $(id -u) -eq 0 ]]; then
+      ldconfig
+    fi
+    ;;
+esac

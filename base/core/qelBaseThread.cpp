@@ -3,11 +3,11 @@
 #include "qelCriticalSection.h"
 #include "qelPlatform.h"
 #include "qelPlatformThread.h"
-#include "internal/qelThreadGuards.h"
+#include "internal/qelScopeHold.h"
 
 namespace QELLIB
 {
-using internal::Held;
+using ThreadHold = internal::ScopeHold<qelBaseThread>;
 using platform::thread::ForcedEndHeldOff;
 
 namespace
@@ -59,13 +59,13 @@ void qelBaseThread::unlock()
 
 bool qelBaseThread::isThreadStarted()
 {
-    Held held(*this);
+    ThreadHold held(*this);
     return mImpl->mHandle != platform::NULL_HANDLE;
 }
 
 bool qelBaseThread::startThread()
 {
-    Held held(*this);
+    ThreadHold held(*this);
     if (mImpl->mHandle != platform::NULL_HANDLE)
     {
         return false;
@@ -85,7 +85,7 @@ void qelBaseThread::stopThread()
 {
     platform::Handle handle = platform::NULL_HANDLE;
     {
-        Held held(*this);
+        ThreadHold held(*this);
         handle = mImpl->mHandle;
         mImpl->mHandle = platform::NULL_HANDLE;
     }

@@ -13,8 +13,11 @@ class QEL_API qelBufferOutputStream : public qelOutputStream
 public:
     // A null buffer gives a stream that is closed from the start.
     qelBufferOutputStream(uint8* buffer, uint32 capacity);
+    // The same bytes, capacity and position, open or closed as other is.
     qelBufferOutputStream(const qelBufferOutputStream& other);
+    // Takes other's bytes, capacity and position; returns this stream.
     qelBufferOutputStream& operator=(const qelBufferOutputStream& other);
+    // Closes; what was written stays in the caller's bytes.
     ~qelBufferOutputStream() override;
 
     // The bytes written; kept after close().
@@ -23,11 +26,14 @@ public:
     uint32 available() override;
     // Forgets the caller's bytes; capacity and position stay.
     void close() override;
+    // True after close() or for a null buffer.
     bool isClosed() override;
     // Does nothing: the bytes are in the caller's buffer as soon as they are written.
     void flush() override;
-    // A null source writes nothing.
+    // Up to available() bytes at the position; the number written. A null source writes
+    // nothing; the source may overlap the caller's bytes.
     uint32 write(const uint8* buffer, uint32 count) override;
+    // 1 when there was room, else 0; 0 when closed.
     uint32 write(uint8 value) override;
 
 private:

@@ -3,11 +3,11 @@
 #include "qelPlatform.h"
 #include "qelPlatformEvent.h"
 #include "qelPlatformThread.h"
-#include "internal/qelThreadGuards.h"
+#include "internal/qelScopeHold.h"
 
 namespace QELLIB
 {
-using internal::Held;
+using ThreadHold = internal::ScopeHold<qelBaseThread>;
 using platform::thread::ForcedEndHeldOff;
 namespace ps = platform::sync;
 
@@ -48,7 +48,7 @@ bool qelEventThread::isStopRequested()
 
 bool qelEventThread::createEvent(uint32 eventId)
 {
-    Held held(*this);
+    ThreadHold held(*this);
     uint32 count = mEventCount.load(std::memory_order_relaxed); // written only under the lock
     if (count >= MAX_EVENTS || findEventHandle(eventId) != platform::NULL_HANDLE)
     {
@@ -69,7 +69,7 @@ bool qelEventThread::createEvent(uint32 eventId)
 
 void qelEventThread::triggerEvent(uint32 eventId)
 {
-    Held held(*this);
+    ThreadHold held(*this);
     platform::Handle handle = findEventHandle(eventId);
     if (handle != platform::NULL_HANDLE)
     {
@@ -79,7 +79,7 @@ void qelEventThread::triggerEvent(uint32 eventId)
 
 bool qelEventThread::isEventTriggered(uint32 eventId)
 {
-    Held held(*this);
+    ThreadHold held(*this);
     platform::Handle handle = findEventHandle(eventId);
     return handle != platform::NULL_HANDLE && ps::waitForEvent(handle, 0) == ps::WAIT_OBJECT_0;
 }
@@ -90,7 +90,7 @@ void qelEventThread::onThreadEvent(uint32)
 
 uint32 qelEventThread::findEventHandle(uint32 eventId)
 {
-    Held held(*this);
+    ThreadHold held(*this);
     uint32 count = mEventCount.load(std::memory_order_relaxed);
     for (uint32 i = 0; i < count; ++i)
     {

@@ -28,6 +28,7 @@ public:
     // that can be opened for reading (a folder included) or names a file larger than 4294967295
     // bytes, which the 32-bit sizes and positions cannot cover.
     explicit qelFileInputStream(const char* path);
+    // Closes the file.
     ~qelFileInputStream() override;
 
     qelFileInputStream(const qelFileInputStream&) = delete;
@@ -35,9 +36,13 @@ public:
 
     // The measured size minus the position; 0 when closed or past the measured size.
     uint32 size() override;
+    // Closes the file; nothing when closed.
     void close() override;
+    // True after close().
     bool isClosed() override;
+    // Up to count bytes from the file, fewer at its end or when a read fails; 0 when closed.
     uint32 read(uint8* buffer, uint32 count) override;
+    // The next byte of the file; 0 when closed, at its end or when the read fails.
     uint8 read() override;
     // Never beyond the measured size; the position plus count cannot wrap.
     uint32 skip(uint32 count) override;

@@ -34,10 +34,15 @@ public:
     uint32 size() override;
     // Always 4294967295, open or closed.
     uint32 available() override;
+    // Closes the file, handing buffered bytes to it; nothing when closed.
     void close() override;
+    // True after close().
     bool isClosed() override;
+    // Hands the runtime's buffered bytes to the file; nothing when closed.
     void flush() override;
+    // The number of bytes the runtime took, fewer when a write fails (a full disk); 0 when closed.
     uint32 write(const uint8* buffer, uint32 count) override;
+    // 1 when the runtime took the byte, else 0; 0 when closed.
     uint32 write(uint8 value) override;
 
 private:

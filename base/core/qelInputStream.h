@@ -10,12 +10,14 @@ namespace QELLIB
 class QEL_API qelInputStream
 {
 public:
+    // Closes nothing: each stream class closes its own source.
     virtual ~qelInputStream();
 
     // Bytes left to read; 0 when closed.
     virtual uint32 size() = 0;
     // Closing a closed stream does nothing.
     virtual void close() = 0;
+    // True once closed (or when the stream never had a source); reads then deliver nothing.
     virtual bool isClosed() = 0;
     // Up to count bytes; the number read, fewer at the end of the data, 0 when closed.
     virtual uint32 read(uint8* buffer, uint32 count) = 0;
@@ -25,8 +27,11 @@ public:
     virtual uint32 skip(uint32 count) = 0;
 
 protected:
+    // The interface holds no state: these exist for the stream classes' own.
     qelInputStream();
+    // Copies nothing.
     qelInputStream(const qelInputStream& other);
+    // Copies nothing; returns this stream.
     qelInputStream& operator=(const qelInputStream& other);
 };
 } // namespace QELLIB

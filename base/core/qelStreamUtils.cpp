@@ -4,10 +4,10 @@
 #include "qelBufferOutputStream.h"
 #include "qelInputStream.h"
 #include "qelOutputStream.h"
+#include "internal/qelExactClass.h"
 
 #include <algorithm>
 #include <cstring>
-#include <typeinfo>
 
 namespace QELLIB
 {
@@ -27,7 +27,7 @@ bool qelStreamUtils::copyStream(qelInputStream* input, qelOutputStream* output)
         return false;
     }
     // Only the exact classes: a derived stream's own read or write must be called.
-    if (typeid(*input) == typeid(qelBufferInputStream) && typeid(*output) == typeid(qelBufferOutputStream))
+    if (rtti::isExactly<qelBufferInputStream>(*input) && rtti::isExactly<qelBufferOutputStream>(*output))
     {
         return copyBuffers(static_cast<qelBufferInputStream&>(*input), static_cast<qelBufferOutputStream&>(*output));
     }

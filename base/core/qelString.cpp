@@ -3,6 +3,7 @@
 #include "qelString.h"
 
 #include "qelISerializer.h"
+#include "internal/qelAscii.h"
 #include "internal/qelTemporaryBuffer.h"
 
 #include <algorithm>
@@ -176,16 +177,6 @@ void insertText(std::string& text, uint32 index, const Text& what)
     text.insert(std::min<std::size_t>(index, text.size()), what.data, what.size);
 }
 
-inline char upperAscii(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-inline char lowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 template <typename Mapping>
 void mapBytes(std::string& text, Mapping mapping)
 {
@@ -357,13 +348,13 @@ void qelString::reverse()
 
 void qelString::makeUpper()
 {
-    mapBytes(mText, upperAscii);
+    mapBytes(mText, ascii::toUpper);
     mMayHoldNul = false;
 }
 
 void qelString::makeLower()
 {
-    mapBytes(mText, lowerAscii);
+    mapBytes(mText, ascii::toLower);
     mMayHoldNul = false;
 }
 

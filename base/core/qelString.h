@@ -53,74 +53,110 @@ struct StringStorage;
 class QEL_API qelString : public virtual qelISerializable, public virtual qelIHashable
 {
 public:
+    // Construction and assignment.
+
+    // The empty text.
     QEL_STRING_INLINE qelString();
+    // The bytes of other before its first NUL.
     QEL_STRING_INLINE qelString(const qelString& other);
     QEL_STRING_INLINE qelString(qelString&& other) noexcept; // takes every byte; other becomes empty
+    // The bytes before text's first NUL; null gives the empty text.
     QEL_STRING_INLINE qelString(const char* text);
     QEL_STRING_INLINE qelString(char c); // one byte, also when c is NUL
-    QEL_STRING_INLINE ~qelString() override;
+    QEL_STRING_INLINE ~qelString() override; // frees the bytes
 
+    // The bytes of other before its first NUL; returns this string.
     const qelString& operator=(const qelString& other);     // self-assignment keeps every byte
     const qelString& operator=(qelString&& other) noexcept; // as the move; self-move keeps every byte
+    // The bytes before text's first NUL (null: empty); text may point into this string.
     const qelString& operator=(const char* text);
+    // One byte, also when c is NUL.
     const qelString& operator=(char c);
 
+    // Access.
+
+    // The bytes followed by a NUL, so a C string up to the first NUL; valid until the next change.
     const char* c_str() const;
+    // The number of bytes, NUL bytes included, terminator excluded.
     uint32 size() const;
+    // True when size() is 0.
     bool empty() const;
+    // Makes the text empty.
     void clear();
     // index must be below size(); the const form may also read the terminating NUL at size().
     char& operator[](uint32 index);
     const char& operator[](uint32 index) const;
 
+    // Changing the text.
+
     // Trimming removes the space 0x20 only.
     void trim();
     void trimRight();
     void trimLeft();
+    // Remove every c at both ends, at the end or at the start; a NUL c removes nothing.
     void trim(char c);
     void trimRight(char c);
     void trimLeft(char c);
+    // Reverses the order of the bytes.
     void reverse();
+    // ASCII letters to upper case; other bytes stay.
     void makeUpper();
+    // ASCII letters to lower case; other bytes stay.
     void makeLower();
 
-    // An index above size() appends.
+    // Inserts the text before the byte at index; an index at or above size() appends.
     void insert(uint32 index, const qelString& text);
     void insert(uint32 index, const char* text);
+    // Inserts one byte, as insert(index, text) does; '\0' inserts nothing.
     void insert(uint32 index, char c);
+    // Appends the text (null appends nothing).
     void append(const qelString& text);
     void append(const char* text);
     void append(char c); // '\0' appends nothing
+    // append, then returns this string.
     const qelString& operator+=(const qelString& text);
     const qelString& operator+=(const char* text);
     const qelString& operator+=(char c); // appends one byte, also when c is NUL
+    // Removes the byte at index; nothing when index is not below size().
     void erase(uint32 index);
+    // Removes up to count bytes from index on; nothing when index is not below size().
     void erase(uint32 index, uint32 count);
 
     // Replace every occurrence left to right; the search resumes after the inserted text, so
-    // occurrences never overlap. Return the number of replacements.
+    // occurrences never overlap. Return the number of replacements; an empty from replaces
+    // nothing.
     uint32 replace(const char* from, const char* to);
     uint32 replace(const qelString& from, const qelString& to);
     uint32 replace(const qelString& from, const char* to);
     uint32 replace(const char* from, const qelString& to);
+    // Every byte from becomes to, or is removed when to is '\0'; the number of bytes changed. A
+    // NUL from changes nothing.
     uint32 replace(char from, char to);
     // Replace at most count bytes from index; 1 when the size changed, else 0.
     uint32 replace(uint32 index, uint32 count, const char* text);
     uint32 replace(uint32 index, uint32 count, const qelString& text);
 
-    // True with index set to the first occurrence at or after start; false leaves index alone.
-    // The empty text is found at start whenever start <= size().
+    // Searching and parts.
+
+    // True with index set to the first occurrence at or after start (0 without start); false
+    // leaves index alone. The empty text is found at start whenever start <= size().
     bool find(const char* text, uint32 start, uint32& index) const;
     bool find(const char* text, uint32& index) const;
     bool find(const qelString& text, uint32 start, uint32& index) const;
     bool find(const qelString& text, uint32& index) const;
+    // As find with a one-byte text; a NUL c is the empty text.
     bool find(char c, uint32 start, uint32& index) const;
     bool find(char c, uint32& index) const;
 
+    // Up to count bytes from start, ending before the first NUL among them; empty when start is
+    // not below size().
     qelString subString(uint32 start, uint32 count) const;
     qelString subString(uint32 count) const; // the first count bytes, like subStringLeft
+    // subString(0, count): the first count bytes, or all of them.
     qelString subStringLeft(uint32 count) const;
     qelString subStringRight(uint32 count) const; // empty when count is 0 or above size()
+
+    // Comparison and concatenation.
 
     // Byte-wise, bytes compared as unsigned values; the shorter of a text and its prefix is less.
     bool operator==(const qelString& other) const;
@@ -145,14 +181,22 @@ public:
     // Appends to this string as operator+= does, then returns a copy: the left operand changes.
     qelString operator+(const qelString& text);
     qelString operator+(const char* text);
+    // Appends c as operator+=(c) does (a NUL too), then returns a copy, which ends before the
+    // first NUL: the left operand changes.
     qelString operator+(char c);
+
+    // Serialization and hashing.
 
     // Form: uint32 length, then the bytes without terminator.
     void serializeTo(qelISerializer& serializer) const override;
     // The text becomes the bytes read up to the first NUL; when the serializer throws, the
     // exception passes and the text stays as it was.
     void deserializeFrom(qelISerializer& serializer) override;
+    // The product of all size() bytes taken as signed values, modulo 2^32; 0 for the empty text.
+    // Texts with the same bytes in any order hash alike.
     uint32 getHashCode() const override;
+
+    // C strings.
 
     static uint32 size(const char* text);             // 0 for null
     static bool equals(const char* a, const char* b); // two nulls are equal

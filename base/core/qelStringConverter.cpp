@@ -4,6 +4,7 @@
 
 #include "qelNumbers.h"
 #include "qelPlatformText.h"
+#include "internal/qelAscii.h"
 
 #include <tinyxml.h>
 
@@ -33,25 +34,10 @@ const char* orEmpty(const char* text)
     return text == nullptr ? "" : text;
 }
 
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-bool isHexDigit(char c)
-{
-    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-bool isAsciiLetter(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
 // The white space that a stream skips in the classic locale.
 const char* skipSpace(const char* p)
 {
-    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\v' || *p == '\f' || *p == '\r')
+    while (ascii::isSpace(*p))
     {
         ++p;
     }
@@ -72,7 +58,7 @@ bool readInteger(const char* text, T& value)
         negative = *p == '-';
         ++p;
     }
-    if (!isDigit(*p))
+    if (!ascii::isDigit(*p))
     {
         return false;
     }
@@ -82,7 +68,7 @@ bool readInteger(const char* text, T& value)
         limit = negative ? uint64(std::numeric_limits<T>::max()) + 1 : uint64(std::numeric_limits<T>::max());
     }
     uint64 magnitude = 0;
-    for (; isDigit(*p); ++p)
+    for (; ascii::isDigit(*p); ++p)
     {
         const uint64 digit = static_cast<uint64>(*p - '0');
         if (magnitude > (limit - digit) / 10)
@@ -120,13 +106,13 @@ F toFloatingPoint(const char* text)
     }
     const char* const mantissa = p;
     bool digits = false;
-    for (; isDigit(*p); ++p)
+    for (; ascii::isDigit(*p); ++p)
     {
         digits = true;
     }
     if (*p == '.')
     {
-        for (++p; isDigit(*p); ++p)
+        for (++p; ascii::isDigit(*p); ++p)
         {
             digits = true;
         }
@@ -143,9 +129,9 @@ F toFloatingPoint(const char* text)
         {
             ++q;
         }
-        if (isDigit(*q))
+        if (ascii::isDigit(*q))
         {
-            while (isDigit(*q))
+            while (ascii::isDigit(*q))
             {
                 ++q;
             }
@@ -694,10 +680,10 @@ qelString qelStringConverter::toXML(const char* text)
         case '&':
             // A well-formed hexadecimal reference passes whole; the text is NUL-terminated, so
             // the look-ahead stops at the end.
-            if (p[1] == '#' && p[2] == 'x' && isHexDigit(p[3]))
+            if (p[1] == '#' && p[2] == 'x' && ascii::isHexDigit(p[3]))
             {
                 const char* q = p + 3;
-                while (isHexDigit(*q))
+                while (ascii::isHexDigit(*q))
                 {
                     ++q;
                 }
@@ -779,11 +765,11 @@ bool qelStringConverter::formatMatch(const char* mask, const char* text)
         bool matches;
         if (*m == '0')
         {
-            matches = isDigit(*t);
+            matches = ascii::isDigit(*t);
         }
         else if (*m == 'A' || *m == 'a')
         {
-            matches = isAsciiLetter(*t);
+            matches = ascii::isLetter(*t);
         }
         else
         {

@@ -34,10 +34,15 @@ public:
     // The byte that fromUTF8(text) puts for a sequence longer than two bytes: the space.
     static constexpr uint8 DEFAULT_UTF8_CHARACTER = 32;
 
+    // Every member is static; an object holds nothing.
     qelStringConverter();
+    // Copies nothing, as there is nothing to copy.
     qelStringConverter(const qelStringConverter& other);
+    // Copies nothing; returns this object.
     qelStringConverter& operator=(const qelStringConverter& other);
     virtual ~qelStringConverter();
+
+    // Numbers to text.
 
     // Decimal text as an output stream writes it; the 8-bit types as numbers, never as
     // characters. uint32/sint32 are unsigned int/int here, so these forms serve both.
@@ -53,40 +58,61 @@ public:
     static qelString toString(float32 value);
     static qelString toString(float64 value);
 
-    // As an input stream extracts the read type, 0 when that fails. The 8-bit forms keep the low
-    // byte of a 16-bit read; an unsigned read accepts '-' and negates modulo 2^width.
+    // Text to numbers. As an input stream extracts the read type, 0 when that fails: white
+    // space, an optional sign and decimal digits; no digit, or a value outside the type's range,
+    // gives 0. An unsigned read accepts '-' and negates modulo 2^width.
+
+    // The low byte of a 16-bit unsigned read ("300" gives 44).
     static uint8 toUInt8(const char* text);
     static uint8 toUInt8(const qelString& text);
+    // The low byte of a 16-bit signed read ("200" gives -56).
     static sint8 toSInt8(const char* text);
     static sint8 toSInt8(const qelString& text);
+    // A uint16 read.
     static uint16 toUInt16(const char* text);
     static uint16 toUInt16(const qelString& text);
+    // A sint16 read.
     static sint16 toSInt16(const char* text);
     static sint16 toSInt16(const qelString& text);
+    // A uint32 read.
     static uint32 toUInt32(const char* text);
     static uint32 toUInt32(const qelString& text);
+    // A sint32 read.
     static sint32 toSInt32(const char* text);
     static sint32 toSInt32(const qelString& text);
+    // A uint64 read.
     static uint64 toUInt64(const char* text);
     static uint64 toUInt64(const qelString& text);
+    // A sint64 read.
     static sint64 toSInt64(const char* text);
     static sint64 toSInt64(const qelString& text);
+    // toUInt32 under another name.
     static uint32 toUnsignedLong(const char* text);
     static uint32 toUnsignedLong(const qelString& text);
+    // toSInt32 under another name.
     static sint32 toLong(const char* text);
     static sint32 toLong(const qelString& text);
+    // An unsigned int read.
     static unsigned int toUnsignedInt(const char* text);
     static unsigned int toUnsignedInt(const qelString& text);
+    // An int read.
     static int toInt(const char* text);
     static int toInt(const qelString& text);
+    // A float32 read: an optional sign, digits with at most one decimal point, an optional
+    // exponent ("1.5e3"); 0 without a digit or when the value overflows the type.
     static float32 toFloat32(const char* text);
     static float32 toFloat32(const qelString& text);
+    // toFloat32 under another name.
     static float32 toFloat(const char* text);
     static float32 toFloat(const qelString& text);
+    // A float64 read, as toFloat32 reads.
     static float64 toFloat64(const char* text);
     static float64 toFloat64(const qelString& text);
+    // toFloat64 under another name.
     static float64 toDouble(const char* text);
     static float64 toDouble(const qelString& text);
+
+    // Text forms.
 
     // True when a floating-point number can be read from the start of the text ('12abc' too).
     static bool isNumeric(const qelString& text);
@@ -114,6 +140,8 @@ public:
     // any other mask byte itself.
     static bool formatMatch(const char* mask, const char* text);
 
+    // Hexadecimal and printable text.
+
     // Lower-case hexadecimal digits of the value's bit pattern, 2 per byte, no prefix.
     static qelString toHex(uint8 value);
     static qelString toHex(sint8 value);
@@ -123,9 +151,9 @@ public:
     static qelString toHex(sint32 value);
     static qelString toHex(uint64 value);
     static qelString toHex(sint64 value);
-    // data may be null only when size is 0.
+    // The size bytes at data, 2 lower-case digits each, in order; null data gives the empty text.
     static qelString toHex(const uint8* data, uint32 size);
-    // The text's bytes before its first NUL; null gives the empty text.
+    // The hexadecimal digits of the text's bytes before its first NUL; null gives the empty text.
     static qelString toHex(const char* text);
     static qelString toHex(const qelString& text);
 
@@ -134,6 +162,8 @@ public:
     // Each byte itself when printable, else replacement; the result ends before its first NUL,
     // so a NUL replacement cuts it at the first unprintable byte. data may be null when size is 0.
     static qelString toPrintableString(const uint8* data, uint32 size, char replacement);
+
+    // The ANSI code page and UTF-16.
 
     // Little-endian UTF-16 up to its first zero unit (any alignment) to the ANSI code page;
     // characters it lacks become '?'. Null gives the empty text.
@@ -144,16 +174,29 @@ public:
     // gives an empty buffer.
     static qelMemoryBuffer toUnicode(const char* text);
 
-    // UTF-8 for Latin-1 only: two-byte sequences led by 0xC2 and 0xC3 decode, any longer one
+    // UTF-8. For Latin-1 only: two-byte sequences led by 0xC2 and 0xC3 decode, any longer one
     // becomes the replacement.
+
+    // True for a byte with the high bit set: part of a sequence, not ASCII.
     static bool isUTF8CodeChar(uint8 c);
+    // The length of the sequence a lead byte starts, from its leading one bits: 2 (110xxxxx) to
+    // 6 (1111110x); 1 for ASCII and for a continuation byte (10xxxxxx).
     static int getUTF8CodeLength(uint8 lead);
+    // The Latin-1 byte of a two-byte sequence: second + 0x40 after 0xC3, second after 0xC2,
+    // first itself after any other lead.
     static uint8 fromUTF8(uint8 first, uint8 second);
+    // fromUTF8(lead, *next) when lead starts one or two bytes, else replacement; 0 when next is
+    // null.
     static uint8 fromUTF8(uint8 lead, const uint8* next, uint8 replacement);
-    // replacement may be null: longer sequences are then dropped.
+    // The text up to its first NUL decoded sequence by sequence: ASCII and stray continuation
+    // bytes stay, two-byte sequences as fromUTF8(first, second) decodes them, longer ones become
+    // *replacement. replacement may be null: longer sequences are then dropped.
     static qelString fromUTF8(const qelString& text, const uint8* replacement);
+    // fromUTF8 with DEFAULT_UTF8_CHARACTER, the space, as the replacement.
     static qelString fromUTF8(const qelString& text);
+    // c itself below 0x80 (0 gives the empty text), else its two-byte sequence (Latin-1).
     static qelString toUTF8(uint8 c);
+    // Each byte of the text up to its first NUL as toUTF8(c) encodes it.
     static qelString toUTF8(const qelString& text);
 
 private:

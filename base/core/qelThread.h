@@ -40,6 +40,7 @@
 
 #include <atomic>
 
+// The rows of qelThread::Priority, highest first.
 #define QEL_THREAD_PRIORITY_ROWS(ROW) \
     ROW(Highest, 1) \
     ROW(AboveNormal, 2) \
@@ -93,6 +94,7 @@ public:
     virtual void stopThread();
     // Stores the priority; applies it to a thread that the object holds.
     virtual void setPriority(Priority priority);
+    // The stored priority, as set (Normal until then), whether or not it could be applied.
     virtual Priority getPriority() const;
 
     // A new thread, not started, whose body is runnable->run() (or nothing when runnable is

@@ -79,72 +79,115 @@ public:
     // means a position writes erase(L::INDEX(k)).
     struct INDEX
     {
-        uint32 index;
+        uint32 index; // the position itself
 
+        // Implicit, so a uint32 stands wherever a position is expected; 0 when none is given.
         INDEX(uint32 position = 0) : index(position) {}
     };
 
+    // Destroys the elements; a list of pointers frees nothing they point to.
     ~qelListT() override;
 
+    // Operations. All virtual; they call each other through the virtual table, so a list class
+    // that replaces one changes the others' results too.
+
+    // Puts x before y wherever comparator.compare(&x, &y) < 0; not stable. A comparator that is no
+    // strict weak order costs only the order: every element stays, once.
     void sort(const qelIComparator& comparator) override;
+    // Removes every element.
     virtual void clear();
-    // Removes the first element equal to value.
+    // Removes the first element equal (==) to value; false when none is.
     virtual bool erase(const T& value);
-    // Removes [first, last): first below size(), last at most size(), first at most last.
+    // Removes [first, last): first below size(), last at most size(), first at most last (first
+    // equal to last removes nothing, true). The elements after the range keep their order.
     virtual bool erase(INDEX first, INDEX last);
+    // Removes the element at index; those after it move up one, in their order. False when index
+    // is at or above size().
     virtual bool erase(INDEX index);
+    // True when the list holds no element.
     virtual bool empty() const;
+    // The number of elements.
     virtual uint32 size() const;
-    // Swaps each facing pair that is unequal; equal pairs (0.0 and -0.0) stay.
+    // Reverses the order by swapping each facing pair that is unequal (!=); equal pairs (0.0 and
+    // -0.0) stay.
     virtual void reverse();
+    // The first element equal (==) to value: true and its position in found, else false and found 0.
     virtual bool find(const T& value, INDEX& found) const;
-    // From start on; found is written in every case (0 on a miss).
+    // From start on; found is written in every case (0 on a miss), and may be start itself. A start
+    // at or above size() finds nothing.
     virtual bool find(const T& value, const INDEX& start, INDEX& found) const;
+    // True when an element is equal (==) to value.
     virtual bool contains(const T& value) const;
     // Appends copies of other's elements; always true.
     virtual bool add(const L& other);
-    // Inserts copies of other's elements before index (0: at the front); true when the size grew,
-    // and true when other is empty whatever index is.
+    // Inserts copies of other's elements before index (0: at the front, size(): at the end); true
+    // when the size grew, and true when other is empty whatever index is. An index above size()
+    // is refused.
     virtual bool add(const L& other, INDEX index);
+    // Appends a copy of value, which may be one of the list's own elements; always true.
     virtual bool add(const T& value);
-    // Index 0 appends as add(value) does; 1 up to size() inserts before index.
+    // Index 0 appends as add(value) does; 1 up to size() inserts before index (size(): at the end);
+    // above size() is refused.
     virtual bool add(const T& value, INDEX index);
+    // The element at index, valid until the list changes; an index at or above size() ends the
+    // process with a message on stderr.
     virtual T& get(INDEX index);
     virtual const T& get(INDEX index) const;
-    // Replaces out by at most count elements from start on.
+    // Replaces out's elements by copies of at most count elements from start on, none when start
+    // is at or above size(); out may be this list. True when out took each of them.
     virtual bool subList(L& out, INDEX start, uint32 count) const;
-    // A random permutation, n draws from the shared generator.
+    // A random permutation, n draws from the shared generator (qelRandom).
     virtual void randomize();
-    // Keeps the first of every group of equal elements, in their order.
+    // Removes every element equal (==) to one before it, next to it or not; the others keep their
+    // order.
     virtual void unique();
-    // The smallest and largest elements by a comparator; null on an empty list.
+    // The address of the element at getMinIndex(comparator); null on an empty list.
     virtual T* min(const qelIComparator& comparator);
     virtual const T* min(const qelIComparator& comparator) const;
+    // The address of the element at getMaxIndex(comparator); null on an empty list.
     virtual T* max(const qelIComparator& comparator);
     virtual const T* max(const qelIComparator& comparator) const;
+    // The position of the element that the comparator puts first, as getMinMaxIndex finds it.
     virtual INDEX getMinIndex(const qelIComparator& comparator);
     virtual INDEX getMinIndex(const qelIComparator& comparator) const;
+    // The position of the element that the comparator puts last, as getMinMaxIndex finds it.
     virtual INDEX getMaxIndex(const qelIComparator& comparator);
     virtual INDEX getMaxIndex(const qelIComparator& comparator) const;
-    // Among equivalent elements the lowest position wins; both 0 for fewer than two elements.
+    // The positions of the first and the last element in the comparator's order, in one pass that
+    // hands compare the elements' addresses. Among equivalent elements the lowest position wins;
+    // both 0 for fewer than two elements.
     virtual void getMinMaxIndex(const qelIComparator& comparator, INDEX& minIndex, INDEX& maxIndex) const;
+    // The element at index, as get gives it: at or above size() ends the process with a message
+    // on stderr.
     virtual T& operator[](uint32 index);
     virtual const T& operator[](uint32 index) const;
-    // Ascending by the element's <; NaNs of floating-point lists end up last.
+    // Ascending by the element's < (pointers by address); not stable. NaNs of floating-point lists
+    // end up last.
     virtual void sort();
 
+    // Comparison and joining. Not virtual.
+
+    // True when both hold as many elements and no pair at one position is unequal (!=).
     bool operator==(const L& other) const;
+    // The negation of ==.
     bool operator!=(const L& other) const;
+    // Compares the sizes only; the elements play no part.
     bool operator<(const L& other) const;
     bool operator>(const L& other) const;
     bool operator<=(const L& other) const;
     bool operator>=(const L& other) const;
+    // Appends copies of other's elements (add(other)); returns this list.
     L& operator+=(const L& other);
+    // The same as +=: changes and returns the left list, makes no new one.
     L& operator+(const L& other);
 
 protected:
+    // An empty list.
     qelListT();
+    // Copies of other's elements.
     qelListT(const qelListT& other);
+    // Replaces the elements by copies of other's; returns this list. Assigning a list to itself
+    // changes nothing.
     qelListT& operator=(const qelListT& other);
 
 private:

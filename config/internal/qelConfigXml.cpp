@@ -1,5 +1,7 @@
 #include "internal/qelConfigXml.h"
 
+#include "internal/qelAscii.h"
+
 #include <tinyxml.h>
 
 #include <cstring>
@@ -80,12 +82,6 @@ void appendByteCharacter(std::string& out, uint8 byte)
     out += static_cast<char>(0x80 | (character & 0x3F));
 }
 
-// TinyXML's white space (isspace in the C locale).
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
 // TinyXML's skipping of white space, which in UTF-8 also skips byte-order marks and U+FFFE, U+FFFF.
 std::size_t skipWhiteSpace(const std::string& text, std::size_t at)
 {
@@ -96,7 +92,7 @@ std::size_t skipWhiteSpace(const std::string& text, std::size_t at)
         {
             at += 3;
         }
-        else if (isSpace(text[at]))
+        else if (ascii::isSpace(text[at]))
         {
             ++at;
         }
@@ -112,12 +108,12 @@ std::size_t skipWhiteSpace(const std::string& text, std::size_t at)
 bool isNameStart(char c)
 {
     const uint8 byte = static_cast<uint8>(c);
-    return byte >= 127 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    return byte >= 127 || ascii::isLetter(c) || c == '_';
 }
 
 bool isNameByte(char c)
 {
-    return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':';
+    return isNameStart(c) || ascii::isDigit(c) || c == '-' || c == '.' || c == ':';
 }
 
 bool startsWith(const std::string& text, std::size_t at, const char* prefix)
@@ -130,8 +126,7 @@ bool startsWithNoCase(const std::string& text, std::size_t at, const char* prefi
     for (std::size_t k = 0; prefix[k] != '\0'; ++k)
     {
         const char c = at + k < text.size() ? text[at + k] : '\0';
-        const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        if (lower != prefix[k])
+        if (ascii::toLower(c) != prefix[k])
         {
             return false;
         }
@@ -202,8 +197,7 @@ private:
         for (std::size_t q = semicolon - 1; mText[q] != (hex ? 'x' : '#'); --q)
         {
             const char c = mText[q];
-            const bool digit = (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
-            if (!digit)
+            if (!(hex ? ascii::isHexDigit(c) : ascii::isDigit(c)))
             {
                 return std::string::npos;
             }
@@ -269,7 +263,7 @@ private:
             ++mAt;
             return true;
         }
-        while (byte(mAt) != '\0' && !isSpace(byte(mAt)) && byte(mAt) != '/' && byte(mAt) != '>')
+        while (byte(mAt) != '\0' && !ascii::isSpace(byte(mAt)) && byte(mAt) != '/' && byte(mAt) != '>')
         {
             if (byte(mAt) == '\'' || byte(mAt) == '"')
             {
@@ -354,7 +348,7 @@ private:
             }
             else
             {
-                while (byte(mAt) != '\0' && byte(mAt) != '>' && !isSpace(byte(mAt)))
+                while (byte(mAt) != '\0' && byte(mAt) != '>' && !ascii::isSpace(byte(mAt)))
                 {
                     ++mAt;
                 }

@@ -12,6 +12,7 @@
 // index up to date, so positions stay valid.
 
 #include "qelIniRecords.h"
+#include "qelListIniRecordPtrT.h"
 #include "qelString.h"
 #include "qelTypes.h"
 #include "internal/qelListStorage.h"
@@ -73,36 +74,23 @@ inline bool sameIniName(const qelString& name, const char* text, size_t length)
     return true;
 }
 
-template <class List>
-struct IniRecordOf;
-template <>
-struct IniRecordOf<qelListIniParamPtr>
-{
-    using type = INIPARAM;
-};
-template <>
-struct IniRecordOf<qelListIniSectionPtr>
-{
-    using type = INISECTION;
-};
-
 // The records of a list and whether it was handed out, for the handler and the index only.
 struct IniListAccess
 {
-    template <class List>
-    static std::vector<typename IniRecordOf<List>::type*>& records(const List& list)
+    template <class L, class R>
+    static std::vector<R*>& records(const qelListIniRecordPtrT<L, R>& list)
     {
-        return QELLIB::internal::ListStorage<List, typename IniRecordOf<List>::type*>::of(const_cast<List&>(list));
+        return QELLIB::internal::ListStorage<L, R*>::of(const_cast<qelListIniRecordPtrT<L, R>&>(list));
     }
 
-    template <class List>
-    static bool handedOut(const List& list)
+    template <class L, class R>
+    static bool handedOut(const qelListIniRecordPtrT<L, R>& list)
     {
         return list.mHandedOut.load(std::memory_order_relaxed);
     }
 
-    template <class List>
-    static std::unique_ptr<IniNameIndex>& index(List& list)
+    template <class L, class R>
+    static std::unique_ptr<IniNameIndex>& index(qelListIniRecordPtrT<L, R>& list)
     {
         return list.mIndex;
     }
@@ -114,8 +102,8 @@ public:
     static constexpr uint32 NONE = 0xFFFFFFFFu;
 
     // The first record of the name in the list, null for none.
-    template <class List>
-    static auto* first(List& list, const char* text, size_t length)
+    template <class L, class R>
+    static R* first(qelListIniRecordPtrT<L, R>& list, const char* text, size_t length)
     {
         auto& records = IniListAccess::records(list);
         if (IniListAccess::handedOut(list))
@@ -127,8 +115,8 @@ public:
     }
 
     // Appends a record the handler made, and lets the index follow.
-    template <class List, class Record>
-    static void append(List& list, Record* record)
+    template <class L, class R>
+    static void append(qelListIniRecordPtrT<L, R>& list, R* record)
     {
         auto& records = IniListAccess::records(list);
         records.push_back(record);
@@ -140,8 +128,8 @@ public:
     }
 
     // The record at that position goes to someone who may rename it.
-    template <class List, class Record>
-    static void taint(List& list, Record* record)
+    template <class L, class R>
+    static void taint(qelListIniRecordPtrT<L, R>& list, R* record)
     {
         if (IniListAccess::handedOut(list))
         {
@@ -200,8 +188,8 @@ private:
         bool tainted = false;
     };
 
-    template <class List>
-    static IniNameIndex& of(List& list)
+    template <class L, class R>
+    static IniNameIndex& of(qelListIniRecordPtrT<L, R>& list)
     {
         std::unique_ptr<IniNameIndex>& index = IniListAccess::index(list);
         if (!index)
@@ -242,139 +230,3 @@ private:
 } // namespace internal
 } // namespace config
 } // namespace QELLIB
-
-// The list operations that hand records or the list's order out: each marks the list, then does
-// what every list does.
-#define QEL_INI_RECORD_LIST_MEMBERS(List, Record)                                                                      \
-    List::List() {}                                                                                                    \
-    List::List(const List& other) : qelListT(other)                                                                    \
-    {                                                                                                                  \
-        other.handOut();                                                                                               \
-        handOut();                                                                                                     \
-    }                                                                                                                  \
-    List::~List() = default;                                                                                           \
-    List& List::operator=(const List& other)                                                                           \
-    {                                                                                                                  \
-        other.handOut();                                                                                               \
-        handOut();                                                                                                     \
-        qelListT::operator=(other);                                                                                    \
-        return *this;                                                                                                  \
-    }                                                                                                                  \
-    void List::sort(const qelIComparator& comparator)                                                                  \
-    {                                                                                                                  \
-        handOut();                                                                                                     \
-        qelListT::sort(comparator);                                                                                    \
-    }                                                                                                                  \
-    void List::clear()                                                                                                 \
-    {                                                                                                                  \
-        handOut();                                                                                                     \
-        qelListT::clear();                                                                                             \
-    }                                                                                                                  \
-    bool List::erase(Record* const& value)                                                                             \
-    {                                                                                                                  \
-        handOut();                                                                                                     \
-        return qelListT::erase(value);                                                                                 \
-    }                                                                                                                  \
-    bool List::erase(INDEX first, INDEX last)                                                                          \
-    {                                                                                                                  \
-        handOut();                                                                                                     \
-        return qelListT::erase(first, last);                                                                           \
-    }                                                                                                                  \
-    bool List::erase(INDEX index)                                                                                      \
-    {                                                                                                                  \
-        handOut();                                                                                                     \
-        return qelListT::erase(index);                                                                                 \
-    }                                                                                                                  \
-    void List::reverse()                                                                                               \
-    {                                                                                                                  \
-        handOut();                                                                                                     \
-        qelListT::reverse();                                                                                           \
-    }                                                                                                                  \
-    bool List::add(const List& other)                                                                                  \
-    {                                                                                                                  \
-        other.handOut();                                                                                               \
-        handOut();                                                                                                     \
-        return qelListT::add(other);                                                                                   \
-    }                                                                                                                  \
-    bool List::add(const List& other, INDEX index)                                                                     \
-    {                                                                                                                  \
-        other.handOut();                                                                                               \
-        handOut();                                                                                                     \
-        return qelListT::add(other, index);                                                                            \
-    }                                                                                                                  \
-    bool List::add(Record* const& value)                                                                               \
-    {                                                                                                                  \
-        handOut();                                                                                                     \
-        return qelListT::add(value);                                                                                   \
-    }                                                                                                                  \
-    bool List::add(Record* const& value, INDEX index)                                                                  \
-    {                                                                                                                  \
-        handOut();                                                                                                     \
-        return qelListT::add(value, index);                                                                            \
-    }                                                                                                                  \
-    bool List::subList(List& out, INDEX start, uint32 count) const                                                     \
-    {                                                                                                                  \
-        handOut();                                                                                                     \
-        out.handOut();                                                                                                 \
-        return qelListT::subList(out, start, count);                                                                   \
-    }                                                                                                                  \
-    void List::randomize()                                                                                             \
-    {                                                                                                                  \
-        handOut();                                                                                                     \
-        qelListT::randomize();                                                                                         \
-    }                                                                                                                  \
-    void List::unique()                                                                                                \
-    {                                                                                                                  \
-        handOut();                                                                                                     \
-        qelListT::unique();                                                                                            \
-    }                                                                                                                  \
-    Record** List::min(const qelIComparator& comparator)                                                               \
-    {                                                                                                                  \
-        handOut();                                                                                                     \
-        return qelListT::min(comparator);                                                                              \
-    }                                                                                                                  \
-    Record* const* List::min(const qelIComparator& comparator) const                                                   \
-    {                                                                                                                  \
-        handOut();                                                                                                     \
-        return qelListT::min(comparator);                                                                              \
-    }                                                                                                                  \
-    Record** List::max(const qelIComparator& comparator)                                                               \
-    {                                                                                                                  \
-        handOut();                                                                                                     \
-        return qelListT::max(comparator);                                                                              \
-    }                                                                                                                  \
-    Record* const* List::max(const qelIComparator& comparator) const                                                   \
-    {                                                                                                                  \
-        handOut();                                                                                                     \
-        return qelListT::max(comparator);                                                                              \
-    }                                                                                                                  \
-    List::INDEX List::getMinIndex(const qelIComparator& comparator)                                                    \
-    {                                                                                                                  \
-        handOut();                                                                                                     \
-        return qelListT::getMinIndex(comparator);                                                                      \
-    }                                                                                                                  \
-    List::INDEX List::getMinIndex(const qelIComparator& comparator) const                                              \
-    {                                                                                                                  \
-        handOut();                                                                                                     \
-        return qelListT::getMinIndex(comparator);                                                                      \
-    }                                                                                                                  \
-    List::INDEX List::getMaxIndex(const qelIComparator& comparator)                                                    \
-    {                                                                                                                  \
-        handOut();                                                                                                     \
-        return qelListT::getMaxIndex(comparator);                                                                      \
-    }                                                                                                                  \
-    List::INDEX List::getMaxIndex(const qelIComparator& comparator) const                                              \
-    {                                                                                                                  \
-        handOut();                                                                                                     \
-        return qelListT::getMaxIndex(comparator);                                                                      \
-    }                                                                                                                  \
-    void List::getMinMaxIndex(const qelIComparator& comparator, INDEX& minIndex, INDEX& maxIndex) const                \
-    {                                                                                                                  \
-        handOut();                                                                                                     \
-        qelListT::getMinMaxIndex(comparator, minIndex, maxIndex);                                                      \
-    }                                                                                                                  \
-    void List::sort()                                                                                                  \
-    {                                                                                                                  \
-        handOut();                                                                                                     \
-        qelListT::sort();                                                                                              \
-    }

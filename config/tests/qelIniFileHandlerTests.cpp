@@ -111,7 +111,7 @@ protected:
 
 struct ReadCase
 {
-    const char* name;
+    std::string name;
     std::string bytes;
     std::string tree;
     std::string saved; // with LF; the file holds CR LF
@@ -181,6 +181,21 @@ std::vector<ReadCase> readCases()
         manySaved += param + "\n";
     }
     cases.push_back({"many lines", many, manyTree, manySaved + "\n"});
+
+    // A line feed, or the file's end, on either side of the 64 KiB the handler reads at a time and
+    // of the half of it beyond which an unfinished line grows the block.
+    for (size_t edge : {size_t(32 * 1024), size_t(64 * 1024)})
+    {
+        for (size_t size = edge - 2; size <= edge + 2; ++size)
+        {
+            const std::string line = "a=" + std::string(size - 3, 'x'); // size bytes with its line feed
+            cases.push_back({std::to_string(size) + "-byte first line", line + "\n[s]\nb=2\n",
+                             line + "|[s]b=2|", line + "\n\n[s]\nb=2\n\n"});
+            const std::string whole = "a=" + std::string(size - 2, 'x');
+            cases.push_back({std::to_string(size) + "-byte file without a line feed", whole, whole + "|",
+                             whole + "\n\n"});
+        }
+    }
     return cases;
 }
 

@@ -12,7 +12,6 @@ namespace hash
 namespace internal
 {
 uint32 crc32Portable(uint32 crc, const uint8* data, size_t size);
-void md5BlocksPortable(uint32 state[4], const uint8* data, size_t blocks);
 void sha1BlocksPortable(uint32 state[5], const uint8* data, size_t blocks);
 
 #if defined(__x86_64__)

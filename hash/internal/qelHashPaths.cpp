@@ -3,6 +3,7 @@
 
 #include "internal/qelHashCores.h"
 #include "internal/qelHashKernels.h"
+#include "internal/qelMd5Compress.h"
 
 #include <atomic>
 
@@ -95,7 +96,7 @@ uint32 crc32Update(uint32 crc, const uint8* data, size_t size)
 
 void md5Blocks(uint32 state[4], const uint8* data, size_t blocks)
 {
-    md5BlocksPortable(state, data, blocks);
+    QELLIB::internal::md5::compress(state, data, blocks);
 }
 
 void sha1Blocks(uint32 state[5], const uint8* data, size_t blocks)

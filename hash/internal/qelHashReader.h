@@ -12,9 +12,9 @@
 #include "qelInputStream.h"
 #include "qelTypes.h"
 #include "internal/qelBufferStreamBytes.h"
+#include "internal/qelExactClass.h"
 
 #include <cstddef>
-#include <typeinfo>
 
 namespace QELLIB
 {
@@ -53,7 +53,7 @@ template <class Consume>
 void readToEnd(qelInputStream& input, Consume&& consume)
 {
     // Only the exact class: a subclass may deliver other bytes than the ones it was given.
-    if (typeid(input) == typeid(qelBufferInputStream))
+    if (rtti::isExactly<qelBufferInputStream>(input))
     {
         qelBufferInputStream& memory = static_cast<qelBufferInputStream&>(input);
         const uint32 left = memory.size();

@@ -1,16 +1,15 @@
 #include "qelConnectionHandler.h"
 
-#include "internal/qelNetHold.h"
-
 #include "qelConnection.h"
 #include "qelCriticalSection.h"
 #include "qelIpAddress.h"
 #include "qelSocketTcp.h"
 #include "internal/qelConnectionChanges.h"
+#include "internal/qelExactClass.h"
+#include "internal/qelScopeHold.h"
 
 #include <algorithm>
 #include <iterator>
-#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -79,7 +78,7 @@ std::vector<qelConnection*>::iterator findLast(std::vector<qelConnection*>& reco
 bool isExact(const qelConnection& record)
 {
     // Only the library's own class: a derived one may answer getId and getSocket as it likes.
-    return typeid(record) == typeid(qelConnection);
+    return rtti::isExactly<qelConnection>(record);
 }
 
 qelSocket* socketOf(qelConnection& record)
@@ -224,13 +223,13 @@ void qelConnectionHandler::unlock()
 
 void qelConnectionHandler::add(qelConnection* connection)
 {
-    internal::SectionHold hold(mData->lock);
+    QELLIB::internal::SectionHold hold(mData->lock);
     mData->addRecord(connection);
 }
 
 void qelConnectionHandler::remove(uint64 id)
 {
-    internal::SectionHold hold(mData->lock);
+    QELLIB::internal::SectionHold hold(mData->lock);
     const auto it = mData->lastWithId(id);
     if (it != mData->records.end())
     {
@@ -240,7 +239,7 @@ void qelConnectionHandler::remove(uint64 id)
 
 void qelConnectionHandler::del(uint64 id)
 {
-    internal::SectionHold hold(mData->lock);
+    QELLIB::internal::SectionHold hold(mData->lock);
     const auto it = mData->lastWithId(id);
     if (it != mData->records.end())
     {
@@ -252,7 +251,7 @@ void qelConnectionHandler::del(uint64 id)
 
 qelConnection* qelConnectionHandler::get(const qelIpAddress& address, int port)
 {
-    internal::SectionHold hold(mData->lock);
+    QELLIB::internal::SectionHold hold(mData->lock);
     const auto it = findLast(
         mData->records, [&address, port](qelConnection& c) { return c.getPort() == port && c.getIp() == address; });
     return it != mData->records.end() ? *it : nullptr;
@@ -260,7 +259,7 @@ qelConnection* qelConnectionHandler::get(const qelIpAddress& address, int port)
 
 qelConnection* qelConnectionHandler::get(qelSocket* socket)
 {
-    internal::SectionHold hold(mData->lock);
+    QELLIB::internal::SectionHold hold(mData->lock);
     Data& data = *mData;
     if (data.indexed())
     {
@@ -277,14 +276,14 @@ qelConnection* qelConnectionHandler::get(qelSocket* socket)
 
 qelConnection* qelConnectionHandler::get(uint64 id)
 {
-    internal::SectionHold hold(mData->lock);
+    QELLIB::internal::SectionHold hold(mData->lock);
     const auto it = mData->lastWithId(id);
     return it != mData->records.end() ? *it : nullptr;
 }
 
 qelListUInt64 qelConnectionHandler::getAll()
 {
-    internal::SectionHold hold(mData->lock);
+    QELLIB::internal::SectionHold hold(mData->lock);
     qelListUInt64 ids;
     for (qelConnection* record : mData->records)
     {
@@ -295,13 +294,13 @@ qelListUInt64 qelConnectionHandler::getAll()
 
 uint32 qelConnectionHandler::getSize()
 {
-    internal::SectionHold hold(mData->lock);
+    QELLIB::internal::SectionHold hold(mData->lock);
     return static_cast<uint32>(mData->records.size());
 }
 
 void qelConnectionHandler::deleteAll()
 {
-    internal::SectionHold hold(mData->lock);
+    QELLIB::internal::SectionHold hold(mData->lock);
     // Taken out first, so that a record's destructor never sees a registry that still lists it.
     std::vector<qelConnection*> records;
     records.swap(mData->records);

@@ -1,10 +1,10 @@
 #include "qelConnectionTimeoutMonitor.h"
 
-#include "internal/qelNetHold.h"
-
 #include "qelConnection.h"
 #include "qelConnectionHandler.h"
+#include "qelILockable.h"
 #include "qelPlatformThread.h"
+#include "internal/qelScopeHold.h"
 
 #include <vector>
 
@@ -41,7 +41,7 @@ void qelConnectionTimeoutMonitor::onMainProcessor()
     }
     std::vector<uint64> expired;
     {
-        internal::LockableHold hold(*handler);
+        QELLIB::internal::ScopeHold<qelILockable> hold(*handler);
         const qelListUInt64 ids = handler->getAll();
         for (uint32 i = 0; i < ids.size(); ++i)
         {

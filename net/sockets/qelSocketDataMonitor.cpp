@@ -9,8 +9,7 @@
 #include "qelStringConverter.h"
 #include "qelSystem.h"
 #include "qelTcpDataMonitor.h"
-
-#include <typeinfo>
+#include "internal/qelExactClass.h"
 
 namespace QELLIB
 {
@@ -111,7 +110,7 @@ void qelSocketDataMonitor::onMainProcessor()
     if (impl.clock == Impl::Unknown)
     {
         // Only the exact classes: an application's class keeps the clock its passes rely on.
-        impl.clock = typeid(*this) == typeid(qelSocketDataMonitor) || typeid(*this) == typeid(tcp::qelTcpDataMonitor)
+        impl.clock = rtti::isExactly<qelSocketDataMonitor>(*this) || rtti::isExactly<tcp::qelTcpDataMonitor>(*this)
                          ? Impl::Own
                          : Impl::Ticking;
     }
@@ -194,11 +193,11 @@ qelSocketDataMonitor::Impl& qelSocketDataMonitor::recognise(qelSocket* socket)
         state.socketId = id;
         state.shutdownsKnown = pnet::shutdownCount(id);
         // Only the exact classes: a class deriving from them may read in its own way.
-        if (typeid(*socket) == typeid(tcp::qelSocketTcp))
+        if (rtti::isExactly<tcp::qelSocketTcp>(*socket))
         {
             state.kind = Impl::Tcp;
         }
-        else if (typeid(*socket) == typeid(udp::qelSocketUdp))
+        else if (rtti::isExactly<udp::qelSocketUdp>(*socket))
         {
             state.kind = Impl::Udp;
         }

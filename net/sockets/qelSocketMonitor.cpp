@@ -1,7 +1,7 @@
 #include "qelSocketMonitor.h"
 
 #include "internal/qelMonitorEnd.h"
-#include "internal/qelNetHold.h"
+#include "internal/qelScopeHold.h"
 #include "internal/qelThreadWakeBody.h"
 
 #include "qelNumbers.h"
@@ -98,7 +98,7 @@ qelSocket* qelSocketMonitor::getSocket()
 
 void qelSocketMonitor::setLogFilename(const char* name)
 {
-    internal::SectionHold hold(mNameLock);
+    QELLIB::internal::SectionHold hold(mNameLock);
     mLogFilename = name != nullptr ? name : "";
     mLogNamed.store(!mLogFilename.empty());
     wakeForChange();
@@ -117,14 +117,14 @@ void qelSocketMonitor::setLogFilenameAuto()
 
 const char* qelSocketMonitor::getLogFilename()
 {
-    internal::SectionHold hold(mNameLock);
+    QELLIB::internal::SectionHold hold(mNameLock);
     return mLogFilename.c_str();
 }
 
 void qelSocketMonitor::setNextPass(const NextPass& next)
 {
     {
-        internal::SectionHold hold(mNameLock);
+        QELLIB::internal::SectionHold hold(mNameLock);
         mNext = next;
     }
     wakeForChange();
@@ -132,13 +132,13 @@ void qelSocketMonitor::setNextPass(const NextPass& next)
 
 qelSocketMonitor::NextPass qelSocketMonitor::getNextPass() const
 {
-    internal::SectionHold hold(mNameLock);
+    QELLIB::internal::SectionHold hold(mNameLock);
     return mNext;
 }
 
 qelString qelSocketMonitor::copyLogFilename() const
 {
-    internal::SectionHold hold(mNameLock);
+    QELLIB::internal::SectionHold hold(mNameLock);
     return mLogFilename;
 }
 

@@ -1,12 +1,12 @@
 #include "qelTcpServer.h"
 
-#include "internal/qelNetHold.h"
-
 #include "qelConnection.h"
+#include "qelILockable.h"
 #include "qelListUInt64.h"
 #include "qelPlatformThread.h"
 #include "qelThread.h"
 #include "internal/qelMonitorEnd.h"
+#include "internal/qelScopeHold.h"
 #include "internal/qelTcpRelease.h"
 
 namespace QELLIB
@@ -63,7 +63,7 @@ qelConnectionHandler& qelTcpServer::getConnections()
 
 void qelTcpServer::addConnection(qelSocketTcp* client)
 {
-    net::internal::LockableHold hold(mConnections);
+    QELLIB::internal::ScopeHold<qelILockable> hold(mConnections);
     qelTcpDataMonitor* monitor = new qelTcpDataMonitor();
     monitor->setDataNotifier(this);
     monitor->setConnectionNotifier(this);
@@ -85,7 +85,7 @@ void qelTcpServer::addConnection(qelSocketTcp* client)
 
 void qelTcpServer::echo(qelSocketTcp* sender, bool includeSender, unsigned char* data, int length)
 {
-    net::internal::LockableHold hold(mConnections);
+    QELLIB::internal::ScopeHold<qelILockable> hold(mConnections);
     if (mConnections.getSize() == 0)
     {
         return;
@@ -109,7 +109,7 @@ void qelTcpServer::flushConnection(qelSocketTcp* socket)
 {
     internal::ConnectionRecords records;
     {
-        net::internal::LockableHold hold(mConnections);
+        QELLIB::internal::ScopeHold<qelILockable> hold(mConnections);
         qelConnection* record = mConnections.get(socket);
         if (record == nullptr)
         {
@@ -129,7 +129,7 @@ void qelTcpServer::flushConnections()
 {
     internal::ConnectionRecords records;
     {
-        net::internal::LockableHold hold(mConnections);
+        QELLIB::internal::ScopeHold<qelILockable> hold(mConnections);
         qelListUInt64 ids = mConnections.getAll();
         for (uint32 i = 0; i < ids.size(); ++i)
         {

@@ -1,9 +1,9 @@
 #include "qelUdpClient.h"
 
-#include "internal/qelNetHold.h"
-
 #include "qelConnection.h"
+#include "qelILockable.h"
 #include "qelPlatformThread.h"
+#include "internal/qelScopeHold.h"
 
 namespace QELLIB
 {
@@ -63,7 +63,7 @@ void qelUdpClient::onDataReceived(qelSocket* /*socket*/, unsigned char* data, ui
     }
     uint64 id = 0;
     {
-        net::internal::LockableHold hold(mConnections);
+        QELLIB::internal::ScopeHold<qelILockable> hold(mConnections);
         qelConnection* connection = mConnections.get(address, port);
         if (connection != nullptr)
         {
@@ -132,7 +132,7 @@ void qelUdpClient::stopService(bool notify)
 
 void qelUdpClient::deleteConnections(bool notify)
 {
-    net::internal::LockableHold hold(mConnections);
+    QELLIB::internal::ScopeHold<qelILockable> hold(mConnections);
     if (mConnections.getSize() == 0)
     {
         return;
@@ -149,7 +149,7 @@ void qelUdpClient::deleteConnections(bool notify)
 
 void qelUdpClient::deleteConnection(uint64 id, bool notify)
 {
-    net::internal::LockableHold hold(mConnections);
+    QELLIB::internal::ScopeHold<qelILockable> hold(mConnections);
     // A connection already gone (a flush between the time-out pass and its report) is not
     // reported twice.
     if (mConnections.get(id) == nullptr)

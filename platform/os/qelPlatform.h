@@ -28,10 +28,10 @@
 //   is never retried (on Linux the descriptor is gone even when it reports EINTR).
 
 #include "qelTypes.h"
+#include "internal/qelExactClass.h"
 
 #include <memory>
 #include <string>
-#include <typeinfo>
 
 namespace QELLIB
 {
@@ -141,7 +141,7 @@ private:
     static T* cast(HandleObject* object)
     {
         // The exact kind is the usual case; its check is one comparison of type names.
-        if (object == nullptr || typeid(*object) == typeid(T))
+        if (object == nullptr || rtti::isExactly<T>(*object))
         {
             return static_cast<T*>(object);
         }

@@ -1,5 +1,6 @@
 #include "qelPlatformDrives.h"
 
+#include "internal/qelAscii.h"
 #include "internal/qelPlatformErrors.h"
 #include "internal/qelPlatformMountInfo.h"
 #include "internal/qelPlatformRetry.h"
@@ -49,7 +50,7 @@ bool parseDecimal(const std::string& text, uint32& value)
     uint64 result = 0;
     for (char c : text)
     {
-        if (c < '0' || c > '9')
+        if (!ascii::isDigit(c))
         {
             return false;
         }
@@ -213,33 +214,16 @@ bool rootMount(internal::MountInfo& mount)
     return found;
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-    {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f')
-    {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F')
-    {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // udev writes unsafe bytes of a label as \xNN.
 std::string unescapeLabel(const std::string& name)
 {
     std::string label;
     for (std::size_t i = 0; i < name.size(); ++i)
     {
-        if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x' && hexDigit(name[i + 2]) >= 0 &&
-            hexDigit(name[i + 3]) >= 0)
+        if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x' && ascii::isHexDigit(name[i + 2]) &&
+            ascii::isHexDigit(name[i + 3]))
         {
-            label += static_cast<char>(hexDigit(name[i + 2]) * 16 + hexDigit(name[i + 3]));
+            label += static_cast<char>(ascii::hexValue(name[i + 2]) * 16 + ascii::hexValue(name[i + 3]));
             i += 3;
         }
         else

@@ -2,6 +2,7 @@
 
 #include "qelPlatform.h"
 #include "qelPlatformThread.h"
+#include "internal/qelAscii.h"
 #include "internal/qelPlatformErrors.h"
 #include "internal/qelPlatformPaths.h"
 #include "internal/qelPlatformRetry.h"
@@ -33,11 +34,6 @@ constexpr char CTRL_Z = 0x1A;
 bool isSeparator(char c)
 {
     return c == '\\' || c == '/';
-}
-
-bool isAsciiLetter(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
 struct OpenMode
@@ -106,7 +102,7 @@ int translatePath(const char* libraryPath, std::string& nativePath)
         return EINVAL;
     }
     const char* rest = libraryPath;
-    if (fs::isAsciiLetter(rest[0]) && rest[1] == ':')
+    if (ascii::isLetter(rest[0]) && rest[1] == ':')
     {
         if (rest[0] != 'C' && rest[0] != 'c')
         {

@@ -2,6 +2,7 @@
 
 #include "qelPlatform.h"
 #include "qelPlatformFs.h"
+#include "internal/qelAscii.h"
 #include "internal/qelPlatformAttributes.h"
 #include "internal/qelPlatformDescriptors.h"
 #include "internal/qelPlatformErrors.h"
@@ -416,8 +417,7 @@ bool findEntries(const char* pattern, std::vector<FindEntry>& entries)
         folder.assign(pattern, lastSeparator + 1);
         namePattern.assign(lastSeparator + 1, end);
     }
-    else if (((pattern[0] >= 'A' && pattern[0] <= 'Z') || (pattern[0] >= 'a' && pattern[0] <= 'z')) &&
-             pattern[1] == ':')
+    else if (ascii::isLetter(pattern[0]) && pattern[1] == ':')
     {
         folder.assign(pattern, 2);
         folder += '.';

@@ -110,6 +110,13 @@ bool describe(int folder, const std::string& name, unsigned char type, uint32 re
     return true;
 }
 
+// Lets the owner into a folder the caller made read-only. No report of its own: a folder left
+// closed fails the removal that follows, which reports it.
+void openUpFolder(int folder, const char* name)
+{
+    [[maybe_unused]] const int ignored = fchmodat(folder, name, 0700, AT_SYMLINK_NOFOLLOW);
+}
+
 // Empties a folder; with openUp, opening up its read-only folders on the way.
 class RemoveWalk : public fs::TreeVisitor
 {
@@ -126,7 +133,7 @@ public:
         }
         if (mOpenUp)
         {
-            fchmodat(entry.folder, entry.name.c_str(), 0700, AT_SYMLINK_NOFOLLOW);
+            openUpFolder(entry.folder, entry.name.c_str());
         }
         return fs::TreeStep::Enter;
     }
@@ -404,7 +411,7 @@ int removeEntry(int folder, const std::string& name, bool madeByCaller)
     {
         if (madeByCaller)
         {
-            fchmodat(folder, name.c_str(), 0700, AT_SYMLINK_NOFOLLOW);
+            openUpFolder(folder, name.c_str());
         }
         Descriptor inside;
         RemoveWalk walk(madeByCaller);
@@ -607,15 +614,9 @@ bool TreeFolders::makeFolder(const std::string& relative)
     return internal::succeedOrSetLastError(internal::changeError(error));
 }
 
-bool TreeFolders::removeTree(const std::string& relative)
+int TreeFolders::rootFolder() const
 {
-    Folders::Item item;
-    int error = mFolders->find(relative, item, Folders::LINK);
-    if (error == 0)
-    {
-        error = internal::removeEntry(item.folder, item.name, true);
-    }
-    return internal::succeedOrSetLastError(internal::changeError(error == ENOENT ? 0 : error));
+    return mFolders->root.get();
 }
 
 bool TreeFolders::getIdentity(const std::string& relative, uint64& device, uint64& inode)

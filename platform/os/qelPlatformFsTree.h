@@ -110,9 +110,6 @@ public:
     bool removeFolder(const std::string& relative);
     // A new folder, or one that is there already.
     bool makeFolder(const std::string& relative);
-    // Takes back an entry the caller made, with everything below it: folders in it are made
-    // writable to be emptied, links go as links. One already gone counts as removed.
-    bool removeTree(const std::string& relative);
     // The identity of what the entry is or leads to.
     bool getIdentity(const std::string& relative, uint64& device, uint64& inode);
     // StdFile::open of the entry (same modes, shares and checks); a link in the entry's own place
@@ -120,6 +117,11 @@ public:
     std::unique_ptr<StdFile> openFile(const std::string& relative, const char* mode, bool followLink);
 
 private:
+    friend class TakeBack; // takes back what a copy made through the root's descriptor
+
+    // The root's descriptor, -1 when none is open.
+    int rootFolder() const;
+
     struct Folders;
     std::unique_ptr<Folders> mFolders;
 };

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "internal/qelAscii.h"
 #include "internal/qelPlatformNetParsers.h"
 
 namespace QELLIB
@@ -20,9 +21,10 @@ constexpr uint8 kDestinationUnreachable = 3;
 constexpr uint8 kTimeExceeded = 11;
 constexpr uint8 kIcmpProtocol = 1;
 
+// White space within a line: the newline ends the line instead.
 bool isBlank(char c)
 {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+    return c != '\n' && ascii::isSpace(c);
 }
 
 uint16 bigEndian16(const uint8* bytes)
@@ -108,7 +110,7 @@ bool parseDottedQuad(const char* text, std::size_t length, uint32& address)
         }
         const std::size_t start = at;
         uint32 value = 0;
-        while (at < length && at - start < 4 && text[at] >= '0' && text[at] <= '9')
+        while (at < length && at - start < 4 && ascii::isDigit(text[at]))
         {
             value = value * 10 + static_cast<uint32>(text[at] - '0');
             ++at;
@@ -175,25 +177,12 @@ std::map<std::string, std::vector<uint32>> parseIgmp(const char* text, std::size
             uint32 value = 0;
             for (int i = 0; i < 8; ++i)
             {
-                const char c = at[i];
-                uint32 digit;
-                if (c >= '0' && c <= '9')
-                {
-                    digit = static_cast<uint32>(c - '0');
-                }
-                else if (c >= 'A' && c <= 'F')
-                {
-                    digit = static_cast<uint32>(c - 'A' + 10);
-                }
-                else if (c >= 'a' && c <= 'f')
-                {
-                    digit = static_cast<uint32>(c - 'a' + 10);
-                }
-                else
+                const int digit = ascii::hexValue(at[i]);
+                if (digit < 0)
                 {
                     return;
                 }
-                value = (value << 4) | digit;
+                value = (value << 4) | static_cast<uint32>(digit);
             }
             device->push_back(value);
             return;
@@ -202,7 +191,7 @@ std::map<std::string, std::vector<uint32>> parseIgmp(const char* text, std::size
         device = nullptr;
         const char* at = line.begin;
         const char* digits = at;
-        while (at < line.end && *at >= '0' && *at <= '9')
+        while (at < line.end && ascii::isDigit(*at))
         {
             ++at;
         }

@@ -1,5 +1,7 @@
 #include "internal/qelPlatformProcParsers.h"
 
+#include "internal/qelAscii.h"
+
 #include <cstring>
 
 namespace QELLIB
@@ -19,7 +21,7 @@ bool parseDecimal(const char* begin, const char* end, uint64& value)
     uint64 result = 0;
     for (const char* at = begin; at != end; ++at)
     {
-        if (*at < '0' || *at > '9')
+        if (!ascii::isDigit(*at))
         {
             return false;
         }
@@ -36,7 +38,7 @@ bool parseDecimal(const char* begin, const char* end, uint64& value)
 
 const char* skipBlanks(const char* at, const char* end)
 {
-    while (at != end && (*at == ' ' || *at == '\t'))
+    while (at != end && ascii::isBlank(*at))
     {
         ++at;
     }
@@ -45,7 +47,7 @@ const char* skipBlanks(const char* at, const char* end)
 
 const char* skipDigits(const char* at, const char* end)
 {
-    while (at != end && *at >= '0' && *at <= '9')
+    while (at != end && ascii::isDigit(*at))
     {
         ++at;
     }
@@ -163,16 +165,11 @@ bool parseProcessStatus(const char* text, std::size_t size, ProcessStatus& statu
 
 namespace
 {
-bool isHex(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 // A run of hex digits at least one long, then the byte stop: at points past the stop, or null.
 const char* skipHexThen(const char* at, const char* end, char stop)
 {
     const char* begin = at;
-    while (at != end && isHex(*at))
+    while (at != end && ascii::isHexDigit(*at))
     {
         ++at;
     }

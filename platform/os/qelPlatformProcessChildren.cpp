@@ -1,6 +1,7 @@
 // The registry of started children, the watcher that reaps them as they end, exit codes, ending
 // processes and waiting for them.
 #include "qelPlatformProcess.h"
+#include "qelPlatformSync.h"
 #include "qelPlatformThread.h"
 
 #include "internal/qelPlatformChildRegistry.h"
@@ -41,10 +42,7 @@ namespace internal
 {
 namespace
 {
-constexpr uint32 WAIT_OBJECT_0 = 0;
-constexpr uint32 WAIT_TIMEOUT = 258;
-constexpr uint32 WAIT_FAILED = 0xFFFFFFFFu;
-constexpr uint32 INFINITE = 0xFFFFFFFFu;
+using sync::INFINITE;
 
 // Ended children whose status is kept; older ones are forgotten (their codes become unknown) unless
 // a process object still holds their id.
@@ -815,7 +813,7 @@ uint32 waitForProcess(uint32 id, uint32 timeoutMs)
     if (id == 0 || id > static_cast<uint32>(INT32_MAX))
     {
         setLastError(EINVAL);
-        return internal::WAIT_FAILED;
+        return sync::WAIT_FAILED;
     }
     int pidfd = -1;
     bool child = false; // a running registered child: its end is read from the registry
@@ -824,7 +822,7 @@ uint32 waitForProcess(uint32 id, uint32 timeoutMs)
         switch (internal::childStateLocked(id))
         {
         case internal::ChildState::Ended:
-            return internal::WAIT_OBJECT_0;
+            return sync::WAIT_OBJECT_0;
         case internal::ChildState::Running:
         {
             child = true;
@@ -845,20 +843,20 @@ uint32 waitForProcess(uint32 id, uint32 timeoutMs)
         {
             if (internal::isZombieProcess(id))
             {
-                return internal::WAIT_OBJECT_0;
+                return sync::WAIT_OBJECT_0;
             }
             setLastError(ESRCH);
-            return internal::WAIT_FAILED;
+            return sync::WAIT_FAILED;
         }
         pidfd = internal::openProcessDescriptor(id);
         if (pidfd < 0 && errno == ESRCH)
         {
-            return internal::WAIT_OBJECT_0; // ended between the two looks
+            return sync::WAIT_OBJECT_0; // ended between the two looks
         }
         if (pidfd >= 0 && !isProcessId(id))
         {
             internal::closeDescriptor(pidfd);
-            return internal::WAIT_OBJECT_0;
+            return sync::WAIT_OBJECT_0;
         }
     }
     bool ended = false;
@@ -870,7 +868,7 @@ uint32 waitForProcess(uint32 id, uint32 timeoutMs)
         if (error != 0)
         {
             setLastError(static_cast<uint32>(error));
-            return internal::WAIT_FAILED;
+            return sync::WAIT_FAILED;
         }
     }
     else if (child)
@@ -882,7 +880,7 @@ uint32 waitForProcess(uint32 id, uint32 timeoutMs)
     {
         ended = internal::waitByPolling(timeoutMs, [id] { return !isProcessId(id); });
     }
-    return ended ? internal::WAIT_OBJECT_0 : internal::WAIT_TIMEOUT;
+    return ended ? sync::WAIT_OBJECT_0 : sync::WAIT_TIMEOUT;
 }
 } // namespace process
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "qelPlatformProcess.h"
 
+#include "internal/qelAscii.h"
+
 namespace QELLIB
 {
 namespace platform
@@ -32,7 +34,7 @@ std::vector<std::string> splitCommandLine(const std::string& commandLine)
     }
     else
     {
-        while (at < size && commandLine[at] != ' ' && commandLine[at] != '\t')
+        while (at < size && !ascii::isBlank(commandLine[at]))
         {
             program += commandLine[at++];
         }
@@ -40,7 +42,7 @@ std::vector<std::string> splitCommandLine(const std::string& commandLine)
     pieces.push_back(program);
     for (;;)
     {
-        while (at < size && (commandLine[at] == ' ' || commandLine[at] == '\t'))
+        while (at < size && ascii::isBlank(commandLine[at]))
         {
             ++at;
         }
@@ -50,7 +52,7 @@ std::vector<std::string> splitCommandLine(const std::string& commandLine)
         }
         std::string piece;
         bool quoted = false;
-        while (at < size && (quoted || (commandLine[at] != ' ' && commandLine[at] != '\t')))
+        while (at < size && (quoted || !ascii::isBlank(commandLine[at])))
         {
             char c = commandLine[at];
             if (c == '\\')

@@ -1,6 +1,7 @@
 // Starting processes without a shell: command lines, and the shell's open verb.
 #include "qelPlatformProcess.h"
 
+#include "internal/qelAscii.h"
 #include "internal/qelPlatformChildRegistry.h"
 #include "internal/qelPlatformEnvLock.h"
 #include "internal/qelPlatformErrors.h"
@@ -10,6 +11,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
@@ -228,33 +230,11 @@ bool isExecutableOnPath(const std::string& name)
     }
 }
 
-bool isAsciiLetter(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-bool equalsIgnoringAsciiCase(const char* text, const char* lowerCase)
-{
-    for (; *lowerCase != '\0'; ++text, ++lowerCase)
-    {
-        char c = *text;
-        if (c >= 'A' && c <= 'Z')
-        {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-        if (c != *lowerCase)
-        {
-            return false;
-        }
-    }
-    return *text == '\0';
-}
-
 // "scheme://..." (two letters at least, so that "C://x" stays a drive path) or "mailto:...".
 bool isUrl(const char* text)
 {
     size_t length = 0;
-    while (isAsciiLetter(text[length]))
+    while (ascii::isLetter(text[length]))
     {
         ++length;
     }
@@ -266,7 +246,7 @@ bool isUrl(const char* text)
     {
         return true;
     }
-    return length == 6 && equalsIgnoringAsciiCase(std::string(text, 6).c_str(), "mailto");
+    return length == 6 && ascii::equalsIgnoreCase(text, 6, "mailto");
 }
 
 // Hands one document, folder or URL to the desktop's opener; the child is reaped by the registry.
@@ -324,7 +304,7 @@ uint32 startProcess(const char* commandLine, const StartOptions& options)
 uint32 shellExecute(const char* verb, const char* file, const char* parameters, const char* workingFolder)
 {
     internal::reapChildren();
-    if (verb != nullptr && verb[0] != '\0' && !equalsIgnoringAsciiCase(verb, "open"))
+    if (verb != nullptr && verb[0] != '\0' && !ascii::equalsIgnoreCase(verb, std::strlen(verb), "open"))
     {
         setLastError(EINVAL);
         return 0;

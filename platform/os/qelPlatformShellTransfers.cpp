@@ -1,5 +1,6 @@
 #include "internal/qelPlatformShellSteps.h"
 
+#include "qelPlatformFsTakeBack.h"
 #include "internal/qelPlatformRetry.h"
 
 #include <atomic>
@@ -334,7 +335,7 @@ public:
             error = copyItem(entry.folder, entry.name, source, toFolder, entry.name, exists);
             if (error == 0 && merge && !exists)
             {
-                remember(entry.name);
+                mTakeBack.add(entry.relative);
             }
             return result(error);
         }
@@ -343,18 +344,13 @@ public:
         error = openCopyFolder(toFolder, entry.name, exists, mMade, out, madeNow);
         if (madeNow && merge)
         {
-            remember(entry.name);
+            mTakeBack.add(entry.relative);
         }
         if (error != 0)
         {
             return stop(error);
         }
-        const fs::TreeStep step = enter(entry, out, exists, source.st_mode);
-        if (step == fs::TreeStep::Enter)
-        {
-            mNames.push_back(entry.name);
-        }
-        return step;
+        return enter(entry, out, exists, source.st_mode);
     }
 
     fs::TreeStep leave(const fs::TreeEntry&) override
@@ -363,44 +359,15 @@ public:
         const Target& made = current();
         int error = !made.merge && fchmod(made.folder.get(), made.mode & 07777) != 0 ? errno : 0;
         leaveTarget();
-        mNames.pop_back();
         return result(error);
     }
 
-    // After a failure: takes away what the walk made inside folders that were there before (all
-    // within a folder it made is its own and goes with that folder), newest first. What it
-    // replaced stays replaced.
-    void undo(int root) const
-    {
-        for (auto made = mCreated.rbegin(); made != mCreated.rend(); ++made)
-        {
-            Descriptor folder;
-            int at = root;
-            bool reached = true;
-            for (size_t i = 0; i + 1 < made->size() && reached; ++i)
-            {
-                Descriptor next;
-                reached = internal::openFolderPathEntry(at, (*made)[i], next) == 0;
-                folder = std::move(next);
-                at = folder.get();
-            }
-            if (reached)
-            {
-                removeEntry(at, made->back(), true);
-            }
-        }
-    }
+    // After a failure: takes away what the walk made inside folders that were there before.
+    void undo(int root) const { mTakeBack.undoAt(root); }
 
 private:
-    void remember(const std::string& name)
-    {
-        mCreated.push_back(mNames);
-        mCreated.back().push_back(name);
-    }
-
     MadeFolders& mMade;
-    std::vector<std::string> mNames;                // the folders entered below the root
-    std::vector<std::vector<std::string>> mCreated; // entries made in merged folders, by names from the root
+    fs::TakeBack mTakeBack; // entries made in merged folders, below the root
 };
 
 // Takes away the folder the request made under the name, unless the name now holds another one.

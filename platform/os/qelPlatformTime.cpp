@@ -1,5 +1,6 @@
 #include "qelPlatformTime.h"
 
+#include "internal/qelAscii.h"
 #include "internal/qelPlatformEnvLock.h"
 #include "internal/qelPlatformRetry.h"
 
@@ -222,27 +223,17 @@ constexpr int RULE_HOURS_MAX = 167;
 // Offsets the conversion's reach covers; the C library caps a rule's at 24:59:59.
 constexpr sint64 OFFSET_MAX = 25 * 3600;
 
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-bool isLetter(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
 // A number of at most maxDigits digits, no more than maxValue.
 bool readNumber(const char*& p, int maxDigits, int maxValue, int& value)
 {
     value = 0;
     int digits = 0;
-    while (isDigit(*p) && digits < maxDigits)
+    while (ascii::isDigit(*p) && digits < maxDigits)
     {
         value = value * 10 + (*p++ - '0');
         ++digits;
     }
-    return digits > 0 && !isDigit(*p) && value <= maxValue;
+    return digits > 0 && !ascii::isDigit(*p) && value <= maxValue;
 }
 
 // A zone name: three letters or more, or three characters or more of letters, digits, + and - within <>.
@@ -252,7 +243,7 @@ bool readName(const char*& p)
     if (*p == '<')
     {
         ++p;
-        while (isLetter(*p) || isDigit(*p) || *p == '+' || *p == '-')
+        while (ascii::isLetterOrDigit(*p) || *p == '+' || *p == '-')
         {
             ++p;
         }
@@ -263,7 +254,7 @@ bool readName(const char*& p)
         ++p;
         return true;
     }
-    while (isLetter(*p))
+    while (ascii::isLetter(*p))
     {
         ++p;
     }

@@ -1,12 +1,12 @@
 #include "qelPlatformUi.h"
 
 #include "qelPlatform.h"
+#include "internal/qelAscii.h"
 #include "internal/qelPlatformErrors.h"
 #include "internal/qelPlatformRetry.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
@@ -70,29 +70,16 @@ const char* iconWord(uint32 style)
     }
 }
 
-bool sameWord(const std::string& typed, const char* name)
-{
-    std::string::size_type i = 0;
-    for (; i < typed.size() && name[i] != '\0'; ++i)
-    {
-        if (std::tolower(static_cast<unsigned char>(typed[i])) != std::tolower(static_cast<unsigned char>(name[i])))
-        {
-            return false;
-        }
-    }
-    return i == typed.size() && name[i] == '\0';
-}
-
 // The button a typed line names: its whole name, or its first letter when no other button of the
 // box starts with that letter. -1 when the line names none.
 int chosenButton(const ButtonSet& set, std::string typed)
 {
-    while (!typed.empty() && std::isspace(static_cast<unsigned char>(typed.back())))
+    while (!typed.empty() && ascii::isSpace(typed.back()))
     {
         typed.pop_back();
     }
     std::string::size_type start = 0;
-    while (start < typed.size() && std::isspace(static_cast<unsigned char>(typed[start])))
+    while (start < typed.size() && ascii::isSpace(typed[start]))
     {
         ++start;
     }
@@ -105,12 +92,11 @@ int chosenButton(const ButtonSet& set, std::string typed)
     int letterMatches = 0;
     for (int i = 0; i < set.count; ++i)
     {
-        if (sameWord(typed, set.buttons[i].name))
+        if (ascii::equalsIgnoreCase(typed.data(), typed.size(), set.buttons[i].name))
         {
             return i;
         }
-        if (typed.size() == 1 && std::tolower(static_cast<unsigned char>(typed[0])) ==
-                                     std::tolower(static_cast<unsigned char>(set.buttons[i].name[0])))
+        if (typed.size() == 1 && ascii::toLower(typed[0]) == ascii::toLower(set.buttons[i].name[0]))
         {
             byLetter = i;
             ++letterMatches;

@@ -1,5 +1,6 @@
 #include "internal/qelPlatformXdg.h"
 
+#include "internal/qelAscii.h"
 #include "internal/qelPlatformEnvLock.h"
 #include "internal/qelPlatformRetry.h"
 #include "internal/qelPlatformSmallFile.h"
@@ -54,14 +55,9 @@ int underHome(const char* variable, const char* relative, std::string& path)
     return 0;
 }
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
 bool isKeyByte(char c)
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    return ascii::isLetterOrDigit(c) || c == '_';
 }
 
 // Small enough for any real file; a larger one is not a user-dirs file.
@@ -136,7 +132,7 @@ int documentsFolder(std::string& path)
 bool parseUserDirsLine(const char* line, std::size_t size, const std::string& home, std::string& key, std::string& path)
 {
     std::size_t i = 0;
-    while (i < size && isBlank(line[i]))
+    while (i < size && ascii::isBlank(line[i]))
     {
         ++i;
     }
@@ -150,7 +146,7 @@ bool parseUserDirsLine(const char* line, std::size_t size, const std::string& ho
         return false; // blank, comment or garbage
     }
     const std::size_t keyEnd = i;
-    while (i < size && isBlank(line[i]))
+    while (i < size && ascii::isBlank(line[i]))
     {
         ++i;
     }
@@ -159,7 +155,7 @@ bool parseUserDirsLine(const char* line, std::size_t size, const std::string& ho
         return false;
     }
     ++i;
-    while (i < size && isBlank(line[i]))
+    while (i < size && ascii::isBlank(line[i]))
     {
         ++i;
     }
@@ -196,7 +192,7 @@ bool parseUserDirsLine(const char* line, std::size_t size, const std::string& ho
     {
         return false;
     }
-    while (i < size && isBlank(line[i]))
+    while (i < size && ascii::isBlank(line[i]))
     {
         ++i;
     }

@@ -2,11 +2,11 @@
 
 #include "qelEvent.h"
 #include "qelEventNotifier.h"
-#include "internal/qelLockHolder.h"
+#include "internal/qelScopeHold.h"
 
 namespace QELLIB
 {
-using internal::LockHolder;
+using internal::SectionHold;
 
 qelEventPublisher& qelEventPublisher::getInstance()
 {
@@ -29,7 +29,7 @@ void qelEventPublisher::publishEvent(qelEvent* event)
     {
         return;
     }
-    LockHolder hold(mLock);
+    SectionHold hold(mLock);
     // By position, with the length read again before each call: notifiers may change the list on
     // this thread while it is walked.
     for (uint32 position = 0; position < mNotifiers.size(); ++position)
@@ -45,7 +45,7 @@ void qelEventPublisher::registerNotifier(qelEventNotifier* notifier)
     {
         return;
     }
-    LockHolder hold(mLock);
+    SectionHold hold(mLock);
     if (!mNotifiers.contains(notifier))
     {
         mNotifiers.add(notifier);
@@ -54,13 +54,13 @@ void qelEventPublisher::registerNotifier(qelEventNotifier* notifier)
 
 void qelEventPublisher::unregisterNotifier(qelEventNotifier* notifier)
 {
-    LockHolder hold(mLock);
+    SectionHold hold(mLock);
     mNotifiers.erase(notifier);
 }
 
 void qelEventPublisher::getNotifiers(qelListEventNotifierPtr& notifiers)
 {
-    LockHolder hold(mLock);
+    SectionHold hold(mLock);
     notifiers = mNotifiers;
 }
 } // namespace QELLIB

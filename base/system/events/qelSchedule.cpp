@@ -3,6 +3,7 @@
 #include "qelListString.h"
 #include "qelStringTokenizer.h"
 #include "qelTimeUnit.h"
+#include "internal/qelAscii.h"
 
 #include <cstddef>
 #include <cstring>
@@ -66,7 +67,7 @@ sint64 dayNumber(const qelTime::TIME_DATA& data)
 // without digits and when the number does not fit 32 bits.
 bool readInt(const char* text, int& value)
 {
-    while (*text == ' ' || (*text >= '\t' && *text <= '\r'))
+    while (ascii::isSpace(*text))
     {
         ++text;
     }
@@ -75,13 +76,13 @@ bool readInt(const char* text, int& value)
     {
         ++text;
     }
-    if (*text < '0' || *text > '9')
+    if (!ascii::isDigit(*text))
     {
         return false;
     }
     const sint64 limit = negative ? 2147483648LL : 2147483647LL;
     sint64 magnitude = 0;
-    for (; *text >= '0' && *text <= '9'; ++text)
+    for (; ascii::isDigit(*text); ++text)
     {
         magnitude = magnitude * 10 + (*text - '0');
         if (magnitude > limit)

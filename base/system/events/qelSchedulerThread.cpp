@@ -3,14 +3,14 @@
 #include "qelEventPublisher.h"
 #include "qelPlatformThread.h"
 #include "internal/qelEventPublisherAccess.h"
-#include "internal/qelLockHolder.h"
+#include "internal/qelScopeHold.h"
 
 #include <new>
 
 namespace QELLIB
 {
 using internal::EventPublisherAccess;
-using internal::LockHolder;
+using internal::SectionHold;
 using platform::thread::ForcedEndHeldOff;
 
 namespace
@@ -59,7 +59,7 @@ qelSchedulerThread::~qelSchedulerThread()
 
 qelHeartBeat* qelSchedulerThread::createHeartBeat(const char* name, uint32 intervalMs)
 {
-    LockHolder hold(mBeatLock);
+    SectionHold hold(mBeatLock);
     qelHeartBeat* beat = nullptr;
     try
     {
@@ -77,7 +77,7 @@ qelHeartBeat* qelSchedulerThread::createHeartBeat(const char* name, uint32 inter
 void qelSchedulerThread::deleteHeartBeat(const char* name)
 {
     const qelString wanted(name);
-    LockHolder hold(mBeatLock);
+    SectionHold hold(mBeatLock);
     for (uint32 position = mBeats.size(); position > 0; --position)
     {
         qelHeartBeat* beat = mBeats[position - 1];
@@ -91,7 +91,7 @@ void qelSchedulerThread::deleteHeartBeat(const char* name)
 
 void qelSchedulerThread::deleteHeartBeat(qelHeartBeat* beat)
 {
-    LockHolder hold(mBeatLock);
+    SectionHold hold(mBeatLock);
     // Compared by address only: the pointer may be stale.
     qelListHeartBeatPtr::INDEX found;
     if (beat != nullptr && mBeats.find(beat, found) && !isMarked(beat))
@@ -113,8 +113,8 @@ void qelSchedulerThread::run()
 void qelSchedulerThread::runPass()
 {
     qelEventPublisher& publisher = qelEventPublisher::getInstance();
-    LockHolder holdPublisher(EventPublisherAccess::lock(publisher));
-    LockHolder holdBeats(mBeatLock);
+    SectionHold holdPublisher(EventPublisherAccess::lock(publisher));
+    SectionHold holdBeats(mBeatLock);
     Pass pass(*this);
     // By position, with the length read again before each step: notifiers may add beats.
     for (uint32 position = 0; position < mBeats.size(); ++position)

@@ -28,7 +28,9 @@ public:
         READ_WRITE = 2
     };
 
+    // The empty path, closed.
     qelFile();
+    // Keeps the path (null is the empty path); opens nothing.
     explicit qelFile(const char* path);
     // Copies the path only: the copy is closed even when other is open.
     qelFile(const qelFile& other);
@@ -42,16 +44,20 @@ public:
     bool exists() override;
     // 0 for an empty path or a folder; 0 when the size cannot be read.
     virtual uint64 getSize();
+    // True from a successful open until close.
     virtual bool isOpened();
     // Closes an open file first (so a failed open leaves the object closed). READ and WRITE create
     // a missing file and never truncate; READ_WRITE needs an existing file; other values fail.
     virtual bool open(const ACCESS_MODE& mode);
+    // Closes this object's file and resets the mode to READ; nothing when closed.
     virtual void close();
     // The mode of the last successful open; READ when closed.
     virtual ACCESS_MODE getMode();
     // The whole count is moved unless the file ends or the platform fails; the result is the
     // count that moved (0 when closed, at the end of the file or when nothing moved).
     virtual uint32 read(uint8* buffer, uint32 count);
+    // At the position, growing the file as needed. The count that moved, fewer when the platform
+    // fails part-way (a full disk); 0 when closed or opened for READ only.
     virtual uint32 write(const uint8* buffer, uint32 count);
     // From the beginning of the file; positions beyond its end are accepted. False when closed.
     virtual bool setPosition(uint32 position);

@@ -8,13 +8,13 @@
 #include "qelPlatformFsTree.h"
 #include "qelStringConverter.h"
 #include "qelStringTokenizer.h"
+#include "internal/qelExactClass.h"
 #include "internal/qelFileOperations.h"
 #include "internal/qelFileQueries.h"
 
 #include <cstring>
 #include <memory>
 #include <string>
-#include <typeinfo>
 #include <vector>
 
 namespace QELLIB
@@ -214,8 +214,8 @@ public:
     // The library's own criteria look at kinds only; any other may test every attribute.
     uint32 reads() const
     {
-        const bool kindsOnly = mCriteria == nullptr || typeid(*mCriteria) == typeid(qelFileCriteriaDefault) ||
-                               typeid(*mCriteria) == typeid(qelFileCriteriaAll);
+        const bool kindsOnly = mCriteria == nullptr || rtti::isExactly<qelFileCriteriaDefault>(*mCriteria) ||
+                               rtti::isExactly<qelFileCriteriaAll>(*mCriteria);
         return fs::TREE_DOTS | (kindsOnly ? 0 : fs::TREE_STATUS);
     }
 

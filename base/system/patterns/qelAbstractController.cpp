@@ -1,10 +1,10 @@
 #include "qelAbstractController.h"
 
-#include "internal/qelSharedLockHolder.h"
+#include "internal/qelScopeHold.h"
 
 namespace QELLIB
 {
-using internal::SharedLockHolder;
+using internal::SectionHold;
 
 qelAbstractController::qelAbstractController() : mLock(std::make_shared<qelCriticalSection>())
 {
@@ -13,7 +13,7 @@ qelAbstractController::qelAbstractController() : mLock(std::make_shared<qelCriti
 qelAbstractController::qelAbstractController(const qelAbstractController& other)
     : qelIController(other), mLock(other.mLock)
 {
-    SharedLockHolder hold(mLock);
+    SectionHold hold(mLock);
     mModels = other.mModels;
 }
 
@@ -30,10 +30,10 @@ qelAbstractController& qelAbstractController::operator=(const qelAbstractControl
     // One lock at a time: two threads assigning two objects to each other must not deadlock.
     qelListIModel models;
     {
-        SharedLockHolder hold(other.mLock);
+        SectionHold hold(other.mLock);
         models = other.mModels;
     }
-    SharedLockHolder hold(mLock);
+    SectionHold hold(mLock);
     mModels = models;
     mLock = other.mLock;
     return *this;
@@ -41,13 +41,13 @@ qelAbstractController& qelAbstractController::operator=(const qelAbstractControl
 
 void qelAbstractController::addModel(qelIModel* model)
 {
-    SharedLockHolder hold(mLock);
+    SectionHold hold(mLock);
     mModels.add(model);
 }
 
 bool qelAbstractController::removeModel(qelIModel* model)
 {
-    SharedLockHolder hold(mLock);
+    SectionHold hold(mLock);
     for (uint32 i = 0; i < mModels.size(); ++i)
     {
         if (mModels.get(i) == model)
@@ -60,7 +60,7 @@ bool qelAbstractController::removeModel(qelIModel* model)
 
 bool qelAbstractController::removeModels()
 {
-    SharedLockHolder hold(mLock);
+    SectionHold hold(mLock);
     while (!mModels.empty())
     {
         const uint32 before = mModels.size();
@@ -76,7 +76,7 @@ bool qelAbstractController::removeModels()
 
 qelListIModel qelAbstractController::getModels()
 {
-    SharedLockHolder hold(mLock);
+    SectionHold hold(mLock);
     return mModels;
 }
 

@@ -1,10 +1,10 @@
 #include "qelAbstractModel.h"
 
-#include "internal/qelSharedLockHolder.h"
+#include "internal/qelScopeHold.h"
 
 namespace QELLIB
 {
-using internal::SharedLockHolder;
+using internal::SectionHold;
 
 qelAbstractModel::qelAbstractModel() : mLock(std::make_shared<qelCriticalSection>())
 {
@@ -12,7 +12,7 @@ qelAbstractModel::qelAbstractModel() : mLock(std::make_shared<qelCriticalSection
 
 qelAbstractModel::qelAbstractModel(const qelAbstractModel& other) : qelIModel(other), mLock(other.mLock)
 {
-    SharedLockHolder hold(mLock);
+    SectionHold hold(mLock);
     mViews = other.mViews;
 }
 
@@ -29,10 +29,10 @@ qelAbstractModel& qelAbstractModel::operator=(const qelAbstractModel& other)
     // One lock at a time: two threads assigning two objects to each other must not deadlock.
     qelListIView views;
     {
-        SharedLockHolder hold(other.mLock);
+        SectionHold hold(other.mLock);
         views = other.mViews;
     }
-    SharedLockHolder hold(mLock);
+    SectionHold hold(mLock);
     mViews = views;
     mLock = other.mLock;
     return *this;
@@ -40,13 +40,13 @@ qelAbstractModel& qelAbstractModel::operator=(const qelAbstractModel& other)
 
 void qelAbstractModel::addView(qelIView* view)
 {
-    SharedLockHolder hold(mLock);
+    SectionHold hold(mLock);
     mViews.add(view);
 }
 
 bool qelAbstractModel::removeView(qelIView* view)
 {
-    SharedLockHolder hold(mLock);
+    SectionHold hold(mLock);
     for (uint32 i = 0; i < mViews.size(); ++i)
     {
         if (mViews.get(i) == view)
@@ -59,7 +59,7 @@ bool qelAbstractModel::removeView(qelIView* view)
 
 bool qelAbstractModel::removeViews()
 {
-    SharedLockHolder hold(mLock);
+    SectionHold hold(mLock);
     while (!mViews.empty())
     {
         const uint32 before = mViews.size();
@@ -75,13 +75,13 @@ bool qelAbstractModel::removeViews()
 
 qelListIView qelAbstractModel::getViews()
 {
-    SharedLockHolder hold(mLock);
+    SectionHold hold(mLock);
     return mViews;
 }
 
 void qelAbstractModel::notifyViews()
 {
-    SharedLockHolder hold(mLock);
+    SectionHold hold(mLock);
     for (uint32 i = 0; i < mViews.size(); ++i)
     {
         // By value: the view may grow the list, which moves its storage.

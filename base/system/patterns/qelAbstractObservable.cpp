@@ -1,10 +1,10 @@
 #include "qelAbstractObservable.h"
 
-#include "internal/qelSharedLockHolder.h"
+#include "internal/qelScopeHold.h"
 
 namespace QELLIB
 {
-using internal::SharedLockHolder;
+using internal::SectionHold;
 
 qelAbstractObservable::qelAbstractObservable() : mLock(std::make_shared<qelCriticalSection>())
 {
@@ -13,7 +13,7 @@ qelAbstractObservable::qelAbstractObservable() : mLock(std::make_shared<qelCriti
 qelAbstractObservable::qelAbstractObservable(const qelAbstractObservable& other)
     : qelIObservable(other), mLock(other.mLock)
 {
-    SharedLockHolder hold(mLock);
+    SectionHold hold(mLock);
     mObservers = other.mObservers;
 }
 
@@ -30,10 +30,10 @@ qelAbstractObservable& qelAbstractObservable::operator=(const qelAbstractObserva
     // One lock at a time: two threads assigning two objects to each other must not deadlock.
     qelListIObserver observers;
     {
-        SharedLockHolder hold(other.mLock);
+        SectionHold hold(other.mLock);
         observers = other.mObservers;
     }
-    SharedLockHolder hold(mLock);
+    SectionHold hold(mLock);
     mObservers = observers;
     mLock = other.mLock;
     return *this;
@@ -41,13 +41,13 @@ qelAbstractObservable& qelAbstractObservable::operator=(const qelAbstractObserva
 
 void qelAbstractObservable::addObserver(qelIObserver* observer)
 {
-    SharedLockHolder hold(mLock);
+    SectionHold hold(mLock);
     mObservers.add(observer);
 }
 
 bool qelAbstractObservable::removeObserver(qelIObserver* observer)
 {
-    SharedLockHolder hold(mLock);
+    SectionHold hold(mLock);
     for (uint32 i = 0; i < mObservers.size(); ++i)
     {
         if (mObservers.get(i) == observer)
@@ -60,7 +60,7 @@ bool qelAbstractObservable::removeObserver(qelIObserver* observer)
 
 bool qelAbstractObservable::removeObservers()
 {
-    SharedLockHolder hold(mLock);
+    SectionHold hold(mLock);
     while (!mObservers.empty())
     {
         const uint32 before = mObservers.size();
@@ -76,13 +76,13 @@ bool qelAbstractObservable::removeObservers()
 
 qelListIObserver qelAbstractObservable::getObservers()
 {
-    SharedLockHolder hold(mLock);
+    SectionHold hold(mLock);
     return mObservers;
 }
 
 void qelAbstractObservable::notifyObservers()
 {
-    SharedLockHolder hold(mLock);
+    SectionHold hold(mLock);
     // Once: reaching the interface goes through the virtual base's offset.
     qelIObservable* const self = this;
     for (uint32 i = 0; i < mObservers.size(); ++i)

@@ -2,6 +2,7 @@
 
 #include "qelPlatformEnv.h"
 #include "qelStringTokenizer.h"
+#include "internal/qelAscii.h"
 
 #include <algorithm>
 #include <cstring>
@@ -35,17 +36,12 @@ struct Entry
     std::string text;
 };
 
-char upper(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // The name ends at the first '=' after the first byte: hidden names such as "=C:" begin with one.
 std::string upperName(const std::string& entry)
 {
     const std::size_t end = entry.find('=', 1);
     std::string name = entry.substr(0, end);
-    std::transform(name.begin(), name.end(), name.begin(), upper);
+    std::transform(name.begin(), name.end(), name.begin(), ascii::toUpper);
     return name;
 }
 } // namespace

@@ -1,13 +1,13 @@
 #include "qelTask.h"
 
-#include "internal/qelLockHolder.h"
+#include "internal/qelExactClass.h"
+#include "internal/qelScopeHold.h"
 
 #include <cstdlib>
-#include <typeinfo>
 
 namespace QELLIB
 {
-using internal::LockHolder;
+using internal::SectionHold;
 
 namespace
 {
@@ -38,7 +38,7 @@ qelTask& qelTask::operator=(const qelTask& other)
 
 qelTask::~qelTask()
 {
-    LockHolder hold(mLock);
+    SectionHold hold(mLock);
     removeSubTasks();
 }
 
@@ -54,43 +54,43 @@ void qelTask::unlock()
 
 void qelTask::setProgress(double progress)
 {
-    LockHolder hold(mLock);
+    SectionHold hold(mLock);
     mProgress = progress;
 }
 
 double qelTask::getProgress()
 {
-    LockHolder hold(mLock);
+    SectionHold hold(mLock);
     return mProgress;
 }
 
 void qelTask::setState(qelTaskState state)
 {
-    LockHolder hold(mLock);
+    SectionHold hold(mLock);
     mState = state;
 }
 
 qelTaskState qelTask::getState()
 {
-    LockHolder hold(mLock);
+    SectionHold hold(mLock);
     return mState;
 }
 
 void qelTask::setDescription(const char* description)
 {
-    LockHolder hold(mLock);
+    SectionHold hold(mLock);
     mDescription = description;
 }
 
 qelString qelTask::getDescription()
 {
-    LockHolder hold(mLock);
+    SectionHold hold(mLock);
     return mDescription;
 }
 
 int qelTask::createSubTask()
 {
-    LockHolder hold(mLock);
+    SectionHold hold(mLock);
     const int index = findTaskSlot();
     if (index < 0)
     {
@@ -104,7 +104,7 @@ int qelTask::createSubTask()
 
 int qelTask::findTaskSlot()
 {
-    LockHolder hold(mLock);
+    SectionHold hold(mLock);
     if (mSlots != nullptr && mSlotsSize != 0 && mNumSubTasks < mSlotCount)
     {
         // There is an empty slot, and none below mLowestFree.
@@ -156,13 +156,13 @@ int qelTask::findTaskSlot()
 
 int qelTask::getNumSubTasks()
 {
-    LockHolder hold(mLock);
+    SectionHold hold(mLock);
     return static_cast<int>(mNumSubTasks);
 }
 
 qelTask* qelTask::getSubTask(int index)
 {
-    LockHolder hold(mLock);
+    SectionHold hold(mLock);
     if (index < 0 || static_cast<uint32>(index) >= mSlotCount)
     {
         return nullptr;
@@ -172,7 +172,7 @@ qelTask* qelTask::getSubTask(int index)
 
 void qelTask::removeSubTask(int index)
 {
-    LockHolder hold(mLock);
+    SectionHold hold(mLock);
     qelTask* task = getSubTask(index);
     if (task == nullptr)
     {
@@ -194,12 +194,12 @@ void qelTask::removeSubTask(int index)
 
 void qelTask::removeSubTasks()
 {
-    LockHolder hold(mLock);
+    SectionHold hold(mLock);
     if (mSlots == nullptr || mSlotsSize == 0)
     {
         return;
     }
-    if (typeid(*this) == typeid(qelTask))
+    if (rtti::isExactly<qelTask>(*this))
     {
         // What removeSubTask does for every index when no derived class replaces it or getSubTask.
         for (uint32 slot = 0; slot < mSlotCount; ++slot)

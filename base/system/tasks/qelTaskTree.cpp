@@ -1,12 +1,12 @@
 #include "qelTaskTree.h"
 
-#include "internal/qelLockHolder.h"
+#include "internal/qelScopeHold.h"
 
 #include <deque>
 
 namespace QELLIB
 {
-using internal::LockHolder;
+using internal::SectionHold;
 
 // A deque, so that appending never copies the records already there (a task has no move).
 struct qelTaskTree::Table
@@ -57,7 +57,7 @@ qelCriticalSection& qelTaskTree::getTaskTreeCriticalSection()
 
 int qelTaskTree::createTask(int parentIndex, qelTaskState state, const char* description)
 {
-    LockHolder hold(mLock);
+    SectionHold hold(mLock);
     qelTask task;
     task.setState(state);
     task.setDescription(description);
@@ -67,25 +67,25 @@ int qelTaskTree::createTask(int parentIndex, qelTaskState state, const char* des
 
 int qelTaskTree::createTask(int parentIndex)
 {
-    LockHolder hold(mLock);
+    SectionHold hold(mLock);
     return createTask(parentIndex, qelTaskState::Stop, "");
 }
 
 qelListInt qelTaskTree::getTopLevelTasks()
 {
-    LockHolder hold(mLock);
+    SectionHold hold(mLock);
     return mTable->withParent(NO_PARENT_INDEX);
 }
 
 qelListInt qelTaskTree::getSubTasks(int parentIndex)
 {
-    LockHolder hold(mLock);
+    SectionHold hold(mLock);
     return mTable->withParent(parentIndex);
 }
 
 int qelTaskTree::getTaskParent(int index)
 {
-    LockHolder hold(mLock);
+    SectionHold hold(mLock);
     if (index < 0 || static_cast<std::size_t>(index) >= mTable->entries.size())
     {
         return -1;
@@ -97,7 +97,7 @@ qelTask& qelTaskTree::getTask(int index)
 {
     // One per thread: concurrent calls, on one tree or several, never write the same snapshot.
     static thread_local qelTask snapshot;
-    LockHolder hold(mLock);
+    SectionHold hold(mLock);
     if (index >= 0 && static_cast<std::size_t>(index) < mTable->entries.size())
     {
         snapshot = mTable->entries[static_cast<std::size_t>(index)].task;

@@ -1,5 +1,7 @@
 #include "internal/qelAddressText.h"
 
+#include "internal/qelAscii.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -11,33 +13,17 @@ namespace internal
 {
 namespace
 {
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
+// base is 10 or 16: in base 10 a hex letter's value, 10 or more, is no digit.
 int digitValue(char c, unsigned base)
 {
-    int value = -1;
-    if (c >= '0' && c <= '9')
-    {
-        value = c - '0';
-    }
-    else if (base == 16 && c >= 'a' && c <= 'f')
-    {
-        value = c - 'a' + 10;
-    }
-    else if (base == 16 && c >= 'A' && c <= 'F')
-    {
-        value = c - 'A' + 10;
-    }
+    const int value = ascii::hexValue(c);
     return value >= 0 && static_cast<unsigned>(value) < base ? value : -1;
 }
 
 // One number at p; advances p past it. Any number of digits is read, the value saturating above 255.
 bool readNumber(const char*& p, unsigned base, unsigned& value)
 {
-    while (isBlank(*p))
+    while (ascii::isSpace(*p))
     {
         ++p;
     }

@@ -4,6 +4,7 @@
 #include "qelHtmlTagLibrary.h"
 #include "qelListString.h"
 #include "qelListTagParameter.h"
+#include "internal/qelAscii.h"
 #include "internal/qelListStorage.h"
 #include "internal/qelStringStorage.h"
 
@@ -479,11 +480,7 @@ bool qelHtmlParser::makeTagsUpperCase()
         const uint32 end = tag.getOffset() + tag.getLength();
         for (uint32 k = tag.getOffset(); k < end && k < size && data[k] != ' ' && data[k] != '>'; ++k)
         {
-            // ASCII letters only: toupper of a byte above 127 (a negative char) is undefined.
-            if (data[k] >= 'a' && data[k] <= 'z')
-            {
-                data[k] = static_cast<char>(data[k] - 'a' + 'A');
-            }
+            data[k] = ascii::toUpper(data[k]);
         }
         qelString name(tag.getTagName());
         name.makeUpper();

@@ -1,6 +1,7 @@
 #include "qelUrl.h"
 
 #include "qelStringConverter.h"
+#include "internal/qelAscii.h"
 
 #include <cstring>
 #include <functional>
@@ -186,23 +187,6 @@ bool pointsInto(const char* text, const qelUrl& url)
 qelString cut(const char* text, uint32 from, uint32 to)
 {
     return qelString::extractString(text + from, to - from);
-}
-
-// Whether the text, its ASCII letters upper-cased, is the upper-case text.
-bool equalsUpperCased(const char* text, const char* upper)
-{
-    for (;; ++text, ++upper)
-    {
-        const char c = *text >= 'a' && *text <= 'z' ? static_cast<char>(*text - 'a' + 'A') : *text;
-        if (c != *upper)
-        {
-            return false;
-        }
-        if (c == '\0')
-        {
-            return true;
-        }
-    }
 }
 
 void clear(qelString& protocol, qelUrl::AUTHORITY& authority, qelString& path, qelString& query, qelString& fragment)
@@ -439,9 +423,10 @@ qelString qelUrl::toString() const
 int qelUrl::getDefaultPort(const char* protocol)
 {
     const char* text = protocol != nullptr ? protocol : "";
+    const std::size_t length = std::strlen(text);
     for (const DefaultPort& entry : DEFAULT_PORTS)
     {
-        if (equalsUpperCased(text, entry.protocol))
+        if (ascii::equalsIgnoreCase(text, length, entry.protocol))
         {
             return entry.port;
         }

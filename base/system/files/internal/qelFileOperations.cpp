@@ -10,6 +10,7 @@
 #include "qelPlatform.h"
 #include "qelPlatformFs.h"
 #include "qelPlatformFsItems.h"
+#include "qelPlatformFsTakeBack.h"
 #include "qelPlatformFsTree.h"
 #include "qelPlatformShell.h"
 #include "qelPlatformThread.h"
@@ -286,15 +287,12 @@ bool entryExists(fs::TreeFolders& folders, const std::string& relative)
     return exists;
 }
 
-// Takes back entries a failed copy made, the last made first; the copy's error stays the last error.
-void removeMade(fs::TreeFolders& folders, const std::vector<std::string>& made)
+// Takes back the one entry a failed copy made in the folder; the copy's error stays the last error.
+void takeBackEntry(fs::TreeFolders& folder, const std::string& name)
 {
-    const uint32 error = platform::getLastError();
-    for (auto entry = made.rbegin(); entry != made.rend(); ++entry)
-    {
-        folders.removeTree(*entry);
-    }
-    platform::setLastError(error);
+    fs::TakeBack made;
+    made.add(name);
+    made.undo(folder);
 }
 
 // The last name of a path, as splitting it at its backslashes gives it.
@@ -517,7 +515,7 @@ bool FileOperations::copyFile(const char* source, const char* target)
     }
     if (opened && !existed)
     {
-        removeMade(folder, {name});
+        takeBackEntry(folder, name);
     }
     return false;
 }
@@ -544,7 +542,7 @@ bool FileOperations::copyFolder(const char* source, const char* target)
         ok = false;
     }
     const bool madeRoot = ok && !merge;
-    std::vector<std::string> made;
+    fs::TakeBack made;
     fs::TreeFolders from;
     fs::TreeFolders to;
     from.open(source);
@@ -572,7 +570,7 @@ bool FileOperations::copyFolder(const char* source, const char* target)
                                 entry.path.c_str(), destination.c_str(), opened);
                 if (merge && opened && !existed)
                 {
-                    made.push_back(entry.relative);
+                    made.add(entry.relative);
                 }
             }
         }
@@ -586,7 +584,7 @@ bool FileOperations::copyFolder(const char* source, const char* target)
                 ok = to.makeFolder(entry.relative);
                 if (merge && ok && !existed)
                 {
-                    made.push_back(entry.relative);
+                    made.add(entry.relative);
                 }
             }
             folder.setProgress(1.0);
@@ -597,11 +595,11 @@ bool FileOperations::copyFolder(const char* source, const char* target)
     }
     if (!ok && madeRoot)
     {
-        removeMade(holder, {rootName});
+        takeBackEntry(holder, rootName);
     }
     else if (!ok)
     {
-        removeMade(to, made);
+        made.undo(to);
     }
     event.setProgress(1.0);
     publish(event);

@@ -3,21 +3,12 @@
 // write is a cancellation point) leaves the lock as often as it entered it.
 
 #include "qelBaseLogger.h"
+#include "internal/qelScopeHold.h"
 
 namespace QELLIB
 {
 namespace internal
 {
-class LoggerHold
-{
-public:
-    explicit LoggerHold(qelBaseLogger& logger) : mLogger(logger) { mLogger.enterCriticalSection(); }
-    ~LoggerHold() { mLogger.leaveCriticalSection(); }
-    LoggerHold(const LoggerHold&) = delete;
-    LoggerHold& operator=(const LoggerHold&) = delete;
-
-private:
-    qelBaseLogger& mLogger;
-};
+using LoggerHold = ScopeHold<qelBaseLogger, &qelBaseLogger::enterCriticalSection, &qelBaseLogger::leaveCriticalSection>;
 } // namespace internal
 } // namespace QELLIB

@@ -5,6 +5,7 @@
 
 #include "qelPlatform.h"
 #include "qelPlatformTime.h"
+#include "internal/qelAscii.h"
 
 #include <atomic>
 #include <cstring>
@@ -32,29 +33,6 @@ uint32 credentialLength(const char* text)
         ++length;
     }
     return length;
-}
-
-inline char lowerCase(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// Whether the length bytes at text equal the lower-case word (ASCII, case-insensitive).
-bool equalsWord(const char* text, uint32 length, const char* word)
-{
-    const uint32 wordLength = static_cast<uint32>(std::strlen(word));
-    if (length != wordLength)
-    {
-        return false;
-    }
-    for (uint32 i = 0; i < length; ++i)
-    {
-        if (lowerCase(text[i]) != word[i])
-        {
-            return false;
-        }
-    }
-    return true;
 }
 
 // Volatile stores: the clearing of a buffer that held credentials survives the optimiser.
@@ -154,13 +132,13 @@ bool chooseQop(const char* value, uint32 length, const char** chosen, uint32* ch
         {
             --end;
         }
-        if (equalsWord(value + start, end - start, "auth"))
+        if (ascii::equalsIgnoreCase(value + start, end - start, "auth"))
         {
             *chosen = value + start;
             *chosenLength = end - start;
             return true;
         }
-        if (authInt == nullptr && equalsWord(value + start, end - start, "auth-int"))
+        if (authInt == nullptr && ascii::equalsIgnoreCase(value + start, end - start, "auth-int"))
         {
             authInt = value + start;
             authIntLength = end - start;
@@ -286,15 +264,15 @@ int webCheckChallengeScheme(WebRequestContext* context)
     const uint32 tokenLength = static_cast<uint32>(text - token);
 
     int demanded = WEB_AUTH_NONE;
-    if (equalsWord(token, tokenLength, "basic"))
+    if (ascii::equalsIgnoreCase(token, tokenLength, "basic"))
     {
         demanded = WEB_AUTH_BASIC;
     }
-    else if (equalsWord(token, tokenLength, "digest"))
+    else if (ascii::equalsIgnoreCase(token, tokenLength, "digest"))
     {
         demanded = WEB_AUTH_DIGEST;
     }
-    else if (equalsWord(token, tokenLength, "negotiate"))
+    else if (ascii::equalsIgnoreCase(token, tokenLength, "negotiate"))
     {
         demanded = WEB_AUTH_NEGOTIATE_SCHEME;
     }
@@ -424,11 +402,11 @@ int webWriteDigestAuthorization(WebRequestContext* context)
         algorithm = "MD5";
         algorithmLength = 3;
     }
-    if (algorithmLength < 3 || !equalsWord(algorithm, 3, "md5"))
+    if (algorithmLength < 3 || !ascii::equalsIgnoreCase(algorithm, 3, "md5"))
     {
         return writer.end(WEB_AUTH_DIGEST_ALGORITHM);
     }
-    const bool session = equalsWord(algorithm, algorithmLength, "md5-sess");
+    const bool session = ascii::equalsIgnoreCase(algorithm, algorithmLength, "md5-sess");
     writer.put(algorithm, algorithmLength);
 
     writer.put("\", uri=\"");
@@ -464,7 +442,7 @@ int webWriteDigestAuthorization(WebRequestContext* context)
     char ha2[HEX_DIGEST_LENGTH + 1];
     ColonHash a2;
     a2.add(context->verbText).add(context->path, context->pathLength);
-    if (equalsWord(qop, qopLength, "auth-int"))
+    if (ascii::equalsIgnoreCase(qop, qopLength, "auth-int"))
     {
         const bool withBody = context->verb == WEB_VERB_POST && context->bodyComplete && context->body != nullptr;
         char bodyHash[HEX_DIGEST_LENGTH + 1];
@@ -510,12 +488,7 @@ int webGetChallengeParameter(const WebRequestContext* context, const char* name,
     const char* found = nullptr;
     for (const char* at = text; at + nameLength < end; ++at)
     {
-        uint32 i = 0;
-        while (i < nameLength && lowerCase(at[i]) == lowerCase(name[i]))
-        {
-            ++i;
-        }
-        if (i == nameLength && at[nameLength] == '=')
+        if (ascii::equalsIgnoreCase(at, nameLength, name) && at[nameLength] == '=')
         {
             found = at + nameLength + 1;
             break;

@@ -1,6 +1,7 @@
 #pragma once
-// Basic and Digest access authentication for the HTTP client, with the client's own MD5 and
-// Base64 (the network library does not link the hash library).
+// Basic and Digest access authentication for the HTTP client, with the client's own Base64 and
+// MD5 context (the network library does not link the hash library; the compression underneath is
+// the library's one, internal/qelMd5Compress.h).
 
 #include "internal/qelWebContext.h"
 

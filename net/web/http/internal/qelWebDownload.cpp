@@ -6,6 +6,7 @@
 #include "qelPlatformEnv.h"
 #include "qelPlatformTime.h"
 #include "qelWebContext.h"
+#include "internal/qelAscii.h"
 
 #include <algorithm>
 #include <atomic>
@@ -31,26 +32,16 @@ constexpr uint32 DEFAULT_TIMEOUT = 0; // the client's 30 seconds
 constexpr int SOCKETS_VERSION_START = 1;
 constexpr int SOCKETS_CLEANUP = 0;
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-char toUpper(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 bool isOptionLetter(char c)
 {
-    c = toUpper(c);
+    c = ascii::toUpper(c);
     return c == 'H' || c == 'R' || c == 'C' || c == 'A' || c == 'V';
 }
 
 // Whether an option starts here: "/" and its letter, then ':' (a valued option), a blank or the end.
 bool startsOption(const char* text)
 {
-    return text[0] == '/' && isOptionLetter(text[1]) && (text[2] == ':' || text[2] == '\0' || isBlank(text[2]));
+    return text[0] == '/' && isOptionLetter(text[1]) && (text[2] == ':' || text[2] == '\0' || ascii::isBlank(text[2]));
 }
 
 // A value runs to the blank before the next option (so a URL may hold blanks) or to the end;
@@ -60,10 +51,10 @@ const char* valueEnd(const char* value)
     const char* end = value;
     while (*end != '\0')
     {
-        if (isBlank(*end))
+        if (ascii::isBlank(*end))
         {
             const char* next = end;
-            while (isBlank(*next))
+            while (ascii::isBlank(*next))
             {
                 ++next;
             }
@@ -111,7 +102,7 @@ bool parseProxy(const char* value, size_t length, WebClientOptions* options)
         uint32 port = 0;
         for (const char* c = digits; c < end; ++c)
         {
-            if (*c < '0' || *c > '9')
+            if (!ascii::isDigit(*c))
             {
                 return false;
             }
@@ -145,7 +136,7 @@ bool parseAuthType(const char* value, size_t length, WebClientOptions* options)
     {
         return false;
     }
-    const char type = toUpper(value[0]);
+    const char type = ascii::toUpper(value[0]);
     if (type == 'B')
     {
         options->authType = 1;
@@ -525,7 +516,7 @@ bool webParseArguments(const char* text, WebClientOptions* options)
     const char* cursor = text;
     while (*cursor != '\0')
     {
-        if (isBlank(*cursor))
+        if (ascii::isBlank(*cursor))
         {
             ++cursor;
             continue;
@@ -534,7 +525,7 @@ bool webParseArguments(const char* text, WebClientOptions* options)
         {
             return false;
         }
-        const char letter = toUpper(cursor[1]);
+        const char letter = ascii::toUpper(cursor[1]);
         const char* value = cursor[2] == ':' ? cursor + 3 : cursor + 2;
         const char* end = cursor[2] == ':' ? valueEnd(value) : value;
         const size_t length = static_cast<size_t>(end - value);

@@ -5,6 +5,7 @@
 #include "qelPlatformNetInfo.h"
 #include "qelPlatformTime.h"
 
+#include "internal/qelAscii.h"
 #include "internal/qelWebAuth.h"
 #include "internal/qelWebContext.h"
 #include "internal/qelWebTransport.h"
@@ -40,33 +41,6 @@ struct SendCollector
 };
 thread_local SendCollector* tCollector = nullptr;
 
-char lowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equalsIgnoreCase(const char* text, uint32 length, const char* word)
-{
-    const uint32 wordLength = static_cast<uint32>(std::strlen(word));
-    if (length != wordLength)
-    {
-        return false;
-    }
-    for (uint32 i = 0; i < length; ++i)
-    {
-        if (lowerAscii(text[i]) != lowerAscii(word[i]))
-        {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 // Four groups of one to three decimal digits separated by ".": the form read as a dotted address.
 bool isDottedQuad(const char* name)
 {
@@ -74,7 +48,7 @@ bool isDottedQuad(const char* name)
     uint32 digits = 0;
     for (const char* p = name;; ++p)
     {
-        if (isDigit(*p))
+        if (ascii::isDigit(*p))
         {
             if (++digits > 3)
             {
@@ -460,11 +434,11 @@ int webParseUrl(WebRequestContext* context, const char* url)
         return WEB_BAD_URL;
     }
     context->protocolLength = static_cast<uint32>(colon - text);
-    if (equalsIgnoreCase(text, context->protocolLength, "https"))
+    if (ascii::equalsIgnoreCase(text, context->protocolLength, "https"))
     {
         context->options |= WEB_OPTION_HTTPS | WEB_OPTION_SECURE;
     }
-    else if (!equalsIgnoreCase(text, context->protocolLength, "http"))
+    else if (!ascii::equalsIgnoreCase(text, context->protocolLength, "http"))
     {
         return WEB_BAD_URL;
     }
@@ -496,7 +470,7 @@ int webParseUrl(WebRequestContext* context, const char* url)
         uint32 port = 0;
         for (uint32 i = 1; i <= digits; ++i)
         {
-            if (!isDigit(portColon[i]))
+            if (!ascii::isDigit(portColon[i]))
             {
                 return WEB_BAD_URL;
             }

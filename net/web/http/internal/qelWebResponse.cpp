@@ -3,6 +3,7 @@
 // bounded by the block's length: a full header buffer has no terminator.
 #include "qelPlatformNet.h"
 
+#include "internal/qelAscii.h"
 #include "internal/qelWebContext.h"
 #include "internal/qelWebTransport.h"
 
@@ -19,29 +20,6 @@ namespace
 constexpr uint32 DEFAULT_TIMEOUT_SECONDS = 30;
 constexpr uint32 MAX_VALUE_LENGTH = 512;
 constexpr uint32 MAX_HEADER_NAME_LENGTH = 1021;
-
-char lowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equalsIgnoreCase(const char* text, uint32 length, const char* word)
-{
-    uint32 i = 0;
-    for (; i < length; ++i)
-    {
-        if (word[i] == '\0' || lowerAscii(text[i]) != lowerAscii(word[i]))
-        {
-            return false;
-        }
-    }
-    return word[i] == '\0';
-}
-
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
 
 // A header's value: the text behind its ":" to the end of its line without spaces (tabs count as
 // spaces). False when the header is absent or its value is longer than 512 characters.
@@ -63,7 +41,7 @@ bool headerValue(const WebRequestContext* context, const char* name, char (&valu
     length = 0;
     for (++p; p < end; ++p)
     {
-        if (*p == ' ' || *p == '\t')
+        if (ascii::isBlank(*p))
         {
             continue;
         }
@@ -82,14 +60,14 @@ bool firstTokenIs(const char* header, uint32 extent, const char* scheme)
 {
     const char* end = header + extent;
     const char* p = static_cast<const char*>(std::memchr(header + 2, ':', static_cast<size_t>(extent - 2)));
-    for (++p; p < end && (*p == ' ' || *p == '\t'); ++p)
+    for (++p; p < end && ascii::isBlank(*p); ++p)
     {
     }
     const char* token = p;
-    for (; p < end && *p != ' ' && *p != '\t' && *p != ','; ++p)
+    for (; p < end && !ascii::isBlank(*p) && *p != ','; ++p)
     {
     }
-    return equalsIgnoreCase(token, static_cast<uint32>(p - token), scheme);
+    return ascii::equalsIgnoreCase(token, static_cast<uint32>(p - token), scheme);
 }
 
 // The first "www-authenticate" header whose scheme is the configured one (any, when none is).
@@ -112,22 +90,6 @@ int selectChallenge(WebRequestContext* context)
     return any ? WEB_AUTH_SCHEME_MISMATCH : WEB_BAD_RESPONSE;
 }
 
-bool isHexDigit(char c, uint32& value)
-{
-    if (isDigit(c))
-    {
-        value = static_cast<uint32>(c - '0');
-        return true;
-    }
-    const char lower = lowerAscii(c);
-    if (lower >= 'a' && lower <= 'f')
-    {
-        value = static_cast<uint32>(lower - 'a' + 10);
-        return true;
-    }
-    return false;
-}
-
 // The size of a whole chunk-size line (its CR LF included): hexadecimal digits that fit 32 bits,
 // optional blanks, then nothing or an extension after ';', which is ignored. Anything else (a
 // sign, "0x", a control byte) is no size.
@@ -136,9 +98,9 @@ bool parseChunkSize(const char* line, uint32 length, uint32& size)
     const uint32 end = length - 2;
     uint64 number = 0;
     uint32 i = 0;
-    for (uint32 value = 0; i < end && isHexDigit(line[i], value); ++i)
+    for (int digit = 0; i < end && (digit = ascii::hexValue(line[i])) >= 0; ++i)
     {
-        number = number * 16 + value;
+        number = number * 16 + static_cast<uint32>(digit);
         if (number > 0xFFFFFFFFull)
         {
             return false;
@@ -148,7 +110,7 @@ bool parseChunkSize(const char* line, uint32 length, uint32& size)
     {
         return false;
     }
-    while (i < end && (line[i] == ' ' || line[i] == '\t'))
+    while (i < end && ascii::isBlank(line[i]))
     {
         ++i;
     }
@@ -238,8 +200,8 @@ int readChunkLine(WebRequestContext* context, bool& got)
 // The status: exactly three digits, then a space or the end of the line.
 bool parseStatus(const char* block, uint32 length, uint32 at, int& status)
 {
-    if (length - at < 4 || !isDigit(block[at]) || !isDigit(block[at + 1]) || !isDigit(block[at + 2]) ||
-        (block[at + 3] != ' ' && block[at + 3] != '\r'))
+    if (length - at < 4 || !ascii::isDigit(block[at]) || !ascii::isDigit(block[at + 1]) ||
+        !ascii::isDigit(block[at + 2]) || (block[at + 3] != ' ' && block[at + 3] != '\r'))
     {
         return false;
     }
@@ -263,11 +225,11 @@ bool readContentLength(const WebRequestContext* context, bool& given, uint32& le
         uint32 digits = 0;
         for (; p < end; ++p)
         {
-            if (*p == ' ' || *p == '\t')
+            if (ascii::isBlank(*p))
             {
                 continue;
             }
-            if (!isDigit(*p))
+            if (!ascii::isDigit(*p))
             {
                 return false;
             }
@@ -304,21 +266,21 @@ bool readTransferCoding(const WebRequestContext* context, bool& chunked)
     const char* end = start + extent;
     const char* p = static_cast<const char*>(std::memchr(start + 2, ':', static_cast<size_t>(extent - 2))) + 1;
     const char* last = end;
-    while (p < last && (*p == ' ' || *p == '\t'))
+    while (p < last && ascii::isBlank(*p))
     {
         ++p;
     }
-    while (last > p && (last[-1] == ' ' || last[-1] == '\t'))
+    while (last > p && ascii::isBlank(last[-1]))
     {
         --last;
     }
-    if (!equalsIgnoreCase(p, static_cast<uint32>(last - p), "chunked"))
+    if (!ascii::equalsIgnoreCase(p, static_cast<uint32>(last - p), "chunked"))
     {
         return false;
     }
     // A line starting with a blank continues the value: "chunked" would not be all of it.
     const char* blockEnd = context->incoming + context->incomingLength;
-    if (blockEnd - end >= 3 && (end[2] == ' ' || end[2] == '\t'))
+    if (blockEnd - end >= 3 && ascii::isBlank(end[2]))
     {
         return false;
     }
@@ -437,12 +399,7 @@ int webFindHeader(const WebRequestContext* context, const char* name, const char
         {
             continue;
         }
-        uint32 i = 0;
-        while (i < nameLength && lowerAscii(p[2 + i]) == lowerAscii(name[i]))
-        {
-            ++i;
-        }
-        if (i != nameLength)
+        if (!ascii::equalsIgnoreCase(p + 2, nameLength, name))
         {
             continue;
         }
@@ -468,7 +425,7 @@ int webParseResponseHeaders(WebRequestContext* context)
 {
     const char* block = context->incoming;
     const uint32 length = context->incomingLength;
-    if (length < 4 || !equalsIgnoreCase(block, 4, "http"))
+    if (length < 4 || !ascii::equalsIgnoreCase(block, 4, "http"))
     {
         return WEB_BAD_RESPONSE;
     }
@@ -520,7 +477,7 @@ int webParseResponseHeaders(WebRequestContext* context)
     }
 
     // HTTP/1.0 closes unless it says otherwise; later versions keep the connection.
-    context->alive = equalsIgnoreCase(context->version, versionLength, "http/1.0") ? 0 : 1;
+    context->alive = ascii::equalsIgnoreCase(context->version, versionLength, "http/1.0") ? 0 : 1;
     const char* connection = "connection";
     if (webFindHeader(context, connection, nullptr, nullptr) != WEB_OK)
     {
@@ -528,7 +485,7 @@ int webParseResponseHeaders(WebRequestContext* context)
     }
     if (headerValue(context, connection, value, valueLength) && valueLength > 0)
     {
-        context->alive = equalsIgnoreCase(value, valueLength, "keep-alive") ? 1 : 0;
+        context->alive = ascii::equalsIgnoreCase(value, valueLength, "keep-alive") ? 1 : 0;
     }
 
     if (context->status == 401)

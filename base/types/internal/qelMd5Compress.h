@@ -1,17 +1,19 @@
-// The MD5 compression of RFC 1321, unrolled with constant shifts. G and the additions are written
-// so that independent terms can be computed in parallel.
+#pragma once
+// The MD5 compression of RFC 1321, for every MD5 of the library (the hash functions and the HTTP
+// client's Digest authentication), inline so that each library builds it in and none links another
+// for it. Unrolled with constant shifts; G and the additions are written so that independent terms
+// can be computed in parallel. Not installed.
 
-#include "internal/qelHashKernels.h"
+#include "qelTypes.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace QELLIB
 {
-namespace hash
-{
 namespace internal
 {
-namespace
+namespace md5
 {
 inline uint32 rotl(uint32 value, int shift)
 {
@@ -37,13 +39,13 @@ inline uint32 i(uint32 x, uint32 y, uint32 z)
 {
     return y ^ (x | ~z);
 }
-} // namespace
 
 #define QEL_MD5_STEP(fn, a, b, c, d, word, constant, shift) \
     a += fn(b, c, d) + (word) + (constant); \
     a = rotl(a, shift) + b
 
-void md5BlocksPortable(uint32 state[4], const uint8* data, size_t blocks)
+// Adds blocks of 64 bytes into the state words A, B, C, D.
+inline void compress(uint32 state[4], const uint8* data, size_t blocks)
 {
     uint32 a = state[0], b = state[1], c = state[2], d = state[3];
     for (; blocks > 0; --blocks, data += 64)
@@ -132,6 +134,6 @@ void md5BlocksPortable(uint32 state[4], const uint8* data, size_t blocks)
 }
 
 #undef QEL_MD5_STEP
+} // namespace md5
 } // namespace internal
-} // namespace hash
 } // namespace QELLIB
