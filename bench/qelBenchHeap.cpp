@@ -2,7 +2,9 @@
 
 #include "internal/qelBenchHeap.h"
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,6 +17,19 @@ namespace
 {
 // Below malloc's smallest mapping threshold, so the pieces come from the heap itself.
 constexpr size_t PIECE = 64 * 1024;
+
+// Writes a piece both ways its users do: with the process's own stores and with the kernel's (a
+// read() of /dev/zero, as a load's read() into it). On a virtual machine the first touch of a page
+// from each side can cost as much as a fault, even after the other side wrote it.
+void touch(void* piece, int zero)
+{
+    if (zero >= 0)
+    {
+        const ssize_t filled = ::read(zero, piece, PIECE);
+        static_cast<void>(filled);
+    }
+    std::memset(piece, 1, PIECE);
+}
 
 // Whether an allocation of `bytes` is served from a free chunk of the heap: malloc maps a request
 // that large, or grows the heap for it, only when no free chunk fits it.
@@ -38,7 +53,9 @@ bool warmHeap(benchmark::State& state, size_t bytes)
     {
         return true;
     }
-    for (size_t want = bytes + bytes / 4; want <= 8 * bytes; want *= 2)
+    const int zero = ::open("/dev/zero", O_RDONLY | O_CLOEXEC);
+    bool found = false;
+    for (size_t want = bytes + bytes / 4; want <= 8 * bytes && !found; want *= 2)
     {
         std::vector<void*> pieces;
         pieces.reserve(want / PIECE + 1);
@@ -49,7 +66,7 @@ bool warmHeap(benchmark::State& state, size_t bytes)
             {
                 break;
             }
-            std::memset(piece, 1, PIECE);
+            touch(piece, zero);
             pieces.push_back(piece);
         }
         // Taken after the pieces: from the heap's top when they were, so it lies above them.
@@ -58,13 +75,18 @@ bool warmHeap(benchmark::State& state, size_t bytes)
         {
             std::free(piece);
         }
-        if (servedByHeap(bytes))
-        {
-            warmed = std::max(warmed, bytes);
-            return true;
-        }
+        found = servedByHeap(bytes);
     }
-    state.SkipWithError("the heap holds no free region for the buffers");
-    return false;
+    if (zero >= 0)
+    {
+        ::close(zero);
+    }
+    if (!found)
+    {
+        state.SkipWithError("the heap holds no free region for the buffers");
+        return false;
+    }
+    warmed = std::max(warmed, bytes);
+    return true;
 }
 } // namespace qelbench
