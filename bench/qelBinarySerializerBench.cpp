@@ -1,8 +1,10 @@
 // Binary serializer growth against plain vector appends: 1,000,000 records (uint32, float64,
-// 32-byte array) written with the default allocation chunk of 1024 bytes.
+// 32-byte array) written with the default allocation chunk of 1024 bytes, each store grown from a
+// warm heap.
 
 #include "qelBinarySerializer.h"
 #include "qelISerializer.h"
+#include "internal/qelBenchHeap.h"
 #include "internal/qelBenchTargets.h"
 
 #include <benchmark/benchmark.h>
@@ -17,6 +19,8 @@ namespace
 constexpr uint32 RECORDS = 1000000;
 constexpr uint32 ARRAY_SIZE = 32;
 constexpr size_t RECORD_SIZE = sizeof(uint32) + sizeof(float64) + ARRAY_SIZE;
+// A growing vector holds its old store and one up to twice the size at once.
+constexpr size_t HEAP_ROOM = 3 * RECORDS * RECORD_SIZE;
 
 struct Record
 {
@@ -48,6 +52,10 @@ void append(std::vector<uint8>& out, const T* values, size_t count)
 void BinarySerializer_Records(benchmark::State& state)
 {
     Record record = recordAt(7);
+    if (!qelbench::warmHeap(state, HEAP_ROOM))
+    {
+        return;
+    }
     for (auto _ : state)
     {
         qelBinarySerializer serializer;
@@ -73,6 +81,10 @@ BENCHMARK(BinarySerializer_Records)->Unit(benchmark::kMillisecond);
 void Vector_Records(benchmark::State& state)
 {
     Record record = recordAt(7);
+    if (!qelbench::warmHeap(state, HEAP_ROOM))
+    {
+        return;
+    }
     for (auto _ : state)
     {
         std::vector<uint8> out;

@@ -1,7 +1,8 @@
 // Writing into the buffered serializer against appending to a std::vector: 16 MiB in pieces of
-// 64 bytes, each round starting from an empty store.
+// 64 bytes, each round starting from an empty store and growing it from a warm heap.
 
 #include "qelBufferedSerializer.h"
+#include "internal/qelBenchHeap.h"
 #include "internal/qelBenchTargets.h"
 
 #include <benchmark/benchmark.h>
@@ -14,6 +15,8 @@ namespace
 {
 constexpr size_t TOTAL_SIZE = 16u << 20;
 constexpr uint32 PIECE_SIZE = 64;
+// A growing vector holds its old store and one up to twice the size at once.
+constexpr size_t HEAP_ROOM = 3 * TOTAL_SIZE;
 
 const uint8* piece()
 {
@@ -31,6 +34,10 @@ const uint8* piece()
 void BufferedSerializer_Write64(benchmark::State& state)
 {
     const uint8* data = piece();
+    if (!qelbench::warmHeap(state, HEAP_ROOM))
+    {
+        return;
+    }
     for (auto _ : state)
     {
         qelBufferedSerializer serializer;
@@ -46,6 +53,10 @@ void BufferedSerializer_Write64(benchmark::State& state)
 void VectorAppend_64(benchmark::State& state)
 {
     const uint8* data = piece();
+    if (!qelbench::warmHeap(state, HEAP_ROOM))
+    {
+        return;
+    }
     for (auto _ : state)
     {
         std::vector<uint8> bytes;

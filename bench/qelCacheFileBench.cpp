@@ -1,8 +1,10 @@
 // qelCacheFile against plain standard-library copies of the same bytes. The files are made once
-// in a fresh folder under /tmp and removed at exit.
+// in a fresh folder under /tmp and removed at exit. The 64 MiB reload takes its buffers from a warm
+// heap, as its reference does.
 
 #include "qelCacheFile.h"
 #include "qelPlatformFs.h"
+#include "internal/qelBenchHeap.h"
 #include "internal/qelBenchTargets.h"
 
 #include <benchmark/benchmark.h>
@@ -20,6 +22,8 @@ namespace
 {
 constexpr size_t SMALL_SIZE = 1u << 20;
 constexpr size_t BIG_SIZE = 64u << 20;
+// A reload holds the cache's old entry, its new one and the caller's copy at once.
+constexpr size_t RELOAD_HEAP_ROOM = 3 * BIG_SIZE + (1u << 20);
 
 class CacheBenchFiles
 {
@@ -114,6 +118,10 @@ static void CacheFile_Reload64MiB(benchmark::State& state)
 {
     const std::string path = platform::fs::toLibraryPath(files().big());
     qelCacheFile cache;
+    if (!qelbench::warmHeap(state, RELOAD_HEAP_ROOM))
+    {
+        return;
+    }
     for (auto _ : state)
     {
         // A fresh record each time, as the reference makes a fresh vector; the cache keeps its entry.

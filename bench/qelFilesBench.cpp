@@ -1,9 +1,11 @@
 // qelFiles against standard-library references on the same files. The files are made once in a
-// fresh folder under /tmp and removed at exit.
+// fresh folder under /tmp and removed at exit. The whole-file loads and the line lists take their
+// memory from a warm heap.
 
 #include "qelFileCriteriaDefault.h"
 #include "qelFiles.h"
 #include "qelPlatformFs.h"
+#include "internal/qelBenchHeap.h"
 #include "internal/qelBenchTargets.h"
 
 #include <benchmark/benchmark.h>
@@ -26,6 +28,10 @@ namespace
 constexpr size_t BIG_SIZE = 64u << 20;
 constexpr size_t TEXT_SIZE = 32u << 20;
 constexpr size_t COPY_SIZE = 256u << 20;
+// A load holds the file's bytes and little else.
+constexpr size_t LOAD_HEAP_ROOM = BIG_SIZE + (1u << 20);
+// The lines and their list, with a list's old and new store while it grows, stay under twice the text.
+constexpr size_t LINES_HEAP_ROOM = 2 * TEXT_SIZE;
 constexpr int FOLDERS = 100;
 constexpr int FILES_PER_FOLDER = 99; // 100 folders + 9,900 files = 10,000 entries
 
@@ -115,6 +121,10 @@ const BenchFiles& files()
 static void Reference_FreadIntoVector(benchmark::State& state)
 {
     const std::string path = files().big();
+    if (!qelbench::warmHeap(state, LOAD_HEAP_ROOM))
+    {
+        return;
+    }
     for (auto _ : state)
     {
         std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -138,6 +148,10 @@ BENCHMARK(Reference_FreadIntoVector)->Unit(benchmark::kMillisecond);
 static void Files_LoadFile(benchmark::State& state)
 {
     const std::string path = platform::fs::toLibraryPath(files().big());
+    if (!qelbench::warmHeap(state, LOAD_HEAP_ROOM))
+    {
+        return;
+    }
     for (auto _ : state)
     {
         qelMemoryBuffer buffer;
@@ -157,6 +171,10 @@ QEL_BENCH_TARGET("loadFile, 64 MiB cached", "Files_LoadFile", "Reference_FreadIn
 static void Reference_GetlineDroppingCr(benchmark::State& state)
 {
     const std::string path = files().text();
+    if (!qelbench::warmHeap(state, LINES_HEAP_ROOM))
+    {
+        return;
+    }
     for (auto _ : state)
     {
         std::vector<std::string> lines;
@@ -183,6 +201,10 @@ BENCHMARK(Reference_GetlineDroppingCr)->Unit(benchmark::kMillisecond);
 static void Files_TextLinesIntoList(benchmark::State& state)
 {
     const std::string path = platform::fs::toLibraryPath(files().text());
+    if (!qelbench::warmHeap(state, LINES_HEAP_ROOM))
+    {
+        return;
+    }
     for (auto _ : state)
     {
         qelListString lines;

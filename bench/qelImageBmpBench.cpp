@@ -1,10 +1,11 @@
 // BMP files through the image manager against stb_image and stb_image_write and against plain loops:
 // a 4096 x 4096 image at 24 bits per pixel (48 MiB). The file to load is written once into a fresh
 // folder under /tmp (so it sits in the page cache) and the folder is removed at exit. Every
-// iteration produces a new image or a whole file, as a caller would.
+// iteration produces a new image or a whole file, as a caller would, from a warm heap.
 
 #include "qelImageManager.h"
 #include "qelNativeImage.h"
+#include "internal/qelBenchHeap.h"
 #include "internal/qelBenchTargets.h"
 
 #include <benchmark/benchmark.h>
@@ -29,6 +30,8 @@ namespace
 constexpr uint32_t SIDE = 4096;
 constexpr size_t IMAGE_BYTES = static_cast<size_t>(SIDE) * SIDE * 3;
 constexpr uint32_t HEADERS = 54;
+// The plain load holds the whole file and the pixels at once, the most any side holds.
+constexpr size_t HEAP_ROOM = HEADERS + 2 * IMAGE_BYTES;
 
 uint32_t le32(const uint8_t* at)
 {
@@ -233,6 +236,8 @@ private:
     qelNativeImage mImage;
 };
 
+// The shared files, with the heap warmed for an iteration's buffers; null, with the benchmark
+// skipped, when either fails.
 const BmpFiles* files(benchmark::State& state)
 {
     static const BmpFiles shared;
@@ -241,7 +246,7 @@ const BmpFiles* files(benchmark::State& state)
         state.SkipWithError(shared.error().c_str());
         return nullptr;
     }
-    return &shared;
+    return qelbench::warmHeap(state, HEAP_ROOM) ? &shared : nullptr;
 }
 
 void ImageManager_LoadBmp24(benchmark::State& state)

@@ -3,8 +3,8 @@
 // 2048 x 2048 RGB photo-like image (smooth gradients and mild noise, so it compresses like a photo);
 // TGA a 4096 x 4096 24-bit image, plain and run-length coded. The files sit in a fresh folder under
 // /tmp (so they are in the page cache) that is removed at exit. Every iteration produces a new image
-// or a whole file, as a caller would. The Fopen_ and FsOpenCFile_ benchmarks show what opening
-// through the library's FILE* over its own buffered file costs against a plain fopen.
+// or a whole file, as a caller would, from a warm heap. The Fopen_ and FsOpenCFile_ benchmarks show
+// what opening through the library's FILE* over its own buffered file costs against a plain fopen.
 
 #include "qelImageLoaderJPG.h"
 #include "qelImageLoaderPNG.h"
@@ -13,6 +13,7 @@
 #include "qelImageSaverPNG.h"
 #include "qelNativeImage.h"
 #include "qelPlatformFs.h"
+#include "internal/qelBenchHeap.h"
 #include "internal/qelBenchTargets.h"
 
 #include <benchmark/benchmark.h>
@@ -44,6 +45,8 @@ constexpr uint32_t CODEC_SIDE = 2048;
 constexpr size_t CODEC_BYTES = static_cast<size_t>(CODEC_SIDE) * CODEC_SIDE * 3;
 constexpr uint32_t TGA_SIDE = 4096;
 constexpr size_t TGA_BYTES = static_cast<size_t>(TGA_SIDE) * TGA_SIDE * 3;
+// More than any load or save holds at once: the largest is a TGA image and what its loader reads.
+constexpr size_t HEAP_ROOM = 2 * TGA_BYTES;
 
 uint32_t mix(uint32_t value)
 {
@@ -541,7 +544,7 @@ template <typename Load>
 void loadLoop(benchmark::State& state, const char* name, size_t imageBytes, Load load)
 {
     const CodecFiles* codec = files(state);
-    if (codec == nullptr)
+    if (codec == nullptr || !qelbench::warmHeap(state, HEAP_ROOM))
     {
         return;
     }
@@ -562,7 +565,7 @@ template <typename Save>
 void saveLoop(benchmark::State& state, const char* name, Save save)
 {
     const CodecFiles* codec = files(state);
-    if (codec == nullptr)
+    if (codec == nullptr || !qelbench::warmHeap(state, HEAP_ROOM))
     {
         return;
     }

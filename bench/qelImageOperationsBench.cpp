@@ -3,11 +3,13 @@
 // against a tiled loop on the raw bytes, and a quarter turn, a vertical flip and the negative
 // against Magick++ on the same pixels, limited to one thread.
 // Each side applies its operation again and again to the image it holds (a square image keeps its
-// size when turned); both sides are checked to give the same pixels before timing.
+// size when turned), taking any new buffers from a warm heap; both sides are checked to give the
+// same pixels before timing.
 
 #include "qelColor.h"
 #include "qelImageManager.h"
 #include "qelNativeImage.h"
+#include "internal/qelBenchHeap.h"
 #include "internal/qelBenchTargets.h"
 
 #include <Magick++.h>
@@ -25,6 +27,9 @@ using namespace QELLIB::imaging;
 namespace
 {
 constexpr uint32 SIDE = 2048;
+// Magick++ holds the old and the new pixel cache of a turn or flip at once, at up to 8 bytes a pixel
+// each: the most any side holds.
+constexpr size_t HEAP_ROOM = 2 * static_cast<size_t>(SIDE) * SIDE * 8 + (1u << 20);
 
 // Random pixels with every eighth one an opaque gray, so both branches of the gray rule run.
 bool makeSource(qelNativeImage& image)
@@ -52,6 +57,10 @@ void ImageOperations_ConvertToGray8(benchmark::State& state)
     if (!makeSource(source))
     {
         state.SkipWithError("cannot allocate the image");
+        return;
+    }
+    if (!qelbench::warmHeap(state, HEAP_ROOM))
+    {
         return;
     }
     qelImageManager& manager = qelImageManager::getInstance();
@@ -111,6 +120,10 @@ void PlainLoop_ConvertToGray8(benchmark::State& state)
             return;
         }
     }
+    if (!qelbench::warmHeap(state, HEAP_ROOM))
+    {
+        return;
+    }
     for (auto _ : state)
     {
         std::unique_ptr<uint8[]> out(new uint8[LEVELS]);
@@ -128,6 +141,10 @@ void ImageOperations_Rotate90(benchmark::State& state)
     if (!makeSource(image))
     {
         state.SkipWithError("cannot allocate the image");
+        return;
+    }
+    if (!qelbench::warmHeap(state, HEAP_ROOM))
+    {
         return;
     }
     qelImageManager& manager = qelImageManager::getInstance();
@@ -193,6 +210,10 @@ void PlainLoop_Rotate90(benchmark::State& state)
             return;
         }
     }
+    if (!qelbench::warmHeap(state, HEAP_ROOM))
+    {
+        return;
+    }
     for (auto _ : state)
     {
         std::unique_ptr<uint8[]> turned(new uint8[BYTES]);
@@ -213,6 +234,10 @@ void ImageOperations_FlipVertical(benchmark::State& state)
         state.SkipWithError("cannot allocate the image");
         return;
     }
+    if (!qelbench::warmHeap(state, HEAP_ROOM))
+    {
+        return;
+    }
     qelImageManager& manager = qelImageManager::getInstance();
     for (auto _ : state)
     {
@@ -230,6 +255,10 @@ void ImageOperations_Negative(benchmark::State& state)
     if (!makeSource(image))
     {
         state.SkipWithError("cannot allocate the image");
+        return;
+    }
+    if (!qelbench::warmHeap(state, HEAP_ROOM))
+    {
         return;
     }
     qelImageManager& manager = qelImageManager::getInstance();
@@ -297,6 +326,10 @@ void timeMagick(benchmark::State& state, Operation operation, Expected expected)
                 state.SkipWithError("Magick++ and the manager disagree");
                 return;
             }
+        }
+        if (!qelbench::warmHeap(state, HEAP_ROOM))
+        {
+            return;
         }
         for (auto _ : state)
         {

@@ -1,15 +1,15 @@
 // qelListString against a std::vector<std::string> holding the same texts. Each pair shares its
 // name up to the '_', so the two lines sit next to each other: ratio = qelListString time /
-// std::vector time.
+// std::vector time. Both sides of a pair take their memory from a warm heap.
 
 #include "qelListString.h"
 #include "qelString.h"
+#include "internal/qelBenchHeap.h"
 #include "internal/qelBenchTargets.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -19,6 +19,10 @@ using namespace QELLIB;
 namespace
 {
 constexpr std::size_t kCount = 200000;
+constexpr std::size_t kShortCount = 1000000;
+// A growing store holds its old and its new array at once, under three times its elements; a
+// qelString is the larger element.
+constexpr std::size_t HEAP_ROOM = 3 * kShortCount * std::max(sizeof(qelString), sizeof(std::string));
 
 // Random printable texts of 3 to 40 bytes, the same every run.
 const std::vector<std::string>& randomTexts()
@@ -51,6 +55,10 @@ void SortStrings_qelListString(benchmark::State& state)
         master.add(qelString(text.c_str()));
     }
     qelListString list;
+    if (!qelbench::warmHeap(state, HEAP_ROOM))
+    {
+        return;
+    }
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -65,6 +73,10 @@ void SortStrings_stdVector(benchmark::State& state)
 {
     const std::vector<std::string>& master = randomTexts();
     std::vector<std::string> v;
+    if (!qelbench::warmHeap(state, HEAP_ROOM))
+    {
+        return;
+    }
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -74,7 +86,6 @@ void SortStrings_stdVector(benchmark::State& state)
         benchmark::DoNotOptimize(v.data());
     }
 }
-constexpr std::size_t kShortCount = 1000000;
 
 // Short texts of 8 to 15 bytes, the same every run.
 const std::vector<std::string>& shortTexts()
@@ -89,21 +100,6 @@ const std::vector<std::string>& shortTexts()
         return v;
     }();
     return texts;
-}
-
-// glibc gives large freed blocks back to the system, and raises the size it keeps with the largest
-// block freed so far (up to 32 MiB); so which runs pay the page faults of fresh memory (which cost
-// more here than the copies) would depend on what ran before them. One block of nearly 32 MiB freed
-// first keeps every block but the last of each growth in the heap, on both sides of a pair.
-void settleHeap()
-{
-    static const bool settled = [] {
-        void* block = std::malloc(std::size_t(31) << 20);
-        benchmark::DoNotOptimize(block);
-        std::free(block);
-        return true;
-    }();
-    benchmark::DoNotOptimize(settled);
 }
 
 // The short texts as qelStrings, made once.
@@ -124,8 +120,11 @@ const std::vector<qelString>& shortQelStrings()
 // The list grows from empty, so its growth moves what it holds as the vector's does.
 void AddShortStrings_qelListString(benchmark::State& state)
 {
-    settleHeap();
     const std::vector<qelString>& source = shortQelStrings();
+    if (!qelbench::warmHeap(state, HEAP_ROOM))
+    {
+        return;
+    }
     for (auto _ : state)
     {
         qelListString list;
@@ -142,8 +141,11 @@ void AddShortStrings_qelListString(benchmark::State& state)
 // its elements.
 void AddShortStrings_stdVectorOfQelString(benchmark::State& state)
 {
-    settleHeap();
     const std::vector<qelString>& source = shortQelStrings();
+    if (!qelbench::warmHeap(state, HEAP_ROOM))
+    {
+        return;
+    }
     for (auto _ : state)
     {
         std::vector<qelString> v;
@@ -158,8 +160,11 @@ void AddShortStrings_stdVectorOfQelString(benchmark::State& state)
 
 void AddShortStrings_stdVector(benchmark::State& state)
 {
-    settleHeap();
     const std::vector<std::string>& source = shortTexts();
+    if (!qelbench::warmHeap(state, HEAP_ROOM))
+    {
+        return;
+    }
     for (auto _ : state)
     {
         std::vector<std::string> v;

@@ -1,9 +1,10 @@
 // qelMapUint64String against std::map<uint64_t, std::string> on the same 100,000 random keys with
-// short values.
+// short values. The maps made anew take their memory from a warm heap.
 
 #include "qelListUInt64.h"
 #include "qelMapUint64String.h"
 #include "qelString.h"
+#include "internal/qelBenchHeap.h"
 #include "internal/qelBenchTargets.h"
 
 #include <benchmark/benchmark.h>
@@ -22,6 +23,8 @@ using namespace QELLIB;
 namespace
 {
 constexpr std::size_t kCount = 100000;
+// More than either map of kCount entries holds.
+constexpr std::size_t NEW_MAP_HEAP_ROOM = 32u << 20;
 
 struct Data
 {
@@ -201,6 +204,10 @@ void MapSetNew_qelMapUint64String(benchmark::State& state)
 {
     const std::vector<uint64_t>& keys = data().keys;
     std::vector<qelString>& values = qelValues();
+    if (!qelbench::warmHeap(state, NEW_MAP_HEAP_ROOM))
+    {
+        return;
+    }
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -222,6 +229,10 @@ void MapSetNew_stdMap(benchmark::State& state)
 {
     const std::vector<uint64_t>& keys = data().keys;
     const std::vector<std::string>& values = data().values;
+    if (!qelbench::warmHeap(state, NEW_MAP_HEAP_ROOM))
+    {
+        return;
+    }
     for (auto _ : state)
     {
         state.PauseTiming();

@@ -1,20 +1,15 @@
 // Raw pixel files through the image manager against a plain loop: a 4096 x 4096 Bgr file (48 MiB)
 // stored bottom row first, loaded into a new image. The file is written once into a fresh folder
 // under /tmp (so it sits in the page cache) and the folder is removed at exit; both sides are
-// checked to give the same pixels before timing.
-//
-// Both sides take a new 48 MiB buffer per load. Where that memory comes from decides the figure more
-// than the load does: fresh pages cost a fault each on their first touch, which on a loaded virtual
-// machine takes several times the whole load, while a heap that already holds a free region that
-// large (as it may after whatever ran before) hands back pages that are in place. So each run
-// first leaves such a region in the heap, checked, and both sides load into memory the process has.
+// checked to give the same pixels before timing. Both sides take a new 48 MiB buffer per load, from
+// a warm heap.
 
 #include "qelImageManager.h"
 #include "qelNativeImage.h"
+#include "internal/qelBenchHeap.h"
 #include "internal/qelBenchTargets.h"
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -100,47 +95,6 @@ bool plainLoadBgrBottomUp(const char* path, PlainPixels& pixels)
     return true;
 }
 
-// Leaves the heap holding a free region of at least `bytes` whose pages are in place, below a block
-// that is never freed, so that free() cannot give the region back to the system. True when an
-// allocation of `bytes` is then served from the heap rather than mapped anew (malloc maps a request
-// that large only when no free chunk of the heap fits it).
-bool warmHeap(size_t bytes)
-{
-    // Below malloc's smallest mapping threshold, so the pieces come from the heap itself.
-    constexpr size_t PIECE = 64 * 1024;
-    static std::vector<void*> fences;
-    for (size_t want = bytes + bytes / 4; want <= 8 * bytes; want *= 2)
-    {
-        std::vector<void*> pieces;
-        pieces.reserve(want / PIECE + 1);
-        for (size_t held = 0; held < want; held += PIECE)
-        {
-            void* piece = std::malloc(PIECE);
-            if (piece == nullptr)
-            {
-                break;
-            }
-            std::memset(piece, 1, PIECE);
-            pieces.push_back(piece);
-        }
-        // Taken after the pieces: from the heap's top when they were, so it lies above them.
-        fences.push_back(std::malloc(PIECE));
-        for (void* piece : pieces)
-        {
-            std::free(piece);
-        }
-        const size_t mappedBefore = mallinfo2().hblks;
-        void* probe = std::malloc(bytes);
-        const bool fromHeap = probe != nullptr && mallinfo2().hblks == mappedBefore;
-        std::free(probe);
-        if (fromHeap)
-        {
-            return true;
-        }
-    }
-    return false;
-}
-
 // The folder and the file both loaders read, made once.
 class RawFile
 {
@@ -206,9 +160,8 @@ void RawImage_LoadBgrBottomUp(benchmark::State& state)
         state.SkipWithError(file.error().c_str());
         return;
     }
-    if (!warmHeap(IMAGE_BYTES))
+    if (!qelbench::warmHeap(state, IMAGE_BYTES))
     {
-        state.SkipWithError("the heap holds no free region for the image");
         return;
     }
     const std::string path = file.path();
@@ -236,9 +189,8 @@ void PlainLoop_LoadBgrBottomUp(benchmark::State& state)
         state.SkipWithError(file.error().c_str());
         return;
     }
-    if (!warmHeap(IMAGE_BYTES))
+    if (!qelbench::warmHeap(state, IMAGE_BYTES))
     {
-        state.SkipWithError("the heap holds no free region for the image");
         return;
     }
     const std::string path = file.path();

@@ -1,13 +1,15 @@
 // qelStringTokenizer against a find loop into a std::vector<std::string> and against POCO's
-// StringTokenizer, on the same 10 MiB text.
+// StringTokenizer, on the same 10 MiB text. Every side takes its memory from a warm heap.
 
 #include "qelStringTokenizer.h"
 
+#include "internal/qelBenchHeap.h"
 #include "internal/qelBenchTargets.h"
 
 #include <Poco/StringTokenizer.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <string_view>
@@ -20,6 +22,12 @@ using QELLIB::uint32;
 
 namespace
 {
+// More than the text's tokens (its fields average 12.5 letters).
+constexpr std::size_t TOKENS_BOUND = 1 << 20;
+// A growing list of them holds its old and its new array at once, under three times the tokens; a
+// qelString is the larger element.
+constexpr std::size_t HEAP_ROOM = 3 * TOKENS_BOUND * std::max(sizeof(qelString), sizeof(std::string));
+
 // 10 MiB of ';'-separated fields of 1 to 24 letters (some past a short string's inline room),
 // with one separator in 16 doubled.
 const std::string& fields()
@@ -88,6 +96,10 @@ void Split_qel(benchmark::State& state)
         state.SkipWithError("split differs from the find loop");
         return;
     }
+    if (!qelbench::warmHeap(state, HEAP_ROOM))
+    {
+        return;
+    }
     for (auto _ : state)
     {
         qelListString tokens = qelStringTokenizer::split(text.c_str(), ";");
@@ -99,6 +111,10 @@ void Split_qel(benchmark::State& state)
 void NextToken_qel(benchmark::State& state)
 {
     const std::string& text = fields();
+    if (!qelbench::warmHeap(state, HEAP_ROOM))
+    {
+        return;
+    }
     for (auto _ : state)
     {
         qelStringTokenizer tokenizer(text.c_str(), ";");
@@ -114,6 +130,10 @@ void NextToken_qel(benchmark::State& state)
 void Tokenize_findLoop(benchmark::State& state)
 {
     const std::string& text = fields();
+    if (!qelbench::warmHeap(state, HEAP_ROOM))
+    {
+        return;
+    }
     for (auto _ : state)
     {
         std::vector<std::string> tokens = findLoop(text);
@@ -132,6 +152,10 @@ void Tokenize_poco(benchmark::State& state)
             state.SkipWithError("POCO differs from the find loop");
             return;
         }
+    }
+    if (!qelbench::warmHeap(state, HEAP_ROOM))
+    {
+        return;
     }
     for (auto _ : state)
     {
