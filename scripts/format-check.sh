@@ -8,8 +8,15 @@ cd "$(dirname "$0")/.."
 format=clang-format-14
 command -v "$format" >/dev/null || { echo "format: $format is missing (scripts/setup.sh test installs it)" >&2; exit 1; }
 
-# Tracked files only: build trees and generated sources are not the project's to keep.
-mapfile -d '' files < <(git ls-files -z -- '*.h' '*.cpp')
+# Tracked files only: build trees and generated sources are not the project's to keep. Outside a
+# git tree (an exported copy), every source but those under build/ and dist/.
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  mapfile -d '' files < <(git ls-files -z -- '*.h' '*.cpp')
+else
+  mapfile -d '' files < <(find . \( -path ./build -o -path ./dist -o -path ./.git \) -prune -o \
+    -type f \( -name '*.h' -o -name '*.cpp' \) -printf '%P\0' | sort -z)
+fi
+[[ ${#files[@]} -gt 0 ]] || { echo "format: no source found" >&2; exit 1; }
 if [[ "${1:-}" == --fix ]]; then
   printf '%s\0' "${files[@]}" | xargs -0 -P "$(nproc)" -n 32 "$format" -i
   exit 0
