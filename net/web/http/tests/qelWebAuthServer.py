@@ -26,6 +26,7 @@ import select
 import socket
 import sys
 import threading
+import time
 import urllib.error
 import urllib.parse
 import urllib.request
@@ -46,23 +47,36 @@ class Handler(http.server.BaseHTTPRequestHandler):
         pass
 
     def handle_one_request(self):
-        # A request head cut off by the client's close is reported, not parsed.
+        # A request head cut off by the client's close is reported, not parsed. Peeked bytes keep
+        # the socket readable, so only the peer's hang-up (POLLRDHUP, seen once all its bytes are
+        # here) tells a close from a head whose rest is still on its way.
+        poller = select.poll()
+        poller.register(self.connection, select.POLLIN | select.POLLRDHUP)
         received = b""
+        idle_until = time.monotonic() + 5.0
         while b"\r\n\r\n" not in received:
-            readable, _, _ = select.select([self.connection], [], [], 5.0)
-            if not readable:
+            events = poller.poll(max(0, int((idle_until - time.monotonic()) * 1000)))
+            if not events:
                 self.close_connection = True
                 return
+            closed = any(mask & (select.POLLRDHUP | select.POLLHUP | select.POLLERR) for _, mask in events)
             try:
                 peeked = self.connection.recv(65536, socket.MSG_PEEK)
             except OSError:
-                peeked = b""
-            if len(peeked) == len(received):
+                peeked, closed = b"", True
+            if len(peeked) > len(received):
+                received = peeked
+                idle_until = time.monotonic() + 5.0
+                continue
+            if closed:
                 if received:
                     print("PARTIAL " + received.hex(), flush=True)
                 self.close_connection = True
                 return
-            received = peeked
+            if time.monotonic() >= idle_until:
+                self.close_connection = True
+                return
+            time.sleep(0.002)
         self.protocol_version = "HTTP/1.1"
         super().handle_one_request()
 
