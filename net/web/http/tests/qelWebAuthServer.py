@@ -33,6 +33,14 @@ import urllib.request
 
 PARAMETER = re.compile(r'([A-Za-z-]+)\s*=\s*(?:"([^"]*)"|([^\s,]*))')
 NONCE = "dcd98b7102dd2f0e8b11d0f600bfb0c093"
+# Connections are served on threads of their own, and print writes a line and its end separately:
+# one line at a time, or two reports run together.
+REPORT_LOCK = threading.Lock()
+
+
+def report(line):
+    with REPORT_LOCK:
+        print(line, flush=True)
 
 
 def md5_hex(data):
@@ -70,7 +78,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 continue
             if closed:
                 if received:
-                    print("PARTIAL " + received.hex(), flush=True)
+                    report("PARTIAL " + received.hex())
                 self.close_connection = True
                 return
             if time.monotonic() >= idle_until:
@@ -151,8 +159,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         # An origin must never see the proxy's password.
         if not proxy and self.headers.get("Proxy-Authorization") is not None:
             verdict = "leak"
-        print("REQUEST %s %s %s %s %s" % (self.case.get("id", "-"), self.command,
-                                          "absolute" if absolute else "origin", scheme, verdict), flush=True)
+        report("REQUEST %s %s %s %s %s" % (self.case.get("id", "-"), self.command,
+                                           "absolute" if absolute else "origin", scheme, verdict))
         if verdict == "ok" or self.case.get("always_ok") == "1":
             self.reply(200, [], b"ok")
         else:
